@@ -1,0 +1,162 @@
+#include "cli/ScanCommand.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <string>
+
+#include "engine/AbortFlag.h"
+#include "engine/DFinderThread.h"
+#include "engine/FindFile.h"
+#include "engine/PathOps.h"
+#include "engine/ScanProgress.h"
+#include "engine/Settings.h"
+#include "persistence/Export.h"
+
+namespace quillane {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  interrupted = 1;
+  AbortRequested.store(true);
+  // A second Ctrl+C ends the program at once.
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// Adds a folder given by the user, or warns and skips it when it is not an existing folder.
+void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t flags,
+                   std::FILE* err) {
+  std::string path = AbsolutePath(arg, env.WorkingFolder());
+  TFileInfo info;
+  int error = env.Stat(path, true, info);
+  if (error != 0) {
+    std::fprintf(err, "quillane-cli: warning: skipping \"%s\": %s\n", arg.c_str(),
+                 ErrorText(error).c_str());
+    return;
+  }
+  if (info.Kind != TEntryKind::Folder) {
+    std::fprintf(err, "quillane-cli: warning: skipping \"%s\": not a folder\n", arg.c_str());
+    return;
+  }
+  finder.AddFolder(path, flags);
+}
+
+void ApplyOptions(const TScanOptions& o, TSettings& s) {
+  s.FindMode = static_cast<uint8_t>(o.FindMode);
+  s.Similarity = o.Similarity;
+  s.ScanEqualExtOnly = o.SameExt;
+  s.DoNotCompareExt = o.IgnoreExt;
+  s.Recurse = !o.NoRecurse;
+  s.ProtectSysFiles = !o.NoProtect;
+  s.SkipZeroFiles = !o.IncludeEmpty;
+  s.EnableLog = o.Log;
+}
+
+}  // namespace
+
+void RequestInterrupt() { OnInterrupt(SIGINT); }
+
+void PrintGroups(const TDFinder& finder, std::FILE* out) {
+  bool first = true;
+  for (const auto& group : finder.Groups) {
+    if (!first) std::fputc('\n', out);
+    first = false;
+    int64_t total = 0;
+    bool sameSize = true;
+    for (const TDImage* r : group->Items) {
+      total += r->Size;
+      sameSize = sameSize && r->Size == group->Items.front()->Size;
+    }
+    if (sameSize && group->Count() > 0)
+      std::fprintf(out, "Group %d: %zu files of %lld bytes\n", group->Number, group->Count(),
+                   static_cast<long long>(group->Items.front()->Size));
+    else
+      std::fprintf(out, "Group %d: %zu files, %lld bytes in all\n", group->Number, group->Count(),
+                   static_cast<long long>(total));
+    for (const TDImage* r : group->Items) {
+      std::string path = r->FullPath();
+      std::fwrite(path.data(), 1, path.size(), out);
+      std::fputc('\n', out);
+    }
+  }
+  std::fflush(out);
+}
+
+int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
+  TSettings settings(env);
+  ApplyOptions(options, settings);
+
+  TDFinder finder;
+  for (const std::string& f : options.Folders) AddUserFolder(finder, env, f, 0, io.Err);
+  for (const std::string& f : options.NoSelfScanFolders)
+    AddUserFolder(finder, env, f, kNoSelfScan, io.Err);
+  for (const std::string& f : options.ExcludeFromAutoCheckFolders)
+    AddUserFolder(finder, env, f, kExcludeFromAutoCheck, io.Err);
+  if (finder.Folders.empty()) {
+    std::fprintf(io.Err, "quillane-cli: Please add at least one folder to scan\n");
+    return 1;
+  }
+
+  TFindFile enumerator(env);
+  TDFinderThread worker(finder, settings, enumerator, env);
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  worker.OnTerminate = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    ended.notify_all();
+  };
+
+  interrupted = 0;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  worker.Start();
+  std::string shown;
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    while (!ended.wait_for(guard, std::chrono::milliseconds(250), [&] { return done; })) {
+      if (!io.ShowProgress) continue;
+      std::string text = AbortRequested.load()
+                             ? std::string("Aborting...")
+                             : ScanProgressView(finder.Phase.load(), finder.Progress.load(),
+                                                finder.FileCount.load())
+                                   .Status;
+      if (text.empty() || text == shown) continue;
+      shown = text;
+      std::fprintf(io.Err, "\r%s\x1b[K", text.c_str());
+      std::fflush(io.Err);
+    }
+  }
+  worker.WaitFor();
+  std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+  if (io.ShowProgress && !shown.empty()) std::fprintf(io.Err, "\r\x1b[K");
+
+  bool stopped = interrupted != 0;
+  finder.Phase.store(3);
+  int status = stopped ? 130 : 0;
+  if (!options.Export.empty()) {
+    TExportError e = ExportFiles(finder, settings, env, options.Export);
+    if (e.Code != 0) {
+      std::fprintf(io.Err, "quillane-cli: cannot write \"%s\": %s\n", e.Path.c_str(),
+                   ErrorText(e.Code).c_str());
+      status = stopped ? 130 : 1;
+    }
+  }
+  PrintGroups(finder, io.Out);
+
+  if (stopped) std::fprintf(io.Err, "Aborted by user.\n");
+  TTotals totals = finder.GetTotals();
+  std::fprintf(io.Err, "%zu duplicate groups found, %lld duplicate files (%lld bytes).\n",
+               finder.Groups.size(), static_cast<long long>(totals.TotalCount),
+               static_cast<long long>(totals.TotalSize));
+  std::fprintf(io.Err, "Skipped folders: %zu protected, %zu by the filter.\n",
+               enumerator.SkippedSystemFolders.size(), enumerator.SkippedFilterFolders.size());
+  finder.Phase.store(-1);
+  AbortRequested.store(false);
+  return status;
+}
+
+}  // namespace quillane

@@ -1,0 +1,29 @@
+// The "scan" command: builds the folder list and settings from the options, runs a scan on the
+// worker thread while showing its progress, and prints the groups.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/CliOptions.h"
+#include "engine/DFinder.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+struct TCliIo {
+  std::FILE* Out = stdout;  // the groups
+  std::FILE* Err = stderr;  // messages, summary, progress
+  bool ShowProgress = false;
+};
+
+// Exit status: 0 done, 1 the scan could not run, 130 stopped by the user.
+int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io);
+
+// Prints every group: a header line, one full path per line (raw bytes), a blank line between
+// groups.
+void PrintGroups(const TDFinder& finder, std::FILE* out);
+
+// Set by the interrupt handler; the scan command then stops the scan and exits with 130.
+void RequestInterrupt();
+
+}  // namespace quillane

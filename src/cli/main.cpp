@@ -1,0 +1,23 @@
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+
+int main(int argc, char** argv) {
+  // Dates follow the user's locale; numbers in files are always written with ".".
+  std::setlocale(LC_TIME, "");
+  std::setlocale(LC_COLLATE, "");
+  std::setlocale(LC_CTYPE, "");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  quillane::TEnv& env = quillane::TEnv::Default();
+  quillane::TCliIo io;
+  io.ShowProgress = env.IsTerminal(2);
+  // Large output buffer: a scan may print millions of paths.
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  int status = quillane::RunCli(args, env, io);
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,80 @@
+// Pools of equally sized buffers that threads borrow and return, so that no comparison allocates
+// a buffer per file. A pool made with count n holds n + 1 buffers.
+//
+// Threads: Acquire and Release may be called from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quillane {
+
+template <typename T>
+class TArrayPool {
+ public:
+  TArrayPool(size_t count, size_t size) : size_(size) {
+    for (size_t i = 0; i <= count; ++i) {
+      // Not value-initialised: pages are only touched when a buffer is used.
+      buffers_.push_back(std::unique_ptr<T[]>(new T[size]));
+      inUse_.push_back(false);
+    }
+  }
+  TArrayPool(const TArrayPool&) = delete;
+  TArrayPool& operator=(const TArrayPool&) = delete;
+
+  // The first free buffer in allocation order, or nullptr when all are in use.
+  T* Acquire() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+      if (!inUse_[i]) {
+        inUse_[i] = true;
+        return buffers_[i].get();
+      }
+    }
+    return nullptr;
+  }
+  // Marks the buffer free; a buffer of another pool is ignored.
+  void Release(const T* buffer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+      if (buffers_[i].get() == buffer) {
+        inUse_[i] = false;
+        return;
+      }
+    }
+  }
+  size_t BufferSize() const { return size_; }
+  size_t BufferCount() const { return buffers_.size(); }
+
+ private:
+  size_t size_;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<T[]>> buffers_;
+  std::vector<bool> inUse_;
+};
+
+using TByteArrayPool = TArrayPool<uint8_t>;
+using TIntArrayPool = TArrayPool<int32_t>;
+
+// A borrowed buffer that goes back to its pool when the holder leaves scope.
+template <typename T>
+class TPooledBuffer {
+ public:
+  explicit TPooledBuffer(TArrayPool<T>& pool) : pool_(pool), buffer_(pool.Acquire()) {}
+  ~TPooledBuffer() {
+    if (buffer_ != nullptr) pool_.Release(buffer_);
+  }
+  TPooledBuffer(const TPooledBuffer&) = delete;
+  TPooledBuffer& operator=(const TPooledBuffer&) = delete;
+  T* get() const { return buffer_; }
+  explicit operator bool() const { return buffer_ != nullptr; }
+
+ private:
+  TArrayPool<T>& pool_;
+  T* buffer_;
+};
+
+}  // namespace quillane

@@ -1,0 +1,43 @@
+#include "engine/CompareMethods.h"
+
+#include "engine/AbortFlag.h"
+#include "engine/DFinderThread.h"
+#include "engine/EqualContent.h"
+
+namespace quillane {
+
+bool TScanContext::StopRequested() {
+  Thread.CheckPause();
+  if (!AbortRequested.load(std::memory_order_relaxed)) return false;
+  Thread.Terminate();
+  return true;
+}
+
+void TScanContext::LogLine(std::string_view text) { Thread.LogLine(text); }
+
+void TScanContext::SetRecordProgress(size_t i, size_t n) {
+  if (n == 0) return;
+  // Truncated toward zero, so the first percent before 2 reads -1, not -2.
+  double percent = static_cast<double>(i) * 100.0 / static_cast<double>(n) - 2.0;
+  Finder.Progress.store(static_cast<int32_t>(percent), std::memory_order_relaxed);
+}
+
+namespace {
+
+// Indexed by "FindMode".
+const TCompareMethod kMethods[] = {
+    {PreprocessEqualContent, CompareEqualContent},  // 0 "100% Equal Files (faster)"
+    {},  // 1 "Similar Files (slower)"
+    {},  // 2 "Similar File Names"
+    {},  // 3 "File Size (equal file sizes)"
+};
+
+}  // namespace
+
+const TCompareMethod* CompareMethodFor(int findMode) {
+  if (findMode < 0 || findMode >= static_cast<int>(std::size(kMethods))) return nullptr;
+  const TCompareMethod& m = kMethods[findMode];
+  return m.Compare == nullptr ? nullptr : &m;
+}
+
+}  // namespace quillane

@@ -1,0 +1,22 @@
+// 128-bit content hashes (XXH3). A 32-bit hash would let two different files of one size pass as
+// identical about once in four billion comparisons, a count that large same-size buckets reach.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillane {
+
+struct THash128 {
+  uint64_t Low = 0;
+  uint64_t High = 0;
+  friend bool operator==(const THash128&, const THash128&) = default;
+  friend bool operator<(const THash128& a, const THash128& b) {
+    return a.High != b.High ? a.High < b.High : a.Low < b.Low;
+  }
+};
+
+// XXH3-128 of the bytes; no bytes (length 0) hash to a fixed value like any other input.
+THash128 HashBytes(const void* data, size_t length);
+
+}  // namespace quillane

@@ -1,0 +1,176 @@
+#include "engine/DFinder.h"
+
+#include <algorithm>
+
+#include "engine/ScanLog.h"
+
+namespace quillane {
+
+// ---- TSizeIndex ----
+
+void TSizeIndex::Add(TDImage* record) {
+  if (!entries_.empty() && entries_.back().Record->Size > record->Size) sorted_ = false;
+  entries_.push_back({record, added_++});
+}
+
+void TSizeIndex::Sort() {
+  if (sorted_) return;
+  // Stable, so that each size keeps the order in which its records were found.
+  std::stable_sort(entries_.begin(), entries_.end(), [](const TEntry& a, const TEntry& b) {
+    return a.Record->Size < b.Record->Size;
+  });
+  sorted_ = true;
+}
+
+std::span<const TSizeIndex::TEntry> TSizeIndex::SortedEntries() {
+  Sort();
+  return entries_;
+}
+
+std::span<const TSizeIndex::TEntry> TSizeIndex::Bucket(int64_t size) {
+  Sort();
+  auto lo = std::lower_bound(entries_.begin(), entries_.end(), size,
+                             [](const TEntry& e, int64_t s) { return e.Record->Size < s; });
+  auto hi = std::upper_bound(lo, entries_.end(), size,
+                             [](int64_t s, const TEntry& e) { return s < e.Record->Size; });
+  return {lo, hi};
+}
+
+void TSizeIndex::Remove(const TDImage* record) {
+  if (sorted_) {
+    std::span<const TEntry> bucket = Bucket(record->Size);
+    for (const TEntry& e : bucket) {
+      if (e.Record == record) {
+        entries_.erase(entries_.begin() + (&e - entries_.data()));
+        return;
+      }
+    }
+    return;
+  }
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const TEntry& e) { return e.Record == record; });
+  if (it != entries_.end()) entries_.erase(it);
+}
+
+void TSizeIndex::RemoveAll(const std::vector<const TDImage*>& doomedSorted) {
+  std::erase_if(entries_, [&](const TEntry& e) {
+    return std::binary_search(doomedSorted.begin(), doomedSorted.end(), e.Record);
+  });
+}
+
+void TSizeIndex::Clear() {
+  entries_.clear();
+  entries_.shrink_to_fit();
+  added_ = 0;
+  sorted_ = true;
+}
+
+// ---- TDFinder ----
+
+TDFinder::TDFinder() = default;
+TDFinder::~TDFinder() = default;
+
+void TDFinder::Reset(bool keepFolders) {
+  if (!keepFolders) Folders.clear();
+  Groups.clear();
+  SizeIndex.Clear();
+  Files.clear();
+  Files.shrink_to_fit();
+}
+
+void TDFinder::AddPair(TDImage& a, TDImage& b, float similarity, bool lock) {
+  std::unique_lock<std::mutex> guard(GroupLock, std::defer_lock);
+  if (lock) guard.lock();
+  if (b.Group != nullptr) {
+    if (a.Group == nullptr) {
+      a.Similarity = similarity;
+      b.Group->Items.push_back(&a);
+      a.Group = b.Group;
+    }
+  } else if (a.Group != nullptr) {
+    b.Similarity = similarity;
+    a.Group->Items.push_back(&b);
+    b.Group = a.Group;
+  } else {
+    a.Similarity = 1.0f;
+    b.Similarity = similarity;
+    auto group = std::make_unique<TDGroup>();
+    group->Items = {&a, &b};
+    a.Group = b.Group = group.get();
+    Groups.push_back(std::move(group));
+    Groups.back()->Number = static_cast<int32_t>(Groups.size());
+  }
+}
+
+void TDFinder::RemoveFile(TDImage* record) {
+  SizeIndex.Remove(record);
+  auto it = std::find_if(Files.begin(), Files.end(),
+                         [&](const std::unique_ptr<TDImage>& r) { return r.get() == record; });
+  if (it != Files.end()) Files.erase(it);
+}
+
+bool TDFinder::AnyUserMarked() const {
+  return std::any_of(Files.begin(), Files.end(),
+                     [](const std::unique_ptr<TDImage>& r) { return r->State == 2; });
+}
+
+uint32_t TDFinder::GroupedFileCount() const {
+  uint32_t n = 0;
+  for (const auto& g : Groups) n += static_cast<uint32_t>(g->Count());
+  return n;
+}
+
+TTotals TDFinder::GetTotals() const {
+  TTotals t;
+  for (const auto& g : Groups) {
+    for (const TDImage* r : g->Items) {
+      if (r->State != 0) {
+        t.MarkedSize += r->Size;
+        t.MarkedCount += 1;
+      }
+      t.TotalSize += r->Size;
+    }
+    t.TotalCount += static_cast<int64_t>(g->Count());
+  }
+  return t;
+}
+
+bool TDFinder::FolderHasFlag(std::string_view path, int32_t bit) const {
+  // Paths compare exactly: POSIX file systems tell letter case apart.
+  for (const TScanFolder& f : Folders) {
+    if ((f.Flags & bit) != 0 && !f.Path.empty() && path.substr(0, f.Path.size()) == f.Path)
+      return true;
+  }
+  return false;
+}
+
+std::string TDFinder::FullyMarkedGroups() const {
+  std::string out;
+  for (const auto& g : Groups) {
+    if (g->Count() == 0) continue;
+    bool all = std::all_of(g->begin(), g->end(), [](const TDImage* r) { return r->State != 0; });
+    if (!all) continue;
+    if (!out.empty()) out += ',';
+    out += std::to_string(g->Number);
+  }
+  return out;
+}
+
+int TDFinder::FindFolder(std::string_view path) const {
+  for (size_t i = 0; i < Folders.size(); ++i)
+    if (Folders[i].Path == path) return static_cast<int>(i);
+  return -1;
+}
+
+int TDFinder::AddFolder(std::string_view path, int32_t flags) {
+  std::string p = WithTrailingSlash(path);
+  int i = FindFolder(p);
+  if (i >= 0) {
+    Folders[static_cast<size_t>(i)].Flags |= flags;
+    return i;
+  }
+  Folders.push_back({p, flags});
+  return static_cast<int>(Folders.size() - 1);
+}
+
+}  // namespace quillane

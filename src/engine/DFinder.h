@@ -1,0 +1,130 @@
+// TDFinder: the scan controller. It owns every record and group of the current result, the scan
+// folder list with its flags, and the counters that observers read while a scan runs.
+//
+// Threads: during a scan the scan worker owns the collections; other threads read only Phase,
+// Progress and FileCount. Comparison workers change groups only through AddPair with lock = true.
+// After the worker has ended, the collections belong to the user-interface thread.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DGroup.h"
+#include "engine/DImage.h"
+
+namespace quillane {
+
+class TLog;
+
+// Folder flag bits of a folder-list entry.
+constexpr int32_t kExcludeFromAutoCheck = 1;  // bit 0
+constexpr int32_t kNoSelfScan = 2;            // bit 1
+
+struct TScanFolder {
+  std::string Path;  // ends with "/"
+  int32_t Flags = 0;
+};
+using TFolderList = std::vector<TScanFolder>;
+
+// The records of each size, in the order they were added. Built while enumerating in
+// "100% Equal Files" mode and sorted once on first lookup.
+class TSizeIndex {
+ public:
+  struct TEntry {
+    TDImage* Record;
+    uint32_t Ordinal;  // position among the records added; keeps enumeration order
+  };
+
+  void Add(TDImage* record);
+  // The entries of one size in the order added; empty when there is none.
+  std::span<const TEntry> Bucket(int64_t size);
+  // Every bucket, in ascending size, each in the order added.
+  std::span<const TEntry> SortedEntries();
+  void Remove(const TDImage* record);
+  // Removes every record of the sorted list doomed in one pass.
+  void RemoveAll(const std::vector<const TDImage*>& doomedSorted);
+  size_t Count() const { return entries_.size(); }
+  void Clear();
+
+ private:
+  void Sort();
+  std::vector<TEntry> entries_;
+  uint32_t added_ = 0;
+  bool sorted_ = true;
+};
+
+struct TTotals {
+  int64_t MarkedSize = 0;
+  int64_t MarkedCount = 0;
+  int64_t TotalSize = 0;
+  int64_t TotalCount = 0;
+};
+
+class TDFinder {
+ public:
+  TDFinder();
+  ~TDFinder();
+  TDFinder(const TDFinder&) = delete;
+  TDFinder& operator=(const TDFinder&) = delete;
+
+  std::vector<std::unique_ptr<TDGroup>> Groups;
+  std::vector<std::unique_ptr<TDImage>> Files;
+  TFolderList Folders;
+  std::mutex GroupLock;
+  TSizeIndex SizeIndex;
+
+  // Scan state, read without locks by observers.
+  std::atomic<int32_t> Phase{-1};     // -1 idle, 0 listing, 1 preprocessing, 2 comparing, 3 results, 4 done
+  std::atomic<int32_t> Progress{0};   // phase 1: records done; phase 2: percent
+  std::atomic<int32_t> FileCount{0};  // records so far (phase 0), then the number of records
+  bool SortDescending = false;
+
+  // The scan log of the latest scan; kept until the next scan starts one.
+  std::unique_ptr<TLog> ScanLog;
+
+  void Reset(bool keepFolders);
+  void AddPair(TDImage& a, TDImage& b, float similarity, bool lock);
+  // Removes a record that is in no group from the size index and destroys it.
+  void RemoveFile(TDImage* record);
+  // The same for every record the predicate selects, in one pass.
+  template <typename Pred>
+  void RemoveFiles(Pred pred);
+
+  bool AnyUserMarked() const;
+  uint32_t GroupedFileCount() const;
+  TTotals GetTotals() const;
+  bool FolderHasFlag(std::string_view path, int32_t bit) const;
+  std::string FullyMarkedGroups() const;
+  // Index of the folder-list entry with this path, or -1.
+  int FindFolder(std::string_view path) const;
+  // Adds a folder (trailing "/" added) unless listed; returns its index.
+  int AddFolder(std::string_view path, int32_t flags = 0);
+};
+
+template <typename Pred>
+void TDFinder::RemoveFiles(Pred pred) {
+  std::vector<std::unique_ptr<TDImage>> doomed;
+  size_t kept = 0;
+  for (auto& record : Files) {
+    if (pred(*record))
+      doomed.push_back(std::move(record));
+    else
+      Files[kept++] = std::move(record);
+  }
+  Files.resize(kept);
+  if (doomed.empty()) return;
+  std::vector<const TDImage*> sorted;
+  sorted.reserve(doomed.size());
+  for (auto& record : doomed) sorted.push_back(record.get());
+  std::sort(sorted.begin(), sorted.end());
+  SizeIndex.RemoveAll(sorted);
+}
+
+}  // namespace quillane

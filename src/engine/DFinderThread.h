@@ -1,0 +1,81 @@
+// TDFinderThread: the scan worker. One runs per scan: it prepares the folder list, drives the
+// enumerator, preprocesses the records, runs the compare method of "FindMode" and leaves in the
+// controller exactly the records and groups of the result.
+//
+// Threads: Start runs Execute on a thread of its own; Pause, Resume, Terminate, IsHeld and
+// Finished may be called from any thread. Observers read the controller's Phase, Progress and
+// FileCount; they touch records and groups only after Finished() (or OnTerminate).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string_view>
+#include <thread>
+
+#include "engine/CompareMethods.h"
+#include "engine/DFinder.h"
+#include "engine/FindFile.h"
+#include "engine/Settings.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+class TDFinderThread {
+ public:
+  TDFinderThread(TDFinder& finder, const TSettings& settings, TFindFile& enumerator,
+                 TEnv& env = TEnv::Default());
+  ~TDFinderThread();  // waits for the worker
+  TDFinderThread(const TDFinderThread&) = delete;
+  TDFinderThread& operator=(const TDFinderThread&) = delete;
+
+  // Called on the worker thread once Execute has ended (the end-of-scan notification).
+  std::function<void()> OnTerminate;
+  // A method to run instead of the one "FindMode" names (tests plug in their own).
+  const TCompareMethod* MethodOverride = nullptr;
+
+  // Runs Execute on a new thread at the priority level of "Priority".
+  void Start();
+  // The whole scan, on the calling thread.
+  void Execute();
+
+  // Asks the worker to hold at its next pause point; it then waits without using the processor.
+  void Pause();
+  void Resume();
+  bool IsPaused() const { return pauseRequested_.load(); }
+  // True while the worker is actually held.
+  bool IsHeld() const { return held_.load(); }
+  // Asks the worker to end as soon as it can (the program is closing, or a compare loop saw the
+  // stop flag).
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  bool Finished() const { return finished_.load(); }
+  void WaitFor();
+
+  // The pause point of every loop of the scan.
+  void CheckPause();
+  // A line of the scan log, written only when "EnableLog" is on.
+  void LogLine(std::string_view text);
+
+ private:
+  std::vector<TScanFolder> ReduceFolders();
+  uint16_t SelfScanEntryFor(const TSharedText& folder);
+  void StartLog();
+
+  TDFinder& finder_;
+  const TSettings& settings_;
+  TFindFile& enumerator_;
+  TEnv& env_;
+  std::thread thread_;
+  std::atomic<bool> pauseRequested_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> finished_{false};
+
+  // Entries with "Disable self-scan" set, as (path text, 1 + folder-list index); a folder that
+  // lies under several belongs to the outermost.
+  std::vector<std::pair<std::string, uint16_t>> selfScanRoots_;
+  TSharedText lastFolder_;
+  uint16_t lastSelfScanEntry_ = 0;
+};
+
+}  // namespace quillane

@@ -1,0 +1,83 @@
+#include "engine/DImage.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/DGroup.h"
+#include "engine/DosDateTime.h"
+
+namespace quillane {
+namespace {
+
+int16_t Length16(std::string_view text) {
+  // A path deeper than 32767 UTF-16 units cannot be told exactly in 16 bits; it saturates.
+  return static_cast<int16_t>(std::min<size_t>(Utf16Length(text), std::numeric_limits<int16_t>::max()));
+}
+
+}  // namespace
+
+TDImage::TDImage(const TSharedText& folder, const TSearchRec& entry)
+    : Size(entry.Info.Size),
+      Created(DosDateTimeFromUtc(entry.Info.CreatedUtc)),
+      Modified(DosDateTimeFromUtc(entry.Info.ModifiedUtc)),
+      Accessed(DosDateTimeFromUtc(entry.Info.AccessedUtc)) {
+  SetName(entry.Name);
+  if (!folder.empty() && folder.View().back() == '/')
+    SetFolder(folder);
+  else
+    SetFolder(TSharedText(WithTrailingSlash(folder.View())));
+}
+
+TDImage::TDImage(std::string_view folder, std::string_view name, const TFileInfo& info)
+    : TDImage(TSharedText(WithTrailingSlash(folder)), TSearchRec{std::string(name), info}) {}
+
+void TDImage::SetName(std::string_view name) {
+  name_ = TSharedText(name);
+  NameLength = Length16(name);
+  size_t dot = name.rfind('.');
+  extPos_ = static_cast<uint16_t>(std::min<size_t>(dot == std::string_view::npos ? name.size() : dot,
+                                                   std::numeric_limits<uint16_t>::max()));
+}
+
+void TDImage::SetFolder(TSharedText folder) {
+  folder_ = std::move(folder);
+  FolderLength = Length16(folder_.View());
+}
+
+std::string TDImage::Ext() const { return LowerAscii(Name().substr(std::min<size_t>(extPos_, Name().size()))); }
+
+bool TDImage::SameExt(const TDImage& other) const {
+  std::string_view a = Name().substr(std::min<size_t>(extPos_, Name().size()));
+  std::string_view b = other.Name().substr(std::min<size_t>(other.extPos_, other.Name().size()));
+  return EqualsIgnoringAsciiCase(a, b);
+}
+
+std::string TDImage::FullPath() const {
+  std::string path;
+  path.reserve(folder_.size() + name_.size());
+  path.append(Folder());
+  path.append(Name());
+  return path;
+}
+
+void TDImage::Relocate(std::string_view fullPath) {
+  size_t slash = fullPath.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1);
+  std::string_view folder =
+      slash == std::string_view::npos ? std::string_view() : fullPath.substr(0, slash + 1);
+  SetName(name);
+  if (folder != Folder()) SetFolder(TSharedText(WithTrailingSlash(folder)));
+}
+
+int32_t TDImage::DateOf(int dateType) const {
+  switch (dateType) {
+    case dtModified:
+      return Modified;
+    case dtAccessed:
+      return Accessed;
+    default:
+      return Created;
+  }
+}
+
+}  // namespace quillane

@@ -1,0 +1,84 @@
+// TDImage: one record per scanned file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ContentHash.h"
+#include "engine/Text.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+class TDGroup;
+
+// Date kinds, in the order of every "Created"/"Modified"/"Accessed" choice.
+enum TDateType : int { dtCreated = 0, dtModified = 1, dtAccessed = 2 };
+
+// A directory entry as the enumerator delivers it.
+struct TSearchRec {
+  std::string Name;
+  TFileInfo Info;
+};
+
+// The lazily computed content hashes of a record; allocated only for records whose content is
+// read, so that a record of a file never opened stays small.
+struct TContentHashes {
+  std::vector<THash128> Blocks;  // hashes of content blocks 0, 1, 2 ... as far as computed
+};
+
+class TDImage {
+ public:
+  // folder ends with "/"; the record shares the folder text with every record of that folder.
+  TDImage(const TSharedText& folder, const TSearchRec& entry);
+  // Convenience for callers without a shared folder text (tests, project loading).
+  TDImage(std::string_view folder, std::string_view name, const TFileInfo& info);
+  TDImage(const TDImage&) = delete;
+  TDImage& operator=(const TDImage&) = delete;
+
+  std::string_view Name() const { return name_.View(); }
+  std::string_view Folder() const { return folder_.View(); }
+  const TSharedText& FolderText() const { return folder_; }
+  // Extension from the last dot, dot included, ASCII letters lowered; "" without a dot.
+  std::string Ext() const;
+  // Ext() == other.Ext(), without building the texts.
+  bool SameExt(const TDImage& other) const;
+  std::string FullPath() const;
+
+  // After a rename: name, folder, extension and lengths from the new path; everything else kept.
+  void Relocate(std::string_view fullPath);
+  // 1 → Modified, 2 → Accessed, anything else → Created.
+  int32_t DateOf(int dateType) const;
+  bool SameGroup(const TDImage& other) const { return Group != nullptr && Group == other.Group; }
+
+  // Members in the order of the published record; the strings are private above.
+  int16_t NameLength = 0;    // UTF-16 code units of the name
+  int16_t FolderLength = 0;  // UTF-16 code units of the folder, trailing separator included
+  int64_t Size = 0;
+  int32_t Created = 0;   // packed DOS date-times, from UTC
+  int32_t Modified = 0;
+  int32_t Accessed = 0;
+  uint8_t State = 0;     // 0 not marked, 1 marked by a rule, 2 marked by the user
+  bool ExcludedByRule = false;
+  bool InExcludedFolder = false;
+  // 1 + index of the outermost folder-list entry with "Disable self-scan" set that holds this
+  // file; 0 when no such entry holds it. Two records with the same non-zero value are never
+  // compared with each other.
+  uint16_t SelfScanEntry = 0;
+  float Similarity = 0;  // fraction; 0 until the record joins a group
+  TDGroup* Group = nullptr;
+  std::unique_ptr<TContentHashes> BlockHashes;
+
+ private:
+  void SetName(std::string_view name);
+  void SetFolder(TSharedText folder);
+
+  TSharedText name_;
+  TSharedText folder_;
+  uint16_t extPos_ = 0;  // offset of the extension's dot in the name; name size when none
+};
+
+}  // namespace quillane

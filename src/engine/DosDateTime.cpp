@@ -1,0 +1,65 @@
+#include "engine/DosDateTime.h"
+
+namespace quillane {
+
+int64_t DaysFromCivil(int year, int month, int day) {
+  // Howard Hinnant's days_from_civil.
+  int64_t y = static_cast<int64_t>(year) - (month <= 2 ? 1 : 0);
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+int32_t PackDosDateTime(const TCalendarTime& t) {
+  if (t.Year < 1980) return (1 << 5 | 1) << 16;  // 1980-01-01 00:00:00
+  if (t.Year > 2107) return static_cast<int32_t>((127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u));
+  uint32_t date = static_cast<uint32_t>(t.Year - 1980) << 9 | static_cast<uint32_t>(t.Month) << 5 |
+                  static_cast<uint32_t>(t.Day);
+  uint32_t time = static_cast<uint32_t>(t.Hour) << 11 | static_cast<uint32_t>(t.Minute) << 5 |
+                  static_cast<uint32_t>(t.Second / 2);
+  return static_cast<int32_t>(date << 16 | time);
+}
+
+int32_t DosDateTimeFromUtc(int64_t utcSeconds) {
+  int64_t days = utcSeconds >= 0 ? utcSeconds / 86400 : -((-utcSeconds + 86399) / 86400);
+  int64_t rest = utcSeconds - days * 86400;
+  TCalendarTime t;
+  CivilFromDays(days, t.Year, t.Month, t.Day);
+  t.Hour = static_cast<int>(rest / 3600);
+  t.Minute = static_cast<int>(rest / 60 % 60);
+  t.Second = static_cast<int>(rest % 60);
+  return PackDosDateTime(t);
+}
+
+bool UnpackDosDateTime(int32_t packed, TCalendarTime& t) {
+  uint32_t v = static_cast<uint32_t>(packed);
+  uint32_t date = v >> 16, time = v & 0xFFFF;
+  t.Year = static_cast<int>(date >> 9) + 1980;
+  t.Month = static_cast<int>(date >> 5 & 15);
+  t.Day = static_cast<int>(date & 31);
+  t.Hour = static_cast<int>(time >> 11);
+  t.Minute = static_cast<int>(time >> 5 & 63);
+  t.Second = static_cast<int>(time & 31) * 2;
+  if (t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Hour > 23 || t.Minute > 59 || t.Second > 59)
+    return false;
+  // The day must exist in that month.
+  int y2, m2, d2;
+  CivilFromDays(DaysFromCivil(t.Year, t.Month, t.Day), y2, m2, d2);
+  return m2 == t.Month && d2 == t.Day;
+}
+
+}  // namespace quillane

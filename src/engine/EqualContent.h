@@ -1,0 +1,55 @@
+// "100% Equal Files (faster)": groups files whose content is identical.
+//
+// Content is compared block by block through 128-bit hashes: block 0 covers the first 32 KiB,
+// block k >= 1 the 1 MiB from 32 KiB + (k - 1) MiB; the last block may be shorter. Files are
+// bucketed by size, then split by the hash of block 0, then block after block only while a class
+// still holds two or more files, so each needed block of a file is read once and a file whose
+// size no other file has is never opened. The groups, their order, their numbers and the order of
+// files inside them are those of the plain pairwise procedure (every file compared with every
+// later-found file of its size through SameContent, pairs joined with AddPair).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ArrayPool.h"
+#include "engine/CompareMethods.h"
+#include "engine/DImage.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+constexpr size_t kFirstBlockLength = 32768;
+constexpr size_t kBlockLength = 1048576;
+
+inline int64_t BlockStart(size_t k) {
+  return k == 0 ? 0 : static_cast<int64_t>(kFirstBlockLength + (k - 1) * kBlockLength);
+}
+inline size_t BlockLength(size_t k) { return k == 0 ? kFirstBlockLength : kBlockLength; }
+// Number of blocks of a file of this size.
+inline size_t BlockCount(int64_t size) {
+  if (size <= 0) return 0;
+  if (size <= static_cast<int64_t>(kFirstBlockLength)) return 1;
+  return 1 + static_cast<size_t>((size - static_cast<int64_t>(kFirstBlockLength) +
+                                  static_cast<int64_t>(kBlockLength) - 1) /
+                                 static_cast<int64_t>(kBlockLength));
+}
+
+// Reads block k of an open file of the recorded size into buffer (at least BlockLength(k)
+// bytes) and hashes what was read. A file that changed size since the scan is hashed as read.
+// Returns 0 or errno.
+int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buffer,
+              THash128& hash);
+
+// Makes sure record.BlockHashes holds the hash of block k; false when the block does not exist
+// or cannot be read.
+bool EnsureBlockHash(TEnv& env, TDImage& record, TByteArrayPool& pool, size_t k);
+
+// True when both records have the same size and every block hash agrees. Empty files are equal.
+bool SameContent(TEnv& env, TDImage& a, TDImage& b, TByteArrayPool& pool);
+
+// The method's two phases for the scan worker.
+void PreprocessEqualContent(TScanContext& context);
+void CompareEqualContent(TScanContext& context);
+
+}  // namespace quillane

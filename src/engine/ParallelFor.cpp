@@ -1,0 +1,67 @@
+#include "engine/ParallelFor.h"
+
+namespace quillane {
+
+TParallelFor::TParallelFor(unsigned threads) {
+  for (unsigned w = 1; w < threads; ++w) helpers_.emplace_back([this, w] { HelperLoop(w); });
+}
+
+TParallelFor::~TParallelFor() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+void TParallelFor::Work(unsigned worker) {
+  for (;;) {
+    size_t i = next_.fetch_add(1);
+    if (i >= count_) return;
+    (*body_)(i, worker);
+  }
+}
+
+void TParallelFor::HelperLoop(unsigned worker) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      wake_.wait(guard, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+    }
+    Work(worker);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (++reported_ == helpers_.size()) done_.notify_all();
+    }
+  }
+}
+
+void TParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>& body) {
+  if (count == 0) return;
+  if (helpers_.empty() || count == 1) {
+    for (size_t i = 0; i < count; ++i) body(i, 0);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    body_ = &body;
+    next_.store(0);
+    count_ = count;
+    reported_ = 0;
+    ++generation_;
+  }
+  wake_.notify_all();
+  Work(0);
+  std::unique_lock<std::mutex> guard(lock_);
+  // Every helper takes part in every loop, if only to find nothing left; waiting for all of them
+  // means none is still inside this loop when the next one is set up.
+  done_.wait(guard, [&] { return reported_ == helpers_.size(); });
+  count_ = 0;
+  body_ = nullptr;
+}
+
+}  // namespace quillane

@@ -1,0 +1,24 @@
+// The hook through which the enumerator asks the user's scan filter about each file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillane {
+
+struct TSearchRec;
+
+class TScanFilter {
+ public:
+  virtual ~TScanFilter() = default;
+  // "EnableFilter": the filter takes part in scans.
+  virtual bool Enabled() const = 0;
+  // "FilterMode": 0 "Exclude matches", 1 "Include only matches".
+  virtual int Mode() const = 0;
+  // The filter test for the file entry in folder (which ends with "/").
+  virtual bool Matches(const std::string& folder, const TSearchRec& entry) const = 0;
+  // The filter's own folder list, each ending with "/".
+  virtual const std::vector<std::string>& FilterFolders() const = 0;
+};
+
+}  // namespace quillane

@@ -1,0 +1,52 @@
+// TLog: a plain-text log file, and the scan log built on it ("Quillane_Log.txt" in the user's
+// documents folder, written only when "EnableLog" is on).
+//
+// Threads: WriteLine serialises writers, so several threads may log to one file.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/Env.h"
+
+namespace quillane {
+
+enum TLogMessageMode { lmmSimple, lmmFullTimeInfo };
+
+class TLog {
+ public:
+  explicit TLog(TEnv& env = TEnv::Default());
+  ~TLog();
+  TLog(const TLog&) = delete;
+  TLog& operator=(const TLog&) = delete;
+
+  std::string Name;
+  TLogMessageMode MessageMode = lmmFullTimeInfo;
+
+  const std::string& FileName() const { return fileName_; }
+  // A different name closes the file and opens the new one (created anew).
+  void SetFileName(const std::string& value);
+  bool Open();
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  // Writes the text and a line end (CR LF) and flushes at once; nothing when closed.
+  void WriteLine(std::string_view text);
+  void Add(int level, std::string_view text);
+  void Add(std::string_view text) { Add(0, text); }
+
+ private:
+  TEnv& env_;
+  std::string fileName_;
+  std::mutex lock_;
+  std::unique_ptr<TWritableFile> file_;
+};
+
+// The name of the scan log in the documents folder.
+inline constexpr const char* kScanLogName = "Quillane_Log.txt";
+
+// The machine description that opens a scan log: lines joined by CR LF, one after the last.
+std::string SystemInfoText(TEnv& env);
+
+}  // namespace quillane

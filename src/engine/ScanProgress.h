@@ -1,0 +1,16 @@
+// What the progress display of a scan shows for the controller's counters. The main window's
+// status bar and the command line's progress line both show these texts.
+#pragma once
+
+#include <string>
+
+namespace quillane {
+
+struct TScanProgressView {
+  std::string Status;  // "" when the phase shows no text
+  int Percent = -1;    // -1 when the phase has no percentage
+};
+
+TScanProgressView ScanProgressView(int phase, int progress, int fileCount);
+
+}  // namespace quillane

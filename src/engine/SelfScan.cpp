@@ -1,0 +1,19 @@
+#include "engine/SelfScan.h"
+
+namespace quillane {
+
+void JoinLikePairwise(TDFinder& finder, const std::vector<TDImage*>& members, float similarity) {
+  if (members.size() < 2) return;
+  TDImage& first = *members[0];
+  TDImage* partner = nullptr;  // the first record that may be compared with the first
+  for (size_t i = 1; i < members.size(); ++i) {
+    if (!MayCompare(first, *members[i])) continue;
+    if (partner == nullptr) partner = members[i];
+    finder.AddPair(first, *members[i], similarity, false);
+  }
+  if (partner == nullptr) return;  // all under one self-scan folder: no pair at all
+  for (size_t i = 1; i < members.size(); ++i)
+    if (!MayCompare(first, *members[i])) finder.AddPair(*members[i], *partner, similarity, false);
+}
+
+}  // namespace quillane

@@ -1,0 +1,23 @@
+// "Disable self-scan": files that lie under one folder-list entry with that flag are never
+// compared with each other, only with files elsewhere.
+#pragma once
+
+#include <vector>
+
+#include "engine/DFinder.h"
+#include "engine/DImage.h"
+
+namespace quillane {
+
+// Whether the pair may be compared at all.
+inline bool MayCompare(const TDImage& a, const TDImage& b) {
+  return a.SelfScanEntry == 0 || a.SelfScanEntry != b.SelfScanEntry;
+}
+
+// Groups records that are all alike to each other (an equivalence class), listed in the order
+// the pairwise loop meets them, exactly as that loop would with AddPair: the first record pairs
+// with every later one it may be compared with, and each record it may not be compared with
+// then joins through the first of those.
+void JoinLikePairwise(TDFinder& finder, const std::vector<TDImage*>& members, float similarity);
+
+}  // namespace quillane

@@ -1,0 +1,148 @@
+#include "persistence/Export.h"
+
+#include <memory>
+#include <string_view>
+
+#include "engine/DateText.h"
+#include "engine/Text.h"
+#include "persistence/XmlText.h"
+
+namespace quillane {
+namespace {
+
+// Collects the text and hands it to the file in large pieces, so that a big result needs
+// neither one huge buffer nor one write per line.
+class TChunkedWriter {
+ public:
+  explicit TChunkedWriter(TAtomicFile& file) : file_(file) { buffer_.reserve(kChunk + 4096); }
+  TChunkedWriter& operator<<(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kChunk) Flush();
+    return *this;
+  }
+  int Finish() {
+    Flush();
+    return error_ != 0 ? error_ : file_.Commit();
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+  void Flush() {
+    if (error_ == 0 && !buffer_.empty()) error_ = file_.Append(buffer_);
+    buffer_.clear();
+  }
+  TAtomicFile& file_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+// RFC 4180: a field holding a comma, a double quote or a line break is quoted, its quotes
+// doubled. Every other field stays exactly as it is.
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+template <typename Body>
+int WriteAtomically(TEnv& env, const std::string& path, Body body) {
+  std::unique_ptr<TAtomicFile> file;
+  int err = env.CreateAtomicFile(path, file);
+  if (err != 0) return err;
+  TChunkedWriter out(*file);
+  body(out);
+  return out.Finish();
+}
+
+}  // namespace
+
+int ExportCsv(const TDFinder& finder, const TSettings& settings, TEnv& env,
+              const std::string& path) {
+  return WriteAtomically(env, path, [&](TChunkedWriter& out) {
+    out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
+    int64_t line = 0;
+    for (const auto& group : finder.Groups) {
+      std::string number = std::to_string(group->Number);
+      for (const TDImage* r : group->Items) {
+        out << std::to_string(r->State) << "," << std::to_string(++line) << ","
+            << CsvField(r->Name()) << "," << CsvField(r->Folder()) << ","
+            << std::to_string(r->Size) << ","
+            << CsvField(DateTimeText(env, r->DateOf(settings.CompareDateType))) << ","
+            << FormatFloatDot(r->Similarity) << "," << number << "\r\n";
+      }
+    }
+  });
+}
+
+int ExportXml(const TDFinder& finder, const TSettings& settings, TEnv& env,
+              const std::string& path) {
+  return WriteAtomically(env, path, [&](TChunkedWriter& out) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n";
+    for (const auto& group : finder.Groups) {
+      out << "\t<G Number=\"" << std::to_string(group->Number) << "\">\r\n";
+      for (const TDImage* r : group->Items) {
+        out << "\t\t<File FileName=\"" << EscapeXml(r->FullPath()) << "\" FileSize=\""
+            << std::to_string(r->Size) << "\" FileDate=\""
+            << DateTimeText(env, r->DateOf(settings.CompareDateType)) << "\" Similarity=\""
+            << FormatFloatDot(r->Similarity) << "\" Checked=\"" << std::to_string(r->State)
+            << "\" />\r\n";
+      }
+      out << "\t</G>\r\n";
+    }
+    out << "</Project>";
+  });
+}
+
+std::string ExpandDateTimeTags(TEnv& env, const std::string& name) {
+  TCalendarTime now = env.LocalTime(env.NowUtc());
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string out = name;
+  auto replaceAll = [&](const std::string& tag, const std::string& value) {
+    if (upper.find(tag) == std::string::npos) return;
+    for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + value.size()))
+      out.replace(at, tag.size(), value);
+  };
+  replaceAll("{DATE}", FileNameDateText(now));
+  replaceAll("{TIME}", FileNameTimeText(now));
+  return out;
+}
+
+TExportError ExportFiles(const TDFinder& finder, const TSettings& settings, TEnv& env,
+                         const std::string& list, const TSaveProject& saveProject) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    size_t semicolon = list.find(';', start);
+    items.push_back(list.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start));
+    if (semicolon == std::string::npos) break;
+    start = semicolon + 1;
+  }
+  if (!items.empty() && TrimBlanks(items.back()).empty()) items.pop_back();
+  for (const std::string& item : items) {
+    // The extension is taken before the tags are expanded, and compared with case.
+    size_t slash = item.rfind('/');
+    size_t dot = item.rfind('.');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                          ? std::string()
+                          : item.substr(dot);
+    std::string path = ExpandDateTimeTags(env, item);
+    int err = 0;
+    if (ext == ".csv")
+      err = ExportCsv(finder, settings, env, path);
+    else if (ext == ".xml")
+      err = ExportXml(finder, settings, env, path);
+    else if (ext == ".qwpj" && saveProject)
+      err = saveProject(path);
+    if (err != 0) return {err, path};
+  }
+  return {};
+}
+
+}  // namespace quillane

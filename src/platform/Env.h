@@ -1,0 +1,207 @@
+// The operating system as the core sees it: file system, system facts, threads and clock.
+//
+// The core never includes an OS header; it reaches the system only through TEnv. The POSIX
+// implementation lives in platform/posix/, a Windows one will live in platform/win32/, and the
+// tests wrap TEnv to inject faults (a folder that cannot be listed, a read that fails, a file that
+// vanishes between two stages).
+//
+// Every method may be called from any thread. Errors are returned as errno values (0 = success);
+// nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane {
+
+enum class TEntryKind : uint8_t {
+  Unknown,  // the listing could not tell; ask Stat
+  File,     // regular file
+  Folder,
+  Link,     // symbolic link (to anything, or dangling)
+  Other,    // FIFO, socket, device: never reported, never opened
+};
+
+// What the core needs to know of one file system entry.
+struct TFileInfo {
+  TEntryKind Kind = TEntryKind::Unknown;
+  int64_t Size = 0;
+  // Seconds since 1970-01-01 UTC. Created is the birth time where the file system keeps one,
+  // otherwise the last-write time.
+  int64_t CreatedUtc = 0;
+  int64_t ModifiedUtc = 0;
+  int64_t AccessedUtc = 0;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint64_t LinkCount = 1;
+};
+
+struct TDirEntry {
+  std::string Name;
+  TEntryKind Kind = TEntryKind::Unknown;
+};
+
+// An open folder: its entries in the file system's own order, and lookups relative to it (so
+// that folders deeper than the system's path limit work as well as shallow ones).
+class TFolderListing {
+ public:
+  virtual ~TFolderListing() = default;
+  // Fills entry with the next entry other than "." and ".."; false at the end or on an error.
+  virtual bool Next(TDirEntry& entry) = 0;
+  // errno of the failure that ended Next early, 0 when the listing simply ended.
+  virtual int Error() const = 0;
+  // Information on the entry name of this folder; followLinks decides whether a symbolic link
+  // describes itself or its target.
+  virtual int Stat(const std::string& name, bool followLinks, TFileInfo& info) = 0;
+  // Device and inode of the folder itself.
+  virtual const TFileInfo& Info() const = 0;
+  // True when the folder lies on a pseudo file system (proc, sysfs, cgroup, debugfs ...).
+  virtual bool OnPseudoFileSystem() = 0;
+};
+
+// A file open for reading.
+class TReadableFile {
+ public:
+  virtual ~TReadableFile() = default;
+  // Reads up to length bytes at offset, retrying short reads until length bytes or the end of
+  // the file. Returns the number of bytes read, or -errno.
+  virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t length) = 0;
+  // One read of up to length bytes at offset: fewer bytes than asked mean the end of the file
+  // or an interrupted read. Returns the number of bytes read, or -errno.
+  virtual int64_t ReadSome(uint64_t offset, void* buffer, size_t length) {
+    return ReadAt(offset, buffer, length);
+  }
+  // Hints that the file will be read from start to end.
+  virtual void AdviseSequential() {}
+};
+
+// A text file written from the start, flushed line by line by its users.
+class TWritableFile {
+ public:
+  virtual ~TWritableFile() = default;
+  virtual int Append(std::string_view data) = 0;
+  virtual int Flush() = 0;
+};
+
+// A file written under a temporary name beside its final path and renamed over that path only
+// by Commit, so that a failure at any point leaves an earlier file of that name as it was.
+// Destroying it without a successful Commit removes the temporary file.
+class TAtomicFile {
+ public:
+  virtual ~TAtomicFile() = default;
+  virtual int Append(std::string_view data) = 0;
+  // Flushes to the disk and renames over the final path; 0 or errno.
+  virtual int Commit() = 0;
+};
+
+struct TSystemFacts {
+  std::string OsName;      // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
+  std::string CpuName;     // empty when unknown
+  int CpuMhz = 0;          // 0 when unknown
+  uint64_t TotalMemory = 0;  // bytes; 0 when unknown
+  int MemoryLoad = -1;     // percent in use, -1 when unknown
+};
+
+// Broken-down local or UTC time.
+struct TCalendarTime {
+  int Year = 1970, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
+
+class TEnv {
+ public:
+  virtual ~TEnv() = default;
+
+  // The process-wide implementation for this operating system.
+  static TEnv& Default();
+
+  // ---- file system ----
+  virtual int OpenFolder(const std::string& path, std::unique_ptr<TFolderListing>& listing) = 0;
+  virtual int Stat(const std::string& path, bool followLinks, TFileInfo& info) = 0;
+  // The canonical absolute path (every link resolved), without a trailing separator.
+  virtual int CanonicalPath(const std::string& path, std::string& canonical) = 0;
+  virtual int OpenForReading(const std::string& path, std::unique_ptr<TReadableFile>& file) = 0;
+  // Creates the file anew (an existing one is emptied).
+  virtual int CreateTextFile(const std::string& path, std::unique_ptr<TWritableFile>& file) = 0;
+  // Starts writing path through a temporary file in the same folder (see TAtomicFile).
+  virtual int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) = 0;
+  // Writes data to path the same way in one call.
+  int WriteFileAtomically(const std::string& path, std::string_view data);
+
+  // ---- the user's folders, each with a trailing separator, "" when unknown ----
+  virtual std::string HomeFolder() = 0;
+  // Home folders of the other accounts of the user database (never the current user's own).
+  virtual std::vector<std::string> OtherUsersHomes() = 0;
+  // The user's XDG config, data, cache and state homes.
+  virtual std::vector<std::string> UserDataFolders() = 0;
+  virtual std::string DesktopFolder() = 0;
+  virtual std::string DocumentsFolder() = 0;
+  // The folder of the running program.
+  virtual std::string ProgramFolder() = 0;
+  // The current working folder.
+  virtual std::string WorkingFolder() = 0;
+
+  // True when the standard stream (1 output, 2 error) is a terminal.
+  virtual bool IsTerminal(int stream) = 0;
+
+  // ---- machine and threads ----
+  virtual TSystemFacts SystemFacts() = 0;
+  virtual unsigned LogicalProcessors() = 0;
+  // Priority levels 0-6: idle, lowest, below normal, normal, above normal, highest,
+  // time-critical. Raising above normal may be refused; that is ignored.
+  virtual void SetCurrentThreadPriority(int level) = 0;
+
+  // ---- clock ----
+  virtual int64_t NowUtc() = 0;  // seconds since 1970-01-01 UTC
+  virtual TCalendarTime LocalTime(int64_t utcSeconds) = 0;
+  virtual int64_t UtcFromLocal(const TCalendarTime& local) = 0;
+};
+
+// A TEnv that forwards every call to another one; tests derive from it and override the calls
+// they want to fail.
+class TEnvWrapper : public TEnv {
+ public:
+  explicit TEnvWrapper(TEnv& target) : target_(target) {}
+  TEnv& Target() { return target_; }
+
+  int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
+    return target_.OpenFolder(p, l);
+  }
+  int Stat(const std::string& p, bool f, TFileInfo& i) override { return target_.Stat(p, f, i); }
+  int CanonicalPath(const std::string& p, std::string& c) override {
+    return target_.CanonicalPath(p, c);
+  }
+  int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override {
+    return target_.OpenForReading(p, f);
+  }
+  int CreateTextFile(const std::string& p, std::unique_ptr<TWritableFile>& f) override {
+    return target_.CreateTextFile(p, f);
+  }
+  int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override {
+    return target_.CreateAtomicFile(p, f);
+  }
+  std::string HomeFolder() override { return target_.HomeFolder(); }
+  std::vector<std::string> OtherUsersHomes() override { return target_.OtherUsersHomes(); }
+  std::vector<std::string> UserDataFolders() override { return target_.UserDataFolders(); }
+  std::string DesktopFolder() override { return target_.DesktopFolder(); }
+  std::string DocumentsFolder() override { return target_.DocumentsFolder(); }
+  std::string ProgramFolder() override { return target_.ProgramFolder(); }
+  std::string WorkingFolder() override { return target_.WorkingFolder(); }
+  bool IsTerminal(int stream) override { return target_.IsTerminal(stream); }
+  TSystemFacts SystemFacts() override { return target_.SystemFacts(); }
+  unsigned LogicalProcessors() override { return target_.LogicalProcessors(); }
+  void SetCurrentThreadPriority(int level) override { target_.SetCurrentThreadPriority(level); }
+  int64_t NowUtc() override { return target_.NowUtc(); }
+  TCalendarTime LocalTime(int64_t t) override { return target_.LocalTime(t); }
+  int64_t UtcFromLocal(const TCalendarTime& l) override { return target_.UtcFromLocal(l); }
+
+ private:
+  TEnv& target_;
+};
+
+// The system's message for an errno value.
+std::string ErrorText(int error);
+
+}  // namespace quillane

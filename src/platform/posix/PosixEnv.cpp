@@ -1,0 +1,461 @@
+// TEnv on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/Env.h"
+#include "platform/posix/PosixPaths.h"
+
+namespace quillane {
+namespace {
+
+// File system magic numbers of the pseudo file systems that a scan never enters.
+constexpr unsigned long kPseudoMagics[] = {
+    0x9fa0UL,      // proc
+    0x62656572UL,  // sysfs
+    0x27e0ebUL,    // cgroup
+    0x63677270UL,  // cgroup2
+    0x64626720UL,  // debugfs
+    0x74726163UL,  // tracefs
+    0x73636673UL,  // securityfs
+    0x1cd1UL,      // devpts
+    0x6165676cUL,  // pstore
+    0xcafe4a11UL,  // bpf
+    0x62656570UL,  // configfs
+    0x65735543UL,  // fusectl
+    0x19800202UL,  // mqueue
+    0xde5e81e4UL,  // efivarfs
+    0x42494e4dUL,  // binfmt_misc
+    0xf97cff8cUL,  // selinuxfs
+    0x187UL,       // autofs
+};
+
+TEntryKind KindFromMode(mode_t mode) {
+  if (S_ISREG(mode)) return TEntryKind::File;
+  if (S_ISDIR(mode)) return TEntryKind::Folder;
+  if (S_ISLNK(mode)) return TEntryKind::Link;
+  return TEntryKind::Other;
+}
+
+TEntryKind KindFromDirent(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return TEntryKind::File;
+    case DT_DIR:
+      return TEntryKind::Folder;
+    case DT_LNK:
+      return TEntryKind::Link;
+    case DT_UNKNOWN:
+      return TEntryKind::Unknown;
+    default:
+      return TEntryKind::Other;
+  }
+}
+
+int StatAt(int dirFd, const char* name, bool followLinks, TFileInfo& info) {
+  struct statx sx;
+  int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (name[0] == '\0') flags |= AT_EMPTY_PATH;
+  if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+  info.Kind = KindFromMode(sx.stx_mode);
+  info.Size = static_cast<int64_t>(sx.stx_size);
+  info.ModifiedUtc = sx.stx_mtime.tv_sec;
+  info.AccessedUtc = sx.stx_atime.tv_sec;
+  info.CreatedUtc = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+  info.Device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  info.Inode = sx.stx_ino;
+  info.LinkCount = sx.stx_nlink;
+  return 0;
+}
+
+class PosixFolderListing : public TFolderListing {
+ public:
+  PosixFolderListing(DIR* dir, const TFileInfo& info) : dir_(dir), info_(info) {}
+  ~PosixFolderListing() override { closedir(dir_); }
+
+  bool Next(TDirEntry& entry) override {
+    for (;;) {
+      errno = 0;
+      struct dirent* d = readdir(dir_);
+      if (d == nullptr) {
+        error_ = errno;
+        return false;
+      }
+      const char* n = d->d_name;
+      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+      entry.Name.assign(n);
+      entry.Kind = KindFromDirent(d->d_type);
+      return true;
+    }
+  }
+  int Error() const override { return error_; }
+  int Stat(const std::string& name, bool followLinks, TFileInfo& info) override {
+    return StatAt(dirfd(dir_), name.c_str(), followLinks, info);
+  }
+  const TFileInfo& Info() const override { return info_; }
+  bool OnPseudoFileSystem() override {
+    struct statfs fs;
+    if (fstatfs(dirfd(dir_), &fs) != 0) return false;
+    for (unsigned long m : kPseudoMagics)
+      if (static_cast<unsigned long>(fs.f_type) == m) return true;
+    return false;
+  }
+
+ private:
+  DIR* dir_;
+  TFileInfo info_;
+  int error_ = 0;
+};
+
+class PosixReadableFile : public TReadableFile {
+ public:
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  ~PosixReadableFile() override { close(fd_); }
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t length) override {
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < length) {
+      ssize_t n = pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -errno;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+  }
+  int64_t ReadSome(uint64_t offset, void* buffer, size_t length) override {
+    for (;;) {
+      ssize_t n = pread(fd_, buffer, length, static_cast<off_t>(offset));
+      if (n >= 0) return n;
+      if (errno != EINTR) return -errno;
+    }
+  }
+  void AdviseSequential() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+ private:
+  int fd_;
+};
+
+class PosixWritableFile : public TWritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override { close(fd_); }
+  int Append(std::string_view data) override { return WriteAll(fd_, data); }
+  int Flush() override { return fdatasync(fd_) == 0 ? 0 : errno; }
+
+ private:
+  int fd_;
+};
+
+class PosixAtomicFile : public TAtomicFile {
+ public:
+  int Open(const std::string& path) { return impl_.Open(path); }
+  int Append(std::string_view data) override { return impl_.Append(data); }
+  int Commit() override { return impl_.Commit(); }
+
+ private:
+  TPosixAtomicFile impl_;
+};
+
+std::string WithSlash(std::string s) {
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+std::string EnvFolder(const char* var, const std::string& fallback) {
+  const char* v = getenv(var);
+  if (v != nullptr && v[0] == '/') return WithSlash(v);
+  return fallback.empty() ? std::string() : WithSlash(fallback);
+}
+
+// Reads XDG_<NAME>_DIR from the user-dirs file; "" when it is not there.
+std::string XdgUserDir(const std::string& home, const std::string& configHome,
+                       const std::string& name) {
+  std::ifstream in(configHome + "user-dirs.dirs");
+  std::string line, key = "XDG_" + name + "_DIR=";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string v = line.substr(key.size());
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.compare(0, 5, "$HOME") == 0) v = home + v.substr(v.size() > 5 && v[5] == '/' ? 6 : 5);
+    if (!v.empty() && v[0] == '/') return WithSlash(v);
+  }
+  return "";
+}
+
+bool IsFolderPath(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ReadFirstLine(const char* path, const char* key) {
+  std::ifstream in(path);
+  std::string line;
+  size_t keyLen = strlen(key);
+  while (std::getline(in, line)) {
+    if (line.compare(0, keyLen, key) == 0) return line.substr(keyLen);
+  }
+  return "";
+}
+
+std::string Trim(std::string s) {
+  size_t b = s.find_first_not_of(" \t:\"");
+  size_t e = s.find_last_not_of(" \t\"");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+class PosixEnv : public TEnv {
+ public:
+  int OpenFolder(const std::string& path, std::unique_ptr<TFolderListing>& listing) override {
+    int fd = OpenDeep(path, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return errno;
+    TFileInfo info;
+    int err = StatAt(fd, "", true, info);
+    if (err != 0) {
+      close(fd);
+      return err;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+      err = errno;
+      close(fd);
+      return err;
+    }
+    listing = std::make_unique<PosixFolderListing>(dir, info);
+    return 0;
+  }
+
+  int Stat(const std::string& path, bool followLinks, TFileInfo& info) override {
+    TDeepPath deep;
+    int err = deep.Open(path);
+    if (err != 0) return err;
+    return StatAt(deep.DirFd(), deep.Leaf(), followLinks, info);
+  }
+
+  int CanonicalPath(const std::string& path, std::string& canonical) override {
+    if (path.size() < PATH_MAX) {
+      char buffer[PATH_MAX];
+      if (realpath(path.c_str(), buffer) != nullptr) {
+        canonical = buffer;
+        return 0;
+      }
+      if (errno != ENAMETOOLONG) return errno;
+    }
+    // Too deep for realpath: ask the kernel for the path of an open handle.
+    int fd = OpenDeep(path, O_PATH);
+    if (fd < 0) return errno;
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string out(65536, '\0');
+    ssize_t n = readlink(link.c_str(), out.data(), out.size());
+    int err = n < 0 ? errno : 0;
+    close(fd);
+    if (err != 0) return err;
+    out.resize(static_cast<size_t>(n));
+    canonical = out;
+    return 0;
+  }
+
+  int OpenForReading(const std::string& path, std::unique_ptr<TReadableFile>& file) override {
+    // The last component must be the regular file that was listed, never a link put there since.
+    int fd = OpenDeep(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    if (err != 0) {
+      close(fd);
+      return err;
+    }
+    file = std::make_unique<PosixReadableFile>(fd);
+    return 0;
+  }
+
+  int CreateTextFile(const std::string& path, std::unique_ptr<TWritableFile>& file) override {
+    int fd = OpenDeep(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+    if (fd < 0) return errno;
+    file = std::make_unique<PosixWritableFile>(fd);
+    return 0;
+  }
+
+  int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) override {
+    auto f = std::make_unique<PosixAtomicFile>();
+    int err = f->Open(path);
+    if (err != 0) return err;
+    file = std::move(f);
+    return 0;
+  }
+
+  std::string HomeFolder() override {
+    const char* h = getenv("HOME");
+    if (h != nullptr && h[0] == '/') return WithSlash(h);
+    struct passwd pw, *result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+        pw.pw_dir != nullptr && pw.pw_dir[0] == '/')
+      return WithSlash(pw.pw_dir);
+    return "";
+  }
+
+  std::vector<std::string> OtherUsersHomes() override {
+    std::string own = HomeFolder();
+    std::set<std::string> homes;
+    static std::mutex passwdLock;  // getpwent walks one process-wide cursor
+    std::lock_guard<std::mutex> guard(passwdLock);
+    setpwent();
+    struct passwd pw, *result = nullptr;
+    char buffer[4096];
+    while (getpwent_r(&pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
+      if (pw.pw_uid == getuid() || pw.pw_dir == nullptr || pw.pw_dir[0] != '/') continue;
+      std::string home = WithSlash(pw.pw_dir);
+      // An account whose home is "/" or an ancestor of ours would hide our own files.
+      if (home == "/" || own.compare(0, home.size(), home) == 0) continue;
+      homes.insert(home);
+    }
+    endpwent();
+    return {homes.begin(), homes.end()};
+  }
+
+  std::vector<std::string> UserDataFolders() override {
+    std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return {EnvFolder("XDG_CONFIG_HOME", home + ".config"),
+            EnvFolder("XDG_DATA_HOME", home + ".local/share"),
+            EnvFolder("XDG_CACHE_HOME", home + ".cache"),
+            EnvFolder("XDG_STATE_HOME", home + ".local/state")};
+  }
+
+  std::string DesktopFolder() override {
+    std::string home = HomeFolder();
+    if (home.empty()) return "";
+    std::string d = XdgUserDir(home, EnvFolder("XDG_CONFIG_HOME", home + ".config"), "DESKTOP");
+    return d.empty() ? home + "Desktop/" : d;
+  }
+
+  std::string DocumentsFolder() override {
+    std::string home = HomeFolder();
+    if (home.empty()) return "";
+    std::string d = XdgUserDir(home, EnvFolder("XDG_CONFIG_HOME", home + ".config"), "DOCUMENTS");
+    if (!d.empty() && IsFolderPath(d)) return d;
+    return home;
+  }
+
+  std::string ProgramFolder() override {
+    std::string out(PATH_MAX, '\0');
+    ssize_t n = readlink("/proc/self/exe", out.data(), out.size());
+    if (n <= 0) return "";
+    out.resize(static_cast<size_t>(n));
+    return out.substr(0, out.rfind('/') + 1);
+  }
+
+  std::string WorkingFolder() override {
+    std::string out(PATH_MAX, '\0');
+    if (getcwd(out.data(), out.size()) == nullptr) return "";
+    out.resize(strlen(out.c_str()));
+    return WithSlash(out);
+  }
+
+  bool IsTerminal(int stream) override { return isatty(stream) == 1; }
+
+  TSystemFacts SystemFacts() override {
+    TSystemFacts f;
+    f.OsName = Trim(ReadFirstLine("/etc/os-release", "PRETTY_NAME="));
+    struct utsname un;
+    if (uname(&un) == 0) {
+      std::string kernel = std::string(un.sysname) + " " + un.release;
+      f.OsName = f.OsName.empty() ? kernel : f.OsName + ", " + kernel;
+    }
+    f.CpuName = Trim(ReadFirstLine("/proc/cpuinfo", "model name"));
+    std::string mhz = Trim(ReadFirstLine("/proc/cpuinfo", "cpu MHz"));
+    if (!mhz.empty()) f.CpuMhz = static_cast<int>(std::strtod(mhz.c_str(), nullptr) + 0.5);
+    uint64_t totalKb = std::strtoull(Trim(ReadFirstLine("/proc/meminfo", "MemTotal:")).c_str(),
+                                     nullptr, 10);
+    std::string avail = Trim(ReadFirstLine("/proc/meminfo", "MemAvailable:"));
+    f.TotalMemory = totalKb * 1024;
+    if (totalKb > 0 && !avail.empty()) {
+      uint64_t availKb = std::strtoull(avail.c_str(), nullptr, 10);
+      if (availKb <= totalKb)
+        f.MemoryLoad = static_cast<int>(((totalKb - availKb) * 100 + totalKb / 2) / totalKb);
+    }
+    return f;
+  }
+
+  unsigned LogicalProcessors() override {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+      int n = CPU_COUNT(&set);
+      if (n > 0) return static_cast<unsigned>(n);
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+  }
+
+  void SetCurrentThreadPriority(int level) override {
+    static constexpr int kNice[] = {19, 15, 5, 0, -5, -10, -20};
+    if (level < 0) level = 0;
+    if (level > 6) level = 6;
+    struct sched_param param {};
+    // Idle is a scheduling class of its own; every other level is an ordinary thread with a
+    // nice value. A refused raise simply leaves the thread where it was.
+    pthread_setschedparam(pthread_self(), level == 0 ? SCHED_IDLE : SCHED_OTHER, &param);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice[level]);
+  }
+
+  int64_t NowUtc() override { return static_cast<int64_t>(time(nullptr)); }
+
+  TCalendarTime LocalTime(int64_t utcSeconds) override {
+    time_t t = static_cast<time_t>(utcSeconds);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  }
+
+  int64_t UtcFromLocal(const TCalendarTime& l) override {
+    struct tm tm {};
+    tm.tm_year = l.Year - 1900;
+    tm.tm_mon = l.Month - 1;
+    tm.tm_mday = l.Day;
+    tm.tm_hour = l.Hour;
+    tm.tm_min = l.Minute;
+    tm.tm_sec = l.Second;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&tm));
+  }
+};
+
+}  // namespace
+
+TEnv& TEnv::Default() {
+  static PosixEnv env;
+  return env;
+}
+
+std::string ErrorText(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not be in buffer.
+  const char* text = strerror_r(error, buffer, sizeof buffer);
+  return text;
+}
+
+}  // namespace quillane

@@ -1,0 +1,42 @@
+// Test fixtures on the real file system: a temporary folder tree that removes itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillane::test {
+
+class TTempTree {
+ public:
+  TTempTree();
+  ~TTempTree();
+  TTempTree(const TTempTree&) = delete;
+  TTempTree& operator=(const TTempTree&) = delete;
+
+  // The tree's root folder, ending with "/".
+  const std::string& Root() const { return root_; }
+  std::string Path(std::string_view relative) const { return root_ + std::string(relative); }
+
+  // Creates the file (and its folders) with this content.
+  void Write(std::string_view relative, std::string_view content) const;
+  // Creates a file of size bytes whose content is determined by seed.
+  void WriteSized(std::string_view relative, size_t size, uint32_t seed) const;
+  void Folder(std::string_view relative) const;
+  void Symlink(std::string_view relative, std::string_view target) const;
+  void HardLink(std::string_view relative, std::string_view existingRelative) const;
+  void Fifo(std::string_view relative) const;
+  void Remove(std::string_view relative) const;
+  std::string Read(std::string_view relative) const;
+
+ private:
+  std::string root_;
+};
+
+// Deterministic pseudo-random bytes.
+std::string SeededBytes(size_t size, uint32_t seed);
+
+// True when the process may read anything regardless of permissions (root).
+bool RunningAsRoot();
+
+}  // namespace quillane::test
