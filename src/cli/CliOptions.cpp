@@ -1,6 +1,5 @@
 #include "cli/CliOptions.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace quillane {
@@ -49,7 +48,7 @@ bool ParseSimilarity(const std::string& v, float& out) {
   if (v.empty()) return false;
   char* end = nullptr;
   double d = std::strtod(v.c_str(), &end);
-  if (end == nullptr || *end != '\0' || !std::isfinite(d) || d < 30.0 || d > 100.0) return false;
+  if (end == nullptr || *end != '\0' || !(d >= 30.0 && d <= 100.0)) return false;
   out = static_cast<float>(d);
   return true;
 }

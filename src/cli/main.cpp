@@ -6,10 +6,9 @@
 #include "cli/Cli.h"
 
 int main(int argc, char** argv) {
-  // Dates follow the user's locale; numbers in files are always written with ".".
+  // Dates follow the user's locale; numbers in files are always written with ".". Only the
+  // time formats are loaded: the character tables would cost memory and are not used.
   std::setlocale(LC_TIME, "");
-  std::setlocale(LC_COLLATE, "");
-  std::setlocale(LC_CTYPE, "");
   std::vector<std::string> args(argv + 1, argv + argc);
   quillane::TEnv& env = quillane::TEnv::Default();
   quillane::TCliIo io;

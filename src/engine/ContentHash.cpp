@@ -1,11 +1,32 @@
 #include "engine/ContentHash.h"
 
+// The hash functions are compiled into the program rather than called in the shared library:
+// faster for small inputs, and one library fewer to load.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace quillane {
 
 THash128 HashBytes(const void* data, size_t length) {
   XXH128_hash_t h = XXH3_128bits(length == 0 ? "" : data, length);
+  return {h.low64, h.high64};
+}
+
+struct THashStream::TState {
+  XXH3_state_t State;
+};
+
+THashStream::THashStream() : state_(new TState) { Reset(); }
+THashStream::~THashStream() = default;
+
+void THashStream::Reset() { XXH3_128bits_reset(&state_->State); }
+
+void THashStream::Update(const void* data, size_t length) {
+  if (length > 0) XXH3_128bits_update(&state_->State, data, length);
+}
+
+THash128 THashStream::Digest() const {
+  XXH128_hash_t h = XXH3_128bits_digest(&state_->State);
   return {h.low64, h.high64};
 }
 

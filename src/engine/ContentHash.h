@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace quillane {
 
@@ -18,5 +19,21 @@ struct THash128 {
 
 // XXH3-128 of the bytes; no bytes (length 0) hash to a fixed value like any other input.
 THash128 HashBytes(const void* data, size_t length);
+
+// The same hash over bytes fed in pieces: Digest gives HashBytes of all of them together.
+class THashStream {
+ public:
+  THashStream();
+  ~THashStream();
+  THashStream(const THashStream&) = delete;
+  THashStream& operator=(const THashStream&) = delete;
+  void Reset();
+  void Update(const void* data, size_t length);
+  THash128 Digest() const;
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 }  // namespace quillane

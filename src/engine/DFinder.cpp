@@ -9,59 +9,47 @@ namespace quillane {
 // ---- TSizeIndex ----
 
 void TSizeIndex::Add(TDImage* record) {
-  if (!entries_.empty() && entries_.back().Record->Size > record->Size) sorted_ = false;
-  entries_.push_back({record, added_++});
+  if (!entries_.empty() && entries_.back()->Size > record->Size) sorted_ = false;
+  entries_.push_back(record);
 }
 
 void TSizeIndex::Sort() {
   if (sorted_) return;
   // Stable, so that each size keeps the order in which its records were found.
-  std::stable_sort(entries_.begin(), entries_.end(), [](const TEntry& a, const TEntry& b) {
-    return a.Record->Size < b.Record->Size;
-  });
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const TDImage* a, const TDImage* b) { return a->Size < b->Size; });
   sorted_ = true;
 }
 
-std::span<const TSizeIndex::TEntry> TSizeIndex::SortedEntries() {
+std::span<TDImage* const> TSizeIndex::SortedEntries() {
   Sort();
   return entries_;
 }
 
-std::span<const TSizeIndex::TEntry> TSizeIndex::Bucket(int64_t size) {
+std::span<TDImage* const> TSizeIndex::Bucket(int64_t size) {
   Sort();
   auto lo = std::lower_bound(entries_.begin(), entries_.end(), size,
-                             [](const TEntry& e, int64_t s) { return e.Record->Size < s; });
+                             [](const TDImage* e, int64_t s) { return e->Size < s; });
   auto hi = std::upper_bound(lo, entries_.end(), size,
-                             [](int64_t s, const TEntry& e) { return s < e.Record->Size; });
+                             [](int64_t s, const TDImage* e) { return s < e->Size; });
   return {lo, hi};
 }
 
 void TSizeIndex::Remove(const TDImage* record) {
-  if (sorted_) {
-    std::span<const TEntry> bucket = Bucket(record->Size);
-    for (const TEntry& e : bucket) {
-      if (e.Record == record) {
-        entries_.erase(entries_.begin() + (&e - entries_.data()));
-        return;
-      }
-    }
-    return;
-  }
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const TEntry& e) { return e.Record == record; });
-  if (it != entries_.end()) entries_.erase(it);
+  auto range = sorted_ ? Bucket(record->Size) : std::span<TDImage* const>(entries_);
+  auto it = std::find(range.begin(), range.end(), record);
+  if (it != range.end()) entries_.erase(entries_.begin() + (&*it - entries_.data()));
 }
 
 void TSizeIndex::RemoveAll(const std::vector<const TDImage*>& doomedSorted) {
-  std::erase_if(entries_, [&](const TEntry& e) {
-    return std::binary_search(doomedSorted.begin(), doomedSorted.end(), e.Record);
+  std::erase_if(entries_, [&](const TDImage* e) {
+    return std::binary_search(doomedSorted.begin(), doomedSorted.end(), e);
   });
 }
 
 void TSizeIndex::Clear() {
   entries_.clear();
   entries_.shrink_to_fit();
-  added_ = 0;
   sorted_ = true;
 }
 

@@ -37,16 +37,11 @@ using TFolderList = std::vector<TScanFolder>;
 // "100% Equal Files" mode and sorted once on first lookup.
 class TSizeIndex {
  public:
-  struct TEntry {
-    TDImage* Record;
-    uint32_t Ordinal;  // position among the records added; keeps enumeration order
-  };
-
   void Add(TDImage* record);
-  // The entries of one size in the order added; empty when there is none.
-  std::span<const TEntry> Bucket(int64_t size);
+  // The records of one size in the order added; empty when there is none.
+  std::span<TDImage* const> Bucket(int64_t size);
   // Every bucket, in ascending size, each in the order added.
-  std::span<const TEntry> SortedEntries();
+  std::span<TDImage* const> SortedEntries();
   void Remove(const TDImage* record);
   // Removes every record of the sorted list doomed in one pass.
   void RemoveAll(const std::vector<const TDImage*>& doomedSorted);
@@ -55,8 +50,7 @@ class TSizeIndex {
 
  private:
   void Sort();
-  std::vector<TEntry> entries_;
-  uint32_t added_ = 0;
+  std::vector<TDImage*> entries_;
   bool sorted_ = true;
 };
 

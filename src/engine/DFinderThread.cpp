@@ -160,6 +160,7 @@ void TDFinderThread::Execute() {
     CheckPause();
     auto record = std::make_unique<TDImage>(folder, entry);
     record->SelfScanEntry = SelfScanEntryFor(folder);
+    record->Ordinal = static_cast<uint32_t>(finder_.Files.size());
     if (indexBySize) finder_.SizeIndex.Add(record.get());
     finder_.Files.push_back(std::move(record));
     finder_.FileCount.store(static_cast<int32_t>(finder_.Files.size()), std::memory_order_relaxed);
@@ -206,8 +207,14 @@ void TDFinderThread::Execute() {
   if (!Terminated()) {
     finder_.FileCount.store(static_cast<int32_t>(finder_.Files.size()));
     if (method != nullptr) method->Compare(context);
+    // A group of one record is dropped together with its record, so that every record left
+    // has a group.
+    std::erase_if(finder_.Groups, [](const std::unique_ptr<TDGroup>& g) {
+      if (g->Count() >= 2) return false;
+      for (TDImage* r : g->Items) r->Group = nullptr;
+      return true;
+    });
     finder_.RemoveFiles([](const TDImage& r) { return r.Group == nullptr; });
-    std::erase_if(finder_.Groups, [](const std::unique_ptr<TDGroup>& g) { return g->Count() < 2; });
   }
 
   // 18

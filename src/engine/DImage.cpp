@@ -35,8 +35,8 @@ void TDImage::SetName(std::string_view name) {
   name_ = TSharedText(name);
   NameLength = Length16(name);
   size_t dot = name.rfind('.');
-  extPos_ = static_cast<uint16_t>(std::min<size_t>(dot == std::string_view::npos ? name.size() : dot,
-                                                   std::numeric_limits<uint16_t>::max()));
+  size_t pos = dot == std::string_view::npos ? name.size() : dot;
+  extPos_ = static_cast<uint8_t>(std::min<size_t>(pos, 255));
 }
 
 void TDImage::SetFolder(TSharedText folder) {
@@ -44,12 +44,18 @@ void TDImage::SetFolder(TSharedText folder) {
   FolderLength = Length16(folder_.View());
 }
 
-std::string TDImage::Ext() const { return LowerAscii(Name().substr(std::min<size_t>(extPos_, Name().size()))); }
+size_t TDImage::ExtStart() const {
+  std::string_view name = Name();
+  if (extPos_ < 255) return std::min<size_t>(extPos_, name.size());
+  // Names of 255 bytes or more keep their extension's offset here.
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name.size() : dot;
+}
+
+std::string TDImage::Ext() const { return LowerAscii(ExtView()); }
 
 bool TDImage::SameExt(const TDImage& other) const {
-  std::string_view a = Name().substr(std::min<size_t>(extPos_, Name().size()));
-  std::string_view b = other.Name().substr(std::min<size_t>(other.extPos_, other.Name().size()));
-  return EqualsIgnoringAsciiCase(a, b);
+  return EqualsIgnoringAsciiCase(ExtView(), other.ExtView());
 }
 
 std::string TDImage::FullPath() const {

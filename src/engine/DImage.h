@@ -46,6 +46,8 @@ class TDImage {
   std::string Ext() const;
   // Ext() == other.Ext(), without building the texts.
   bool SameExt(const TDImage& other) const;
+  // The extension as the name spells it (letter case kept).
+  std::string_view ExtView() const { return Name().substr(ExtStart()); }
   std::string FullPath() const;
 
   // After a rename: name, folder, extension and lengths from the new path; everything else kept.
@@ -54,31 +56,38 @@ class TDImage {
   int32_t DateOf(int dateType) const;
   bool SameGroup(const TDImage& other) const { return Group != nullptr && Group == other.Group; }
 
-  // Members in the order of the published record; the strings are private above.
-  int16_t NameLength = 0;    // UTF-16 code units of the name
-  int16_t FolderLength = 0;  // UTF-16 code units of the folder, trailing separator included
+  // Members ordered for a small record (72 bytes on 64-bit systems).
   int64_t Size = 0;
-  int32_t Created = 0;   // packed DOS date-times, from UTC
+  TDGroup* Group = nullptr;
+  std::unique_ptr<TContentHashes> BlockHashes;
+
+ private:
+  TSharedText name_;
+  TSharedText folder_;
+
+ public:
+  int32_t Created = 0;  // packed DOS date-times, from UTC
   int32_t Modified = 0;
   int32_t Accessed = 0;
-  uint8_t State = 0;     // 0 not marked, 1 marked by a rule, 2 marked by the user
-  bool ExcludedByRule = false;
-  bool InExcludedFolder = false;
+  float Similarity = 0;      // fraction; 0 until the record joins a group
+  // Position of the record in the order the scan found the files; set by the scan worker.
+  uint32_t Ordinal = 0;
+  int16_t NameLength = 0;    // UTF-16 code units of the name
+  int16_t FolderLength = 0;  // UTF-16 code units of the folder, trailing separator included
   // 1 + index of the outermost folder-list entry with "Disable self-scan" set that holds this
   // file; 0 when no such entry holds it. Two records with the same non-zero value are never
   // compared with each other.
   uint16_t SelfScanEntry = 0;
-  float Similarity = 0;  // fraction; 0 until the record joins a group
-  TDGroup* Group = nullptr;
-  std::unique_ptr<TContentHashes> BlockHashes;
+  uint8_t State = 0;  // 0 not marked, 1 marked by a rule, 2 marked by the user
+  bool ExcludedByRule = false;
+  bool InExcludedFolder = false;
 
  private:
   void SetName(std::string_view name);
   void SetFolder(TSharedText folder);
 
-  TSharedText name_;
-  TSharedText folder_;
-  uint16_t extPos_ = 0;  // offset of the extension's dot in the name; name size when none
+  uint8_t extPos_ = 0;  // offset of the extension's dot in the name; 255: look it up
+  size_t ExtStart() const;
 };
 
 }  // namespace quillane

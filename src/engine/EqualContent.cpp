@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -12,27 +13,44 @@
 namespace quillane {
 
 int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buffer,
-              THash128& hash) {
+              THashStream& stream, THash128& hash) {
   const int64_t start = BlockStart(k);
   const size_t length = BlockLength(k);
-  // Read up to a whole block, not just up to the recorded size: a file that grew since the scan
-  // then hashes differently from its former copies.
+  const size_t extent =
+      recordedSize <= start ? 0 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), recordedSize - start));
+  // At the end of the file one byte more is asked for: a file longer than recorded has changed
+  // since the scan and is compared with nothing.
+  const bool last = start + static_cast<int64_t>(length) >= recordedSize;
+  const size_t target = extent + (last ? 1 : 0);
+  const bool onePiece = target <= kReadPiece;
+  if (!onePiece) stream.Reset();
   size_t done = 0;
-  while (done < length) {
-    int64_t n = file.ReadSome(static_cast<uint64_t>(start) + done, buffer + done, length - done);
-    if (n < 0) return static_cast<int>(-n);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-    // A regular file reads short only at its end; past the recorded size one more read would
-    // only confirm that.
-    if (done < length && start + static_cast<int64_t>(done) >= recordedSize) {
-      n = file.ReadSome(static_cast<uint64_t>(start) + done, buffer + done, length - done);
+  while (done < target) {
+    const size_t want = std::min(kReadPiece, target - done);
+    size_t got = 0;
+    bool end = false;
+    while (got < want) {
+      const size_t asked = want - got;
+      int64_t n = file.ReadSome(static_cast<uint64_t>(start) + done + got, buffer + got, asked);
       if (n < 0) return static_cast<int>(-n);
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
+      got += static_cast<size_t>(n);
+      // A regular file reads short only at its end. Should a network file system hand out a
+      // partial read, the file merely looks changed and is left out, the safe side.
+      if (static_cast<size_t>(n) < asked) {
+        end = true;
+        break;
+      }
     }
+    if (done + got > extent) return ESTALE;  // grew since the scan
+    if (onePiece) {
+      hash = HashBytes(buffer, got);
+      return 0;
+    }
+    stream.Update(buffer, got);
+    done += got;
+    if (end) break;
   }
-  hash = HashBytes(buffer, done);
+  hash = stream.Digest();
   return 0;
 }
 
@@ -46,9 +64,10 @@ bool EnsureBlockHash(TEnv& env, TDImage& record, TByteArrayPool& pool, size_t k)
   if (env.OpenForReading(record.FullPath(), file) != 0) return false;
   TPooledBuffer<uint8_t> buffer(pool);
   if (!buffer) return false;
+  THashStream stream;
   for (size_t i = hashes.size(); i <= k; ++i) {
     THash128 h;
-    if (HashBlock(*file, record.Size, i, buffer.get(), h) != 0) return false;
+    if (HashBlock(*file, record.Size, i, buffer.get(), stream, h) != 0) return false;
     hashes.push_back(h);
   }
   return true;
@@ -66,74 +85,94 @@ bool SameContent(TEnv& env, TDImage& a, TDImage& b, TByteArrayPool& pool) {
 
 namespace {
 
+enum TCandidateState : uint8_t { csPending, csHashed, csFailed };
+
 struct TCandidate {
   TDImage* Record;
-  uint32_t Ordinal;  // enumeration order
-  bool Hashed = false;
-  bool Failed = false;
-  THash128 Hash;     // of the block the class is at
+  THash128 Hash;  // of the block its class has reached
+  uint8_t State;
 };
-using TClass = std::vector<TCandidate>;
+
+// A class of candidates: a range of the flat candidate list, ordered by enumeration.
+struct TRange {
+  uint32_t Begin, End;
+  uint32_t Size() const { return End - Begin; }
+};
 
 class TEqualState : public TMethodState {
  public:
-  std::vector<TClass> Active;  // classes whose members carry the hash of block Level
-  std::vector<TClass> Final;   // classes of identical files
-  size_t Level = 0;
+  std::vector<TCandidate> Candidates;
+  std::vector<TRange> Active;  // classes whose members carry the hash of block 0
+  std::vector<TRange> Final;   // classes of identical files
 };
 
 // Whether any two members of a class may be compared at all ("Disable self-scan").
-bool AnyPairAllowed(const TClass& c) {
-  uint16_t first = c.front().Record->SelfScanEntry;
+bool AnyPairAllowed(const TCandidate* begin, const TCandidate* end) {
+  uint16_t first = begin->Record->SelfScanEntry;
   if (first == 0) return true;
-  return std::any_of(c.begin() + 1, c.end(),
+  return std::any_of(begin + 1, end,
                      [&](const TCandidate& m) { return m.Record->SelfScanEntry != first; });
 }
 
+// Orders extensions as Ext() texts would order, without building them.
+bool ExtLess(const TDImage* a, const TDImage* b) {
+  std::string_view x = a->ExtView(), y = b->ExtView();
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    char p = x[i], q = y[i];
+    if (p >= 'A' && p <= 'Z') p = static_cast<char>(p - 'A' + 'a');
+    if (q >= 'A' && q <= 'Z') q = static_cast<char>(q - 'A' + 'a');
+    if (p != q) return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+  }
+  return x.size() < y.size();
+}
+
 // Hashes block `level` of every member of the classes on the helper threads.
-void HashLevel(TScanContext& context, std::vector<TClass>& classes, size_t level,
-               std::vector<uint8_t*>& buffers, TParallelFor& parallel, bool logFiles,
-               const std::function<void()>& onHashed) {
-  std::vector<TCandidate*> tasks;
-  for (TClass& c : classes)
-    for (TCandidate& m : c) tasks.push_back(&m);
-  parallel.Run(tasks.size(), [&](size_t i, unsigned worker) {
+void HashLevel(TScanContext& context, TEqualState& state, const std::vector<TRange>& classes,
+               size_t level, const std::vector<uint8_t*>& buffers, TParallelFor& parallel,
+               bool logFiles, const std::function<void()>& onHashed) {
+  std::vector<std::unique_ptr<THashStream>> streams;
+  for (size_t i = 0; i < buffers.size(); ++i) streams.push_back(std::make_unique<THashStream>());
+  std::vector<uint32_t> tasks;
+  for (const TRange& c : classes)
+    for (uint32_t i = c.Begin; i < c.End; ++i) tasks.push_back(i);
+  parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;
-    TCandidate& m = *tasks[i];
+    TCandidate& m = state.Candidates[tasks[t]];
     if (logFiles) context.LogLine("Processing file: " + m.Record->FullPath());
     std::unique_ptr<TReadableFile> file;
-    m.Failed = context.Env.OpenForReading(m.Record->FullPath(), file) != 0 ||
-               HashBlock(*file, m.Record->Size, level, buffers[worker], m.Hash) != 0;
-    m.Hashed = true;
+    bool ok = context.Env.OpenForReading(m.Record->FullPath(), file) == 0 &&
+              HashBlock(*file, m.Record->Size, level, buffers[worker], *streams[worker], m.Hash) == 0;
+    m.State = ok ? csHashed : csFailed;
     if (onHashed) onHashed();
   });
 }
 
 // Splits classes by their current hash: runs of two or more that have further blocks go to
-// next, the others of two or more to final. Members that failed or were never hashed (the scan
-// was stopped) leave their class.
-void SplitClasses(std::vector<TClass>& classes, size_t level, std::vector<TClass>& next,
-                  std::vector<TClass>& final) {
-  for (TClass& c : classes) {
-    std::erase_if(c, [](const TCandidate& m) { return m.Failed || !m.Hashed; });
-    std::sort(c.begin(), c.end(), [](const TCandidate& a, const TCandidate& b) {
-      return a.Hash == b.Hash ? a.Ordinal < b.Ordinal : a.Hash < b.Hash;
+// next, the others of two or more to final. Members that failed, or were never hashed because
+// the scan was stopped, leave their class.
+void SplitClasses(TEqualState& state, const std::vector<TRange>& classes, size_t level,
+                  std::vector<TRange>& next) {
+  for (const TRange& c : classes) {
+    TCandidate* begin = state.Candidates.data() + c.Begin;
+    TCandidate* end = state.Candidates.data() + c.End;
+    std::sort(begin, end, [](const TCandidate& a, const TCandidate& b) {
+      if ((a.State == csHashed) != (b.State == csHashed)) return a.State == csHashed;
+      if (a.State != csHashed) return false;  // left behind; failed ones have no record
+      if (a.Hash != b.Hash) return a.Hash < b.Hash;
+      return a.Record->Ordinal < b.Record->Ordinal;
     });
-    for (size_t i = 0; i < c.size();) {
-      size_t j = i + 1;
-      while (j < c.size() && c[j].Hash == c[i].Hash) ++j;
-      if (j - i >= 2) {
-        TClass run(c.begin() + static_cast<std::ptrdiff_t>(i),
-                   c.begin() + static_cast<std::ptrdiff_t>(j));
-        if (AnyPairAllowed(run)) {
-          bool more = BlockStart(level + 1) < run.front().Record->Size;
-          for (TCandidate& m : run) m.Hashed = false;
-          (more ? next : final).push_back(std::move(run));
-        }
+    for (TCandidate* i = begin; i < end && i->State == csHashed;) {
+      TCandidate* j = i + 1;
+      while (j < end && j->State == csHashed && j->Hash == i->Hash) ++j;
+      if (j - i >= 2 && AnyPairAllowed(i, j)) {
+        bool more = BlockStart(level + 1) < i->Record->Size;
+        TRange run{static_cast<uint32_t>(i - state.Candidates.data()),
+                   static_cast<uint32_t>(j - state.Candidates.data())};
+        for (TCandidate* m = i; m < j; ++m) m->State = csPending;
+        (more ? next : state.Final).push_back(run);
       }
       i = j;
     }
-    TClass().swap(c);
   }
 }
 
@@ -160,30 +199,37 @@ void PreprocessEqualContent(TScanContext& context) {
 
   // Candidate classes: two or more files of one size (and extension, when asked) that may be
   // compared with each other. Every other file cannot join a group and is never opened.
-  std::span<const TSizeIndex::TEntry> entries = finder.SizeIndex.SortedEntries();
+  std::span<TDImage* const> entries = finder.SizeIndex.SortedEntries();
+  size_t count = 0;
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
-    while (j < entries.size() && entries[j].Record->Size == entries[i].Record->Size) ++j;
+    while (j < entries.size() && entries[j]->Size == entries[i]->Size) ++j;
+    if (j - i >= 2) count += j - i;
+    i = j;
+  }
+  std::vector<TCandidate>& candidates = state->Candidates;
+  candidates.reserve(count);
+  for (size_t i = 0; i < entries.size();) {
+    size_t j = i + 1;
+    while (j < entries.size() && entries[j]->Size == entries[i]->Size) ++j;
     if (j - i >= 2) {
-      std::vector<std::pair<std::string, TCandidate>> run;
-      for (size_t k = i; k < j; ++k)
-        run.push_back({sameExtOnly ? entries[k].Record->Ext() : std::string(),
-                       TCandidate{entries[k].Record, entries[k].Ordinal, false, false, {}}});
+      auto start = static_cast<uint32_t>(candidates.size());
+      for (size_t k = i; k < j; ++k) candidates.push_back({entries[k], {}, csPending});
       if (sameExtOnly)
-        std::stable_sort(run.begin(), run.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (size_t a = 0; a < run.size();) {
-        size_t b = a + 1;
-        while (b < run.size() && run[b].first == run[a].first) ++b;
-        if (b - a >= 2) {
-          TClass c;
-          for (size_t k = a; k < b; ++k) c.push_back(run[k].second);
-          if (AnyPairAllowed(c)) {
-            if (c.front().Record->Size <= 0)
-              state->Final.push_back(std::move(c));  // empty files need no reading
-            else
-              state->Active.push_back(std::move(c));
-          }
+        std::stable_sort(candidates.begin() + start, candidates.end(),
+                         [](const TCandidate& a, const TCandidate& b) {
+                           return ExtLess(a.Record, b.Record);
+                         });
+      auto end = static_cast<uint32_t>(candidates.size());
+      for (uint32_t a = start; a < end;) {
+        uint32_t b = a + 1;
+        while (b < end && (!sameExtOnly || candidates[b].Record->SameExt(*candidates[a].Record)))
+          ++b;
+        if (b - a >= 2 && AnyPairAllowed(&candidates[a], &candidates[b])) {
+          if (candidates[a].Record->Size <= 0)
+            state->Final.push_back({a, b});  // empty files need no reading
+          else
+            state->Active.push_back({a, b});
         }
         a = b;
       }
@@ -193,24 +239,24 @@ void PreprocessEqualContent(TScanContext& context) {
 
   // Records that need no reading count as preprocessed at once.
   size_t toHash = 0;
-  for (const TClass& c : state->Active) toHash += c.size();
+  for (const TRange& c : state->Active) toHash += c.Size();
   std::atomic<int32_t> done{static_cast<int32_t>(finder.Files.size() - toHash)};
   finder.Progress.store(done.load());
 
   std::vector<uint8_t*> buffers = BorrowBuffers(context.BlockPool, context.Processors);
   if (!buffers.empty()) {
     TParallelFor parallel(static_cast<unsigned>(buffers.size()));
-    HashLevel(context, state->Active, 0, buffers, parallel, context.Settings.EnableLog,
+    HashLevel(context, *state, state->Active, 0, buffers, parallel, context.Settings.EnableLog,
               [&] { finder.Progress.store(++done, std::memory_order_relaxed); });
   }
   ReturnBuffers(context.BlockPool, buffers);
 
-  // A file that cannot be read loses its record.
+  // A file that cannot be read loses its record; it leaves its class first.
   std::vector<const TDImage*> unreadable;
-  for (TClass& c : state->Active) {
-    for (const TCandidate& m : c)
-      if (m.Failed) unreadable.push_back(m.Record);
-    std::erase_if(c, [](const TCandidate& m) { return m.Failed; });
+  for (TCandidate& m : candidates) {
+    if (m.State != csFailed) continue;
+    unreadable.push_back(m.Record);
+    m.Record = nullptr;
   }
   if (!unreadable.empty()) {
     std::sort(unreadable.begin(), unreadable.end());
@@ -235,43 +281,40 @@ void CompareEqualContent(TScanContext& context) {
   std::vector<uint8_t*> buffers = BorrowBuffers(context.BlockPool, context.Processors);
   {
     TParallelFor parallel(static_cast<unsigned>(std::max<size_t>(1, buffers.size())));
-    std::vector<TClass> active = std::move(state->Active);
+    std::vector<TRange> active = std::move(state->Active);
     int64_t doneBytes = 0;
     for (size_t level = 0; !buffers.empty();) {
-      if (context.StopRequested()) {
-        active.clear();
-        break;
-      }
-      std::vector<TClass> next;
-      SplitClasses(active, level, next, state->Final);
+      if (context.StopRequested()) break;
+      std::vector<TRange> next;
+      SplitClasses(*state, active, level, next);
       if (next.empty()) break;
       ++level;
-      // Progress: bytes hashed so far against those plus the bytes still to hash at most.
+      // Progress: bytes hashed so far against those plus the most that may still be hashed.
       int64_t remaining = 0;
-      for (const TClass& c : next)
-        remaining += static_cast<int64_t>(c.size()) * (c.front().Record->Size - BlockStart(level));
+      for (const TRange& c : next)
+        remaining += c.Size() * (state->Candidates[c.Begin].Record->Size - BlockStart(level));
       context.SetRecordProgress(static_cast<size_t>(doneBytes),
                                 static_cast<size_t>(doneBytes + remaining));
-      HashLevel(context, next, level, buffers, parallel, false, nullptr);
-      for (const TClass& c : next)
-        doneBytes += static_cast<int64_t>(c.size()) *
-                     std::min<int64_t>(static_cast<int64_t>(BlockLength(level)),
-                                       c.front().Record->Size - BlockStart(level));
+      HashLevel(context, *state, next, level, buffers, parallel, false, nullptr);
+      for (const TRange& c : next)
+        doneBytes += c.Size() * std::min<int64_t>(static_cast<int64_t>(BlockLength(level)),
+                                                  state->Candidates[c.Begin].Record->Size -
+                                                      BlockStart(level));
       active = std::move(next);
     }
   }
   ReturnBuffers(context.BlockPool, buffers);
 
   // The groups of the pairwise procedure: one per class, created in the order of each class's
-  // first file.
-  std::sort(state->Final.begin(), state->Final.end(), [](const TClass& a, const TClass& b) {
-    return a.front().Ordinal < b.front().Ordinal;
+  // first file; inside a class the members are already in enumeration order.
+  std::vector<TRange>& final = state->Final;
+  std::sort(final.begin(), final.end(), [&](const TRange& a, const TRange& b) {
+    return state->Candidates[a.Begin].Record->Ordinal < state->Candidates[b.Begin].Record->Ordinal;
   });
-  for (TClass& c : state->Final) {
-    std::sort(c.begin(), c.end(),
-              [](const TCandidate& a, const TCandidate& b) { return a.Ordinal < b.Ordinal; });
-    std::vector<TDImage*> members;
-    for (const TCandidate& m : c) members.push_back(m.Record);
+  std::vector<TDImage*> members;
+  for (const TRange& c : final) {
+    members.clear();
+    for (uint32_t i = c.Begin; i < c.End; ++i) members.push_back(state->Candidates[i].Record);
     JoinLikePairwise(finder, members, 1.0f);
   }
   context.State.reset();

@@ -21,6 +21,9 @@ namespace quillane {
 
 constexpr size_t kFirstBlockLength = 32768;
 constexpr size_t kBlockLength = 1048576;
+// Blocks are read in pieces of this size into the front of a pooled buffer and hashed as they
+// come: the pages of memory touched stay few, and each piece is hashed while in the cache.
+constexpr size_t kReadPiece = 65536;
 
 inline int64_t BlockStart(size_t k) {
   return k == 0 ? 0 : static_cast<int64_t>(kFirstBlockLength + (k - 1) * kBlockLength);
@@ -35,11 +38,11 @@ inline size_t BlockCount(int64_t size) {
                                  static_cast<int64_t>(kBlockLength));
 }
 
-// Reads block k of an open file of the recorded size into buffer (at least BlockLength(k)
-// bytes) and hashes what was read. A file that changed size since the scan is hashed as read.
-// Returns 0 or errno.
+// Reads block k of an open file of the recorded size through buffer (at least kReadPiece bytes)
+// and hashes it. A file that shrank since the scan is hashed as read; one that grew fails with
+// ESTALE, so that a file changed since the scan joins no group. Returns 0 or errno.
 int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buffer,
-              THash128& hash);
+              THashStream& stream, THash128& hash);
 
 // Makes sure record.BlockHashes holds the hash of block k; false when the block does not exist
 // or cannot be read.

@@ -1,6 +1,5 @@
 #include "engine/ScanLog.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -82,7 +81,8 @@ std::string SystemInfoText(TEnv& env) {
   if (f.CpuMhz > 0) cpu += ", " + std::to_string(f.CpuMhz) + "Mhz";
   line(cpu);
   if (f.TotalMemory > 0) {
-    long mb = std::lround(static_cast<double>(f.TotalMemory) / 1048576.0 + 1.0);
+    // Bytes / 1048576 + 1, rounded to the nearest integer.
+    uint64_t mb = (f.TotalMemory + 1048576 + 524288) / 1048576;
     line(std::to_string(mb) + " MB of RAM");
   } else {
     line("Unknown MB of RAM");

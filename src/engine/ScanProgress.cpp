@@ -1,7 +1,7 @@
 #include "engine/ScanProgress.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace quillane {
@@ -19,7 +19,10 @@ TScanProgressView ScanProgressView(int phase, int progress, int fileCount) {
       if (fileCount <= 0) break;  // the display keeps its previous texts
       int position = std::clamp(progress, 0, fileCount);
       // Rounded to the nearest integer, halves to even.
-      v.Percent = static_cast<int>(std::nearbyint(static_cast<double>(position) * 100.0 / fileCount));
+      int64_t scaled = static_cast<int64_t>(position) * 100;
+      int64_t q = scaled / fileCount, r = scaled % fileCount;
+      if (2 * r > fileCount || (2 * r == fileCount && q % 2 == 1)) ++q;
+      v.Percent = static_cast<int>(q);
       std::snprintf(text, sizeof text,
                     "Preprocessing files... %d%% (Possible duplicate files: %d)", v.Percent,
                     fileCount);

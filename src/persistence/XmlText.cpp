@@ -1,14 +1,23 @@
 #include "persistence/XmlText.h"
 
-#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
 
 namespace quillane {
 
 std::string FormatFloatDot(float value) {
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                              std::chars_format::general, 15);
-  return std::string(buffer, result.ptr);
+  int n = std::snprintf(buffer, sizeof buffer, "%.15g", static_cast<double>(value));
+  std::string text(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  // The C library writes the locale's decimal separator; the file formats want ".".
+  const char* point = std::localeconv()->decimal_point;
+  if (point != nullptr && std::string_view(point) != ".") {
+    size_t at = text.find(point);
+    if (at != std::string::npos)
+      text = text.substr(0, at) + "." + text.substr(at + std::strlen(point));
+  }
+  return text;
 }
 
 std::string EscapeXml(std::string_view text) {

@@ -1,13 +1,17 @@
 #include "support/TempTree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,16 +25,46 @@ TTempTree::TTempTree() {
   root_ = pattern + "/";
 }
 
-TTempTree::~TTempTree() {
-  std::error_code ec;
-  // Give back every permission a test took away, so that everything can be removed.
-  for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+namespace {
+
+// Removes everything inside the open folder fd, relative to it, so that trees deeper than the
+// path limit and folders a test made unreadable go too.
+void RemoveContents(int fd) {
+  fchmod(fd, 0700);
+  DIR* dir = fdopendir(dup(fd));
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (struct dirent* d = readdir(dir)) {
+    std::string n = d->d_name;
+    if (n != "." && n != "..") names.push_back(n);
   }
-  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(root_, ec);
+  closedir(dir);
+  for (const std::string& n : names) {
+    struct stat st;
+    if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      fchmodat(fd, n.c_str(), 0700, 0);
+      int sub = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      if (sub >= 0) {
+        RemoveContents(sub);
+        close(sub);
+      }
+      unlinkat(fd, n.c_str(), AT_REMOVEDIR);
+    } else {
+      unlinkat(fd, n.c_str(), 0);
+    }
+  }
+}
+
+}  // namespace
+
+TTempTree::~TTempTree() {
+  chmod(root_.c_str(), 0700);
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    RemoveContents(fd);
+    close(fd);
+  }
+  rmdir(root_.c_str());
 }
 
 void TTempTree::Write(std::string_view relative, std::string_view content) const {
@@ -72,6 +106,31 @@ std::string TTempTree::Read(std::string_view relative) const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string TTempTree::DeepFile(std::string_view relative, int depth, size_t nameLength,
+                                std::string_view content) const {
+  Folder(relative);
+  std::string path = Path(relative);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  for (int i = 0; i < depth; ++i) {
+    std::string name(nameLength, static_cast<char>('a' + i % 26));
+    if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST)
+      throw std::runtime_error("mkdirat failed");
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    if (next < 0) throw std::runtime_error("openat failed");
+    fd = next;
+    path += "/" + name;
+  }
+  int file = openat(fd, "deep.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  close(fd);
+  if (file < 0) throw std::runtime_error("cannot create the deep file");
+  if (write(file, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+    throw std::runtime_error("short write");
+  close(file);
+  return path + "/deep.bin";
 }
 
 std::string SeededBytes(size_t size, uint32_t seed) {

@@ -18,10 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/Env.h"
@@ -191,12 +188,28 @@ std::string EnvFolder(const char* var, const std::string& fallback) {
   return fallback.empty() ? std::string() : WithSlash(fallback);
 }
 
+// The lines of a small text file (no iostreams: they would cost the command line memory).
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  FILE* f = fopen(path.c_str(), "re");
+  if (f == nullptr) return lines;
+  char* line = nullptr;
+  size_t capacity = 0;
+  ssize_t n;
+  while ((n = getline(&line, &capacity, f)) >= 0) {
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) --n;
+    lines.emplace_back(line, static_cast<size_t>(n));
+  }
+  free(line);
+  fclose(f);
+  return lines;
+}
+
 // Reads XDG_<NAME>_DIR from the user-dirs file; "" when it is not there.
 std::string XdgUserDir(const std::string& home, const std::string& configHome,
                        const std::string& name) {
-  std::ifstream in(configHome + "user-dirs.dirs");
-  std::string line, key = "XDG_" + name + "_DIR=";
-  while (std::getline(in, line)) {
+  std::string key = "XDG_" + name + "_DIR=";
+  for (const std::string& line : ReadLines(configHome + "user-dirs.dirs")) {
     if (line.compare(0, key.size(), key) != 0) continue;
     std::string v = line.substr(key.size());
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
@@ -212,12 +225,9 @@ bool IsFolderPath(const std::string& path) {
 }
 
 std::string ReadFirstLine(const char* path, const char* key) {
-  std::ifstream in(path);
-  std::string line;
   size_t keyLen = strlen(key);
-  while (std::getline(in, line)) {
+  for (const std::string& line : ReadLines(path))
     if (line.compare(0, keyLen, key) == 0) return line.substr(keyLen);
-  }
   return "";
 }
 
@@ -310,30 +320,39 @@ class PosixEnv : public TEnv {
   std::string HomeFolder() override {
     const char* h = getenv("HOME");
     if (h != nullptr && h[0] == '/') return WithSlash(h);
+    // Without $HOME, the account's entry in the local user database.
+    FILE* f = fopen("/etc/passwd", "re");
+    if (f == nullptr) return "";
     struct passwd pw, *result = nullptr;
     char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
-        pw.pw_dir != nullptr && pw.pw_dir[0] == '/')
-      return WithSlash(pw.pw_dir);
-    return "";
+    std::string home;
+    while (fgetpwent_r(f, &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
+      if (pw.pw_uid == getuid() && pw.pw_dir != nullptr && pw.pw_dir[0] == '/') {
+        home = WithSlash(pw.pw_dir);
+        break;
+      }
+    }
+    fclose(f);
+    return home;
   }
 
   std::vector<std::string> OtherUsersHomes() override {
+    // The local user database, read directly: going through the name service would load its
+    // modules into every scan for the sake of a list of folders.
     std::string own = HomeFolder();
     std::set<std::string> homes;
-    static std::mutex passwdLock;  // getpwent walks one process-wide cursor
-    std::lock_guard<std::mutex> guard(passwdLock);
-    setpwent();
+    FILE* f = fopen("/etc/passwd", "re");
+    if (f == nullptr) return {};
     struct passwd pw, *result = nullptr;
     char buffer[4096];
-    while (getpwent_r(&pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
+    while (fgetpwent_r(f, &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
       if (pw.pw_uid == getuid() || pw.pw_dir == nullptr || pw.pw_dir[0] != '/') continue;
       std::string home = WithSlash(pw.pw_dir);
       // An account whose home is "/" or an ancestor of ours would hide our own files.
       if (home == "/" || own.compare(0, home.size(), home) == 0) continue;
       homes.insert(home);
     }
-    endpwent();
+    fclose(f);
     return {homes.begin(), homes.end()};
   }
 

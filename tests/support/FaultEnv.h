@@ -1,0 +1,69 @@
+// A TEnv for tests: forwards to the real system and injects the faults a test asks for.
+#pragma once
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/Env.h"
+
+namespace quillane::test {
+
+class TFaultEnv : public TEnvWrapper {
+ public:
+  TFaultEnv() : TEnvWrapper(TEnv::Default()) {}
+
+  // Folders whose listing fails with EACCES, as if unreadable.
+  std::set<std::string> UnlistableFolders;
+  // Files whose opening fails with EACCES.
+  std::set<std::string> UnopenableFiles;
+  // Files whose reads fail with EIO at or beyond this offset.
+  std::map<std::string, int64_t> FailReadsFrom;
+  // Called before a file is opened for reading (for example to change or delete it).
+  std::function<void(const std::string&)> BeforeOpenForReading;
+  // Called before a folder is opened for listing.
+  std::function<void(const std::string&)> BeforeOpenFolder;
+  // When not empty: the documents folder.
+  std::string Documents;
+  // When above 0: the number of logical processors reported.
+  unsigned Processors = 0;
+  // Local time is UTC, so that date texts do not depend on the machine's time zone.
+  bool LocalIsUtc = true;
+
+  // Every path opened for reading, in order, and every (path, offset) read.
+  std::vector<std::string> Opened() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return opened_;
+  }
+  std::map<std::pair<std::string, uint64_t>, int> Reads() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return reads_;
+  }
+
+  int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
+    if (BeforeOpenFolder) BeforeOpenFolder(p);
+    if (UnlistableFolders.count(p) != 0) return EACCES;
+    return Target().OpenFolder(p, l);
+  }
+  int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override;
+  std::string DocumentsFolder() override {
+    return Documents.empty() ? Target().DocumentsFolder() : Documents;
+  }
+  unsigned LogicalProcessors() override {
+    return Processors > 0 ? Processors : Target().LogicalProcessors();
+  }
+  TCalendarTime LocalTime(int64_t t) override;
+  void SetCurrentThreadPriority(int) override {}
+
+ private:
+  class TFile;
+  mutable std::mutex lock_;
+  std::vector<std::string> opened_;
+  std::map<std::pair<std::string, uint64_t>, int> reads_;
+};
+
+}  // namespace quillane::test
