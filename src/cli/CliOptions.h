@@ -11,14 +11,14 @@ namespace quillane {
 struct TScanOptions {
   int FindMode = 0;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
   float Similarity = 95.0f;
-  bool SameExt = false;      // "ScanEqualExtOnly"
-  bool IgnoreExt = false;    // "DoNotCompareExt"
-  bool NoRecurse = false;    // "Recurse" off
-  bool NoProtect = false;    // "ProtectSysFiles" off
-  bool IncludeEmpty = false; // "SkipZeroFiles" off
-  bool Log = false;          // "EnableLog" on
+  bool SameExt = false;       // "ScanEqualExtOnly"
+  bool IgnoreExt = false;     // "DoNotCompareExt"
+  bool NoRecurse = false;     // "Recurse" off
+  bool NoProtect = false;     // "ProtectSysFiles" off
+  bool IncludeEmpty = false;  // "SkipZeroFiles" off
+  bool Log = false;           // "EnableLog" on
   bool Quiet = false;
-  std::string Export;        // ";"-separated export targets
+  std::string Export;  // ";"-separated export targets
   std::vector<std::string> Folders;
   std::vector<std::string> NoSelfScanFolders;
   std::vector<std::string> ExcludeFromAutoCheckFolders;

@@ -57,7 +57,9 @@ void ApplyOptions(const TScanOptions& o, TSettings& s) {
 
 }  // namespace
 
-void RequestInterrupt() { OnInterrupt(SIGINT); }
+void RequestInterrupt() {
+  OnInterrupt(SIGINT);
+}
 
 void PrintGroups(const TDFinder& finder, std::FILE* out) {
   bool first = true;
@@ -90,7 +92,8 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   ApplyOptions(options, settings);
 
   TDFinder finder;
-  for (const std::string& f : options.Folders) AddUserFolder(finder, env, f, 0, io.Err);
+  for (const std::string& f : options.Folders)
+    AddUserFolder(finder, env, f, 0, io.Err);
   for (const std::string& f : options.NoSelfScanFolders)
     AddUserFolder(finder, env, f, kNoSelfScan, io.Err);
   for (const std::string& f : options.ExcludeFromAutoCheckFolders)

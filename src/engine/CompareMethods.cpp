@@ -13,7 +13,9 @@ bool TScanContext::StopRequested() {
   return true;
 }
 
-void TScanContext::LogLine(std::string_view text) { Thread.LogLine(text); }
+void TScanContext::LogLine(std::string_view text) {
+  Thread.LogLine(text);
+}
 
 void TScanContext::SetRecordProgress(size_t i, size_t n) {
   if (n == 0) return;
@@ -27,9 +29,9 @@ namespace {
 // Indexed by "FindMode".
 const TCompareMethod kMethods[] = {
     {PreprocessEqualContent, CompareEqualContent},  // 0 "100% Equal Files (faster)"
-    {},  // 1 "Similar Files (slower)"
-    {},  // 2 "Similar File Names"
-    {},  // 3 "File Size (equal file sizes)"
+    {},                                             // 1 "Similar Files (slower)"
+    {},                                             // 2 "Similar File Names"
+    {},                                             // 3 "File Size (equal file sizes)"
 };
 
 }  // namespace

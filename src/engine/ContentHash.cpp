@@ -16,10 +16,14 @@ struct THashStream::TState {
   XXH3_state_t State;
 };
 
-THashStream::THashStream() : state_(new TState) { Reset(); }
+THashStream::THashStream() : state_(new TState) {
+  Reset();
+}
 THashStream::~THashStream() = default;
 
-void THashStream::Reset() { XXH3_128bits_reset(&state_->State); }
+void THashStream::Reset() {
+  XXH3_128bits_reset(&state_->State);
+}
 
 void THashStream::Update(const void* data, size_t length) {
   if (length > 0) XXH3_128bits_update(&state_->State, data, length);

@@ -104,7 +104,8 @@ bool TDFinder::AnyUserMarked() const {
 
 uint32_t TDFinder::GroupedFileCount() const {
   uint32_t n = 0;
-  for (const auto& g : Groups) n += static_cast<uint32_t>(g->Count());
+  for (const auto& g : Groups)
+    n += static_cast<uint32_t>(g->Count());
   return n;
 }
 

@@ -75,7 +75,8 @@ class TDFinder {
   TSizeIndex SizeIndex;
 
   // Scan state, read without locks by observers.
-  std::atomic<int32_t> Phase{-1};     // -1 idle, 0 listing, 1 preprocessing, 2 comparing, 3 results, 4 done
+  std::atomic<int32_t> Phase{
+      -1};  // -1 idle, 0 listing, 1 preprocessing, 2 comparing, 3 results, 4 done
   std::atomic<int32_t> Progress{0};   // phase 1: records done; phase 2: percent
   std::atomic<int32_t> FileCount{0};  // records so far (phase 0), then the number of records
   bool SortDescending = false;
@@ -116,7 +117,8 @@ void TDFinder::RemoveFiles(Pred pred) {
   if (doomed.empty()) return;
   std::vector<const TDImage*> sorted;
   sorted.reserve(doomed.size());
-  for (auto& record : doomed) sorted.push_back(record.get());
+  for (auto& record : doomed)
+    sorted.push_back(record.get());
   std::sort(sorted.begin(), sorted.end());
   SizeIndex.RemoveAll(sorted);
 }

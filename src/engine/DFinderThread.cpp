@@ -35,7 +35,9 @@ void TDFinderThread::WaitFor() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TDFinderThread::Pause() { pauseRequested_.store(true); }
+void TDFinderThread::Pause() {
+  pauseRequested_.store(true);
+}
 
 void TDFinderThread::Resume() {
   pauseRequested_.store(false);
@@ -187,8 +189,8 @@ void TDFinderThread::Execute() {
 
   // 12
   TByteArrayPool blockPool(processors + 1, kBlockBufferSize);
-  const TCompareMethod* method = MethodOverride != nullptr ? MethodOverride
-                                                           : CompareMethodFor(settings_.FindMode);
+  const TCompareMethod* method =
+      MethodOverride != nullptr ? MethodOverride : CompareMethodFor(settings_.FindMode);
   TScanContext context{finder_, settings_, env_, blockPool, processors, *this};
 
   // 13
@@ -211,7 +213,8 @@ void TDFinderThread::Execute() {
     // has a group.
     std::erase_if(finder_.Groups, [](const std::unique_ptr<TDGroup>& g) {
       if (g->Count() >= 2) return false;
-      for (TDImage* r : g->Items) r->Group = nullptr;
+      for (TDImage* r : g->Items)
+        r->Group = nullptr;
       return true;
     });
     finder_.RemoveFiles([](const TDImage& r) { return r.Group == nullptr; });

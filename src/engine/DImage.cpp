@@ -11,7 +11,8 @@ namespace {
 
 int16_t Length16(std::string_view text) {
   // A path deeper than 32767 UTF-16 units cannot be told exactly in 16 bits; it saturates.
-  return static_cast<int16_t>(std::min<size_t>(Utf16Length(text), std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(
+      std::min<size_t>(Utf16Length(text), std::numeric_limits<int16_t>::max()));
 }
 
 }  // namespace
@@ -52,7 +53,9 @@ size_t TDImage::ExtStart() const {
   return dot == std::string_view::npos ? name.size() : dot;
 }
 
-std::string TDImage::Ext() const { return LowerAscii(ExtView()); }
+std::string TDImage::Ext() const {
+  return LowerAscii(ExtView());
+}
 
 bool TDImage::SameExt(const TDImage& other) const {
   return EqualsIgnoringAsciiCase(ExtView(), other.ExtView());

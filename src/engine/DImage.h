@@ -69,7 +69,7 @@ class TDImage {
   int32_t Created = 0;  // packed DOS date-times, from UTC
   int32_t Modified = 0;
   int32_t Accessed = 0;
-  float Similarity = 0;      // fraction; 0 until the record joins a group
+  float Similarity = 0;  // fraction; 0 until the record joins a group
   // Position of the record in the order the scan found the files; set by the scan worker.
   uint32_t Ordinal = 0;
   int16_t NameLength = 0;    // UTF-16 code units of the name

@@ -48,8 +48,8 @@ std::string DashSeparated(std::string text) {
 bool UtcFromDosDateTime(int32_t packed, int64_t& utcSeconds) {
   TCalendarTime t;
   if (!UnpackDosDateTime(packed, t)) return false;
-  utcSeconds = DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 +
-               t.Second;
+  utcSeconds =
+      DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
   return true;
 }
 
@@ -61,7 +61,11 @@ std::string DateTimeText(TEnv& env, int32_t packed) {
   return ShortDate(local) + " " + LongTime(local);
 }
 
-std::string FileNameDateText(const TCalendarTime& local) { return DashSeparated(ShortDate(local)); }
-std::string FileNameTimeText(const TCalendarTime& local) { return DashSeparated(LongTime(local)); }
+std::string FileNameDateText(const TCalendarTime& local) {
+  return DashSeparated(ShortDate(local));
+}
+std::string FileNameTimeText(const TCalendarTime& local) {
+  return DashSeparated(LongTime(local));
+}
 
 }  // namespace quillane

@@ -26,7 +26,9 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 
 int32_t PackDosDateTime(const TCalendarTime& t) {
   if (t.Year < 1980) return (1 << 5 | 1) << 16;  // 1980-01-01 00:00:00
-  if (t.Year > 2107) return static_cast<int32_t>((127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u));
+  if (t.Year > 2107)
+    return static_cast<int32_t>((127u << 25 | 12u << 21 | 31u << 16) |
+                                (23u << 11 | 59u << 5 | 29u));
   uint32_t date = static_cast<uint32_t>(t.Year - 1980) << 9 | static_cast<uint32_t>(t.Month) << 5 |
                   static_cast<uint32_t>(t.Day);
   uint32_t time = static_cast<uint32_t>(t.Hour) << 11 | static_cast<uint32_t>(t.Minute) << 5 |

@@ -16,8 +16,10 @@ int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buff
               THashStream& stream, THash128& hash) {
   const int64_t start = BlockStart(k);
   const size_t length = BlockLength(k);
-  const size_t extent =
-      recordedSize <= start ? 0 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), recordedSize - start));
+  const size_t extent = recordedSize <= start
+                            ? 0
+                            : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length),
+                                                                    recordedSize - start));
   // At the end of the file one byte more is asked for: a file longer than recorded has changed
   // since the scan and is compared with nothing.
   const bool last = start + static_cast<int64_t>(length) >= recordedSize;
@@ -131,17 +133,20 @@ void HashLevel(TScanContext& context, TEqualState& state, const std::vector<TRan
                size_t level, const std::vector<uint8_t*>& buffers, TParallelFor& parallel,
                bool logFiles, const std::function<void()>& onHashed) {
   std::vector<std::unique_ptr<THashStream>> streams;
-  for (size_t i = 0; i < buffers.size(); ++i) streams.push_back(std::make_unique<THashStream>());
+  for (size_t i = 0; i < buffers.size(); ++i)
+    streams.push_back(std::make_unique<THashStream>());
   std::vector<uint32_t> tasks;
   for (const TRange& c : classes)
-    for (uint32_t i = c.Begin; i < c.End; ++i) tasks.push_back(i);
+    for (uint32_t i = c.Begin; i < c.End; ++i)
+      tasks.push_back(i);
   parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;
     TCandidate& m = state.Candidates[tasks[t]];
     if (logFiles) context.LogLine("Processing file: " + m.Record->FullPath());
     std::unique_ptr<TReadableFile> file;
-    bool ok = context.Env.OpenForReading(m.Record->FullPath(), file) == 0 &&
-              HashBlock(*file, m.Record->Size, level, buffers[worker], *streams[worker], m.Hash) == 0;
+    bool ok =
+        context.Env.OpenForReading(m.Record->FullPath(), file) == 0 &&
+        HashBlock(*file, m.Record->Size, level, buffers[worker], *streams[worker], m.Hash) == 0;
     m.State = ok ? csHashed : csFailed;
     if (onHashed) onHashed();
   });
@@ -163,12 +168,14 @@ void SplitClasses(TEqualState& state, const std::vector<TRange>& classes, size_t
     });
     for (TCandidate* i = begin; i < end && i->State == csHashed;) {
       TCandidate* j = i + 1;
-      while (j < end && j->State == csHashed && j->Hash == i->Hash) ++j;
+      while (j < end && j->State == csHashed && j->Hash == i->Hash)
+        ++j;
       if (j - i >= 2 && AnyPairAllowed(i, j)) {
         bool more = BlockStart(level + 1) < i->Record->Size;
         TRange run{static_cast<uint32_t>(i - state.Candidates.data()),
                    static_cast<uint32_t>(j - state.Candidates.data())};
-        for (TCandidate* m = i; m < j; ++m) m->State = csPending;
+        for (TCandidate* m = i; m < j; ++m)
+          m->State = csPending;
         (more ? next : state.Final).push_back(run);
       }
       i = j;
@@ -187,7 +194,8 @@ std::vector<uint8_t*> BorrowBuffers(TByteArrayPool& pool, unsigned count) {
 }
 
 void ReturnBuffers(TByteArrayPool& pool, const std::vector<uint8_t*>& buffers) {
-  for (uint8_t* b : buffers) pool.Release(b);
+  for (uint8_t* b : buffers)
+    pool.Release(b);
 }
 
 }  // namespace
@@ -203,7 +211,8 @@ void PreprocessEqualContent(TScanContext& context) {
   size_t count = 0;
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
-    while (j < entries.size() && entries[j]->Size == entries[i]->Size) ++j;
+    while (j < entries.size() && entries[j]->Size == entries[i]->Size)
+      ++j;
     if (j - i >= 2) count += j - i;
     i = j;
   }
@@ -211,15 +220,16 @@ void PreprocessEqualContent(TScanContext& context) {
   candidates.reserve(count);
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
-    while (j < entries.size() && entries[j]->Size == entries[i]->Size) ++j;
+    while (j < entries.size() && entries[j]->Size == entries[i]->Size)
+      ++j;
     if (j - i >= 2) {
       auto start = static_cast<uint32_t>(candidates.size());
-      for (size_t k = i; k < j; ++k) candidates.push_back({entries[k], {}, csPending});
+      for (size_t k = i; k < j; ++k)
+        candidates.push_back({entries[k], {}, csPending});
       if (sameExtOnly)
-        std::stable_sort(candidates.begin() + start, candidates.end(),
-                         [](const TCandidate& a, const TCandidate& b) {
-                           return ExtLess(a.Record, b.Record);
-                         });
+        std::stable_sort(
+            candidates.begin() + start, candidates.end(),
+            [](const TCandidate& a, const TCandidate& b) { return ExtLess(a.Record, b.Record); });
       auto end = static_cast<uint32_t>(candidates.size());
       for (uint32_t a = start; a < end;) {
         uint32_t b = a + 1;
@@ -239,7 +249,8 @@ void PreprocessEqualContent(TScanContext& context) {
 
   // Records that need no reading count as preprocessed at once.
   size_t toHash = 0;
-  for (const TRange& c : state->Active) toHash += c.Size();
+  for (const TRange& c : state->Active)
+    toHash += c.Size();
   std::atomic<int32_t> done{static_cast<int32_t>(finder.Files.size() - toHash)};
   finder.Progress.store(done.load());
 
@@ -297,9 +308,9 @@ void CompareEqualContent(TScanContext& context) {
                                 static_cast<size_t>(doneBytes + remaining));
       HashLevel(context, *state, next, level, buffers, parallel, false, nullptr);
       for (const TRange& c : next)
-        doneBytes += c.Size() * std::min<int64_t>(static_cast<int64_t>(BlockLength(level)),
-                                                  state->Candidates[c.Begin].Record->Size -
-                                                      BlockStart(level));
+        doneBytes += c.Size() *
+                     std::min<int64_t>(static_cast<int64_t>(BlockLength(level)),
+                                       state->Candidates[c.Begin].Record->Size - BlockStart(level));
       active = std::move(next);
     }
   }
@@ -314,7 +325,8 @@ void CompareEqualContent(TScanContext& context) {
   std::vector<TDImage*> members;
   for (const TRange& c : final) {
     members.clear();
-    for (uint32_t i = c.Begin; i < c.End; ++i) members.push_back(state->Candidates[i].Record);
+    for (uint32_t i = c.Begin; i < c.End; ++i)
+      members.push_back(state->Candidates[i].Record);
     JoinLikePairwise(finder, members, 1.0f);
   }
   context.State.reset();

@@ -28,7 +28,9 @@ constexpr size_t kReadPiece = 65536;
 inline int64_t BlockStart(size_t k) {
   return k == 0 ? 0 : static_cast<int64_t>(kFirstBlockLength + (k - 1) * kBlockLength);
 }
-inline size_t BlockLength(size_t k) { return k == 0 ? kFirstBlockLength : kBlockLength; }
+inline size_t BlockLength(size_t k) {
+  return k == 0 ? kFirstBlockLength : kBlockLength;
+}
 // Number of blocks of a file of this size.
 inline size_t BlockCount(int64_t size) {
   if (size <= 0) return 0;

@@ -9,8 +9,8 @@ TFindFile::TFindFile(TEnv& env) : env_(env) {
   OtherUsersHomes = env.OtherUsersHomes();
   AppDataFolders = env.UserDataFolders();
   DesktopFolder = env.DesktopFolder();
-  SystemFolders = {"/usr/", "/etc/", "/boot/", "/bin/", "/sbin/", "/lib*",
-                   "/opt/", "/var/", "/snap/", "/srv/"};
+  SystemFolders = {"/usr/", "/etc/", "/boot/", "/bin/",  "/sbin/",
+                   "/lib*", "/opt/", "/var/",  "/snap/", "/srv/"};
   PseudoFolders = {"/proc/", "/sys/", "/dev/", "/run/"};
 }
 
@@ -27,7 +27,8 @@ void TFindFile::Execute() {
       ScanFolder(start);
   };
   if (!Folders.empty()) {
-    for (const std::string& f : Folders) walk(f);
+    for (const std::string& f : Folders)
+      walk(f);
   } else if (!Directory.empty()) {
     walk(Directory);
   }
@@ -121,7 +122,8 @@ void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderLi
   const std::string& name = entry.Name;
   if (!allFiles_) {
     size_t dot = name.rfind('.');
-    std::string pattern = "*" + (dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot)));
+    std::string pattern =
+        "*" + (dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot)));
     if (Filters.count(pattern) == 0) return;
   }
   // A name starting with "." is the POSIX form of the hidden attribute.

@@ -34,13 +34,15 @@ enum TAttrOption : uint8_t {
   ffArchive = 5,
 };
 using TAttrOptions = uint8_t;  // bit i stands for option i
-constexpr TAttrOptions AttrBit(TAttrOption o) { return static_cast<TAttrOptions>(1u << o); }
+constexpr TAttrOptions AttrBit(TAttrOption o) {
+  return static_cast<TAttrOptions>(1u << o);
+}
 constexpr TAttrOptions kDefaultAttributes = 39;  // read-only, hidden, system, archive
 
 class TFindFile;
 // Called once for every folder whose files are about to be listed; may set abort.
-using TNewPathEvent =
-    std::function<void(TFindFile& sender, const std::string& newPath, size_t filesCount, bool& abort)>;
+using TNewPathEvent = std::function<void(TFindFile& sender, const std::string& newPath,
+                                         size_t filesCount, bool& abort)>;
 // Called for every accepted file; folder ends with "/" and is shared by the folder's files.
 using TNewFileEvent = std::function<void(const TSharedText& folder, const TSearchRec& entry)>;
 
@@ -50,18 +52,18 @@ class TFindFile {
   explicit TFindFile(TEnv& env = TEnv::Default());
 
   bool Recurse = false;
-  std::string Directory;            // single start folder, used when Folders is empty
-  std::set<std::string> Filters;    // "*.ext" in lower case, or "*.*"; empty accepts nothing
-  std::vector<std::string> Folders; // start folders, walked in this order
-  std::vector<std::string> Files;   // full paths of accepted files when OnNewFileEvent is unset
+  std::string Directory;             // single start folder, used when Folders is empty
+  std::set<std::string> Filters;     // "*.ext" in lower case, or "*.*"; empty accepts nothing
+  std::vector<std::string> Folders;  // start folders, walked in this order
+  std::vector<std::string> Files;    // full paths of accepted files when OnNewFileEvent is unset
   TAttrOptions Attributes = kDefaultAttributes;
   TNewPathEvent OnNewPath;
   TNewFileEvent OnNewFileEvent;
 
   bool Abort = false;
-  std::string Profile;                        // the user's own home
-  std::vector<std::string> OtherUsersHomes;   // homes of the other accounts
-  std::vector<std::string> AppDataFolders;    // the user's XDG config, data, cache, state homes
+  std::string Profile;                       // the user's own home
+  std::vector<std::string> OtherUsersHomes;  // homes of the other accounts
+  std::vector<std::string> AppDataFolders;   // the user's XDG config, data, cache, state homes
   // System trees; an entry ending in "*" matches every path that starts with the text before it.
   std::vector<std::string> SystemFolders;
   // Pseudo file systems by path; further ones are recognised by their file system type.

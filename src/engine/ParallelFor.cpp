@@ -3,7 +3,8 @@
 namespace quillane {
 
 TParallelFor::TParallelFor(unsigned threads) {
-  for (unsigned w = 1; w < threads; ++w) helpers_.emplace_back([this, w] { HelperLoop(w); });
+  for (unsigned w = 1; w < threads; ++w)
+    helpers_.emplace_back([this, w] { HelperLoop(w); });
 }
 
 TParallelFor::~TParallelFor() {
@@ -12,7 +13,8 @@ TParallelFor::~TParallelFor() {
     stop_ = true;
   }
   wake_.notify_all();
-  for (std::thread& t : helpers_) t.join();
+  for (std::thread& t : helpers_)
+    t.join();
 }
 
 void TParallelFor::Work(unsigned worker) {
@@ -43,7 +45,8 @@ void TParallelFor::HelperLoop(unsigned worker) {
 void TParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>& body) {
   if (count == 0) return;
   if (helpers_.empty() || count == 1) {
-    for (size_t i = 0; i < count; ++i) body(i, 0);
+    for (size_t i = 0; i < count; ++i)
+      body(i, 0);
     return;
   }
   {

@@ -12,7 +12,8 @@ bool IsPathUnder(std::string_view path, std::string_view root) {
 
 std::string ResolveLinkTarget(TEnv& env, const std::string& path) {
   std::string bare = path;
-  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  while (bare.size() > 1 && bare.back() == '/')
+    bare.pop_back();
   TFileInfo info;
   if (env.Stat(bare, false, info) != 0) return "";
   if (info.Kind != TEntryKind::Link) return path;
@@ -37,7 +38,8 @@ std::string SpecialFolder(TEnv& env, TSpecialFolder id) {
 
 std::string ParentFolder(std::string_view path) {
   std::string p = AbsolutePath(path, "/");
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  while (p.size() > 1 && p.back() == '/')
+    p.pop_back();
   size_t slash = p.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return p.substr(0, slash + 1);
@@ -67,7 +69,8 @@ std::string AbsolutePath(std::string_view path, std::string_view workingFolder) 
     out.append(parts[i]);
     if (i + 1 < parts.size()) out += '/';
   }
-  bool folder = !full.empty() && (full.back() == '/' || full.ends_with("/.") || full.ends_with("/.."));
+  bool folder =
+      !full.empty() && (full.back() == '/' || full.ends_with("/.") || full.ends_with("/.."));
   if (folder && out.back() != '/') out += '/';
   return out;
 }

@@ -12,7 +12,9 @@ const char* const kLevelNames[] = {"", "Information", "Warning", "Error", "FATAL
 
 TLog::TLog(TEnv& env) : env_(env) {}
 
-TLog::~TLog() { Close(); }
+TLog::~TLog() {
+  Close();
+}
 
 void TLog::SetFileName(const std::string& value) {
   if (value == fileName_) return;

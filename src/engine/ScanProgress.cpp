@@ -23,9 +23,8 @@ TScanProgressView ScanProgressView(int phase, int progress, int fileCount) {
       int64_t q = scaled / fileCount, r = scaled % fileCount;
       if (2 * r > fileCount || (2 * r == fileCount && q % 2 == 1)) ++q;
       v.Percent = static_cast<int>(q);
-      std::snprintf(text, sizeof text,
-                    "Preprocessing files... %d%% (Possible duplicate files: %d)", v.Percent,
-                    fileCount);
+      std::snprintf(text, sizeof text, "Preprocessing files... %d%% (Possible duplicate files: %d)",
+                    v.Percent, fileCount);
       v.Status = text;
       break;
     }

@@ -83,9 +83,9 @@ class TSettings {
   int32_t QuickCheckNewerFilesDate = 0;
   bool QuickCheckFileNamesBool = false;
   bool QuickMatchFullPath = false;
-  bool ShowMoveWarning = true;          // stored as "HideMoveWarningMsg"
-  bool ShowProtectSysFilesMsg = true;   // stored as "ProtectSysFilesMsg"
-  bool ShowDelWholeGroupWarning = true; // stored as "HideDelWholeGroupWarningMsg"
+  bool ShowMoveWarning = true;           // stored as "HideMoveWarningMsg"
+  bool ShowProtectSysFilesMsg = true;    // stored as "ProtectSysFilesMsg"
+  bool ShowDelWholeGroupWarning = true;  // stored as "HideDelWholeGroupWarningMsg"
   bool DoNotCompareExt = false;
   bool PreviewOfficeFiles = true;
   bool KeepFolderStructure = true;

@@ -142,8 +142,10 @@ std::vector<std::string> SplitBar(std::string_view text) {
 std::string TrimBlanks(std::string_view text) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   size_t b = 0, e = text.size();
-  while (b < e && blank(text[b])) ++b;
-  while (e > b && blank(text[e - 1])) --e;
+  while (b < e && blank(text[b]))
+    ++b;
+  while (e > b && blank(text[e - 1]))
+    --e;
   return std::string(text.substr(b, e - b));
 }
 

@@ -70,9 +70,8 @@ int ExportCsv(const TDFinder& finder, const TSettings& settings, TEnv& env,
       std::string number = std::to_string(group->Number);
       for (const TDImage* r : group->Items) {
         out << std::to_string(r->State) << "," << std::to_string(++line) << ","
-            << CsvField(r->Name()) << "," << CsvField(r->Folder()) << ","
-            << std::to_string(r->Size) << ","
-            << CsvField(DateTimeText(env, r->DateOf(settings.CompareDateType))) << ","
+            << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->Size)
+            << "," << CsvField(DateTimeText(env, r->DateOf(settings.CompareDateType))) << ","
             << FormatFloatDot(r->Similarity) << "," << number << "\r\n";
       }
     }
@@ -120,7 +119,8 @@ TExportError ExportFiles(const TDFinder& finder, const TSettings& settings, TEnv
   size_t start = 0;
   for (;;) {
     size_t semicolon = list.find(';', start);
-    items.push_back(list.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start));
+    items.push_back(
+        list.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start));
     if (semicolon == std::string::npos) break;
     start = semicolon + 1;
   }

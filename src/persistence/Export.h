@@ -12,8 +12,8 @@
 namespace quillane {
 
 struct TExportError {
-  int Code = 0;          // errno, 0 = success
-  std::string Path;      // the file that could not be written
+  int Code = 0;      // errno, 0 = success
+  std::string Path;  // the file that could not be written
 };
 
 // Each writes the whole current result to path, replacing the file only once it is complete.

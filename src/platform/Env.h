@@ -21,8 +21,8 @@ enum class TEntryKind : uint8_t {
   Unknown,  // the listing could not tell; ask Stat
   File,     // regular file
   Folder,
-  Link,     // symbolic link (to anything, or dangling)
-  Other,    // FIFO, socket, device: never reported, never opened
+  Link,   // symbolic link (to anything, or dangling)
+  Other,  // FIFO, socket, device: never reported, never opened
 };
 
 // What the core needs to know of one file system entry.
@@ -98,11 +98,11 @@ class TAtomicFile {
 };
 
 struct TSystemFacts {
-  std::string OsName;      // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
-  std::string CpuName;     // empty when unknown
-  int CpuMhz = 0;          // 0 when unknown
+  std::string OsName;        // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
+  std::string CpuName;       // empty when unknown
+  int CpuMhz = 0;            // 0 when unknown
   uint64_t TotalMemory = 0;  // bytes; 0 when unknown
-  int MemoryLoad = -1;     // percent in use, -1 when unknown
+  int MemoryLoad = -1;       // percent in use, -1 when unknown
 };
 
 // Broken-down local or UTC time.

@@ -48,7 +48,8 @@ const TCompareMethod kSpin{nullptr, SpinUntilStopped};
 
 template <typename Pred>
 bool WaitFor(Pred pred) {
-  for (int i = 0; i < 2000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2000 && !pred(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return pred();
 }
 
@@ -65,7 +66,8 @@ class DFinderThreadTest : public ::testing::Test {
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
-    for (const auto& r : finder.Files) out.push_back(r->FullPath());
+    for (const auto& r : finder.Files)
+      out.push_back(r->FullPath());
     return out;
   }
   std::string Log() const { return tree.Read("docs/Quillane_Log.txt"); }
@@ -83,8 +85,9 @@ TEST_F(DFinderThreadTest, ReducesTheFolderList) {
   tree.Folder("c");
   tree.Symlink("link-to-b", tree.Path("b"));
   tree.Symlink("link-to-a", tree.Path("a"));
-  finder.Folders = {{tree.Path("a/sub/"), 0}, {tree.Path("a/"), 0},  {tree.Path("link-to-b/"), 0},
-                    {tree.Path("a/"), 0},     {tree.Path("link-to-a/"), 0}, {tree.Path("gone/"), 0},
+  finder.Folders = {{tree.Path("a/sub/"), 0},     {tree.Path("a/"), 0},
+                    {tree.Path("link-to-b/"), 0}, {tree.Path("a/"), 0},
+                    {tree.Path("link-to-a/"), 0}, {tree.Path("gone/"), 0},
                     {tree.Path("c/"), 0}};
   for (bool recurse : {true, false}) {
     settings.Recurse = recurse;
@@ -98,13 +101,16 @@ TEST_F(DFinderThreadTest, ReducesTheFolderList) {
 }
 
 TEST_F(DFinderThreadTest, KeepsExactlyTheGroupedRecords) {
-  for (const char* f : {"x1", "a1", "x2", "b1", "a2", "c1", "x3"}) tree.Write(f, "data");
+  for (const char* f : {"x1", "a1", "x2", "b1", "a2", "c1", "x3"})
+    tree.Write(f, "data");
   finder.Folders = {{tree.Root(), 0}};
   Scan();
   EXPECT_EQ(finder.Groups.size(), 2u);  // x and a; b and c stay alone
   EXPECT_EQ(finder.Files.size(), 5u);
-  for (const auto& r : finder.Files) EXPECT_NE(r->Group, nullptr);
-  for (const auto& g : finder.Groups) EXPECT_GE(g->Count(), 2u);
+  for (const auto& r : finder.Files)
+    EXPECT_NE(r->Group, nullptr);
+  for (const auto& g : finder.Groups)
+    EXPECT_GE(g->Count(), 2u);
   EXPECT_EQ(finder.Phase.load(), 3);
   EXPECT_EQ(finder.FileCount.load(), 7);
 }
@@ -153,11 +159,13 @@ TEST_F(DFinderThreadTest, SelfScanEntries) {
                     {tree.Path("link/"), kNoSelfScan}};
   static const TCompareMethod keepAll{nullptr, [](TScanContext& c) {
                                         for (size_t i = 1; i < c.Finder.Files.size(); ++i)
-                                          c.Finder.AddPair(*c.Finder.Files[0], *c.Finder.Files[i], 1, false);
+                                          c.Finder.AddPair(*c.Finder.Files[0], *c.Finder.Files[i],
+                                                           1, false);
                                       }};
   Scan(&keepAll);
   std::map<std::string, int> entry;
-  for (const auto& r : finder.Files) entry[r->FullPath()] = r->SelfScanEntry;
+  for (const auto& r : finder.Files)
+    entry[r->FullPath()] = r->SelfScanEntry;
   EXPECT_EQ(entry[tree.Path("top")], 0);
   // Everything under "flagged/" belongs to it, the outermost flagged entry (index 2).
   EXPECT_EQ(entry[tree.Path("flagged/a")], 3);
@@ -177,8 +185,9 @@ TEST_F(DFinderThreadTest, ScanLogHoldsOnlyTheLatestScan) {
   Scan();
   std::string first = Log();
   EXPECT_NE(first.find("Application Directory: "), std::string::npos);
-  EXPECT_NE(first.find("\r\n\r\nRetreiving file list...\r\nFile list retreived.\r\nStarting scan...\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      first.find("\r\n\r\nRetreiving file list...\r\nFile list retreived.\r\nStarting scan...\r\n"),
+      std::string::npos);
   Scan();
   EXPECT_EQ(Log().size(), first.size());  // the second scan's lines replaced the first's
 }

@@ -12,7 +12,7 @@ TFileInfo Info(int64_t size) {
   TFileInfo i;
   i.Kind = TEntryKind::File;
   i.Size = size;
-  i.CreatedUtc = 1464093000;            // 2016-05-24 12:30:00
+  i.CreatedUtc = 1464093000;  // 2016-05-24 12:30:00
   i.ModifiedUtc = 1464093000 + 3600;
   i.AccessedUtc = 1464093000 + 7200;
   return i;
@@ -23,8 +23,9 @@ TEST(DImageTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
     const char* Name;
     const char* Ext;
   };
-  const Case cases[] = {{"README", ""},          {"Archive.TAR.GZ", ".gz"}, {"a.JpG", ".jpg"},
-                        {".bashrc", ".bashrc"},  {"trailing.", "."},        {"caf\xC3\xA9.\xC3\x89X", ".\xC3\x89x"}};
+  const Case cases[] = {{"README", ""},     {"Archive.TAR.GZ", ".gz"},
+                        {"a.JpG", ".jpg"},  {".bashrc", ".bashrc"},
+                        {"trailing.", "."}, {"caf\xC3\xA9.\xC3\x89X", ".\xC3\x89x"}};
   for (const Case& c : cases) {
     TDImage r("/d", c.Name, Info(1));
     EXPECT_EQ(r.Ext(), c.Ext) << c.Name;

@@ -18,7 +18,8 @@ TEST(DosDateTimeTest, PacksCalendarTimesInTheFatLayout) {
       {{1970, 6, 1, 10, 0, 0}, 0x00210000},  // before 1980: the first packable time
       {{2200, 1, 1, 0, 0, 0}, static_cast<int32_t>(0xFF9FBF7Du)},  // after 2107: the last
   };
-  for (const Case& c : cases) EXPECT_EQ(PackDosDateTime(c.Time), c.Packed) << c.Time.Year;
+  for (const Case& c : cases)
+    EXPECT_EQ(PackDosDateTime(c.Time), c.Packed) << c.Time.Year;
 }
 
 TEST(DosDateTimeTest, TakesUtcTimeStampsAsTheyAre) {

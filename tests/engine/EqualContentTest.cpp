@@ -62,9 +62,11 @@ class EqualContentTest : public ::testing::Test {
     for (const auto& g : finder.Groups) {
       out += "#" + std::to_string(g->Number) + "\n";
       for (const TDImage* r : g->Items)
-        out += r->FullPath().substr(tree.Root().size()) + " " + std::to_string(r->Similarity) + "\n";
+        out +=
+            r->FullPath().substr(tree.Root().size()) + " " + std::to_string(r->Similarity) + "\n";
     }
-    for (const auto& r : finder.Files) EXPECT_NE(r->Group, nullptr);
+    for (const auto& r : finder.Files)
+      EXPECT_NE(r->Group, nullptr);
     return out;
   }
 
@@ -112,7 +114,8 @@ TEST_F(EqualContentTest, ThreeEqualAndOneDifferent) {
 }
 
 TEST_F(EqualContentTest, SameExtensionRule) {
-  for (const char* n : {"a.jpg", "b.JPG", "a.jpeg"}) tree.Write(n, "identical");
+  for (const char* n : {"a.jpg", "b.JPG", "a.jpeg"})
+    tree.Write(n, "identical");
   EXPECT_EQ(finder.Groups.size(), 0u);
   Scan();
   ASSERT_EQ(finder.Groups.size(), 1u);
@@ -121,7 +124,8 @@ TEST_F(EqualContentTest, SameExtensionRule) {
   Scan();
   ASSERT_EQ(finder.Groups.size(), 1u);
   ASSERT_EQ(finder.Groups[0]->Count(), 2u);
-  for (const TDImage* r : finder.Groups[0]->Items) EXPECT_EQ(r->Ext(), ".jpg");
+  for (const TDImage* r : finder.Groups[0]->Items)
+    EXPECT_EQ(r->Ext(), ".jpg");
 }
 
 TEST_F(EqualContentTest, EmptyFilesOnlyWhenAsked) {
@@ -131,7 +135,8 @@ TEST_F(EqualContentTest, EmptyFilesOnlyWhenAsked) {
   settings.SkipZeroFiles = false;
   Scan();
   ASSERT_EQ(finder.Groups.size(), 1u);
-  for (const TDImage* r : finder.Groups[0]->Items) EXPECT_EQ(r->Similarity, 1.0f);
+  for (const TDImage* r : finder.Groups[0]->Items)
+    EXPECT_EQ(r->Similarity, 1.0f);
   EXPECT_TRUE(env.Opened().empty());  // nothing to read in an empty file
 }
 
@@ -165,7 +170,8 @@ TEST_F(EqualContentTest, UniqueSizesAreNeverOpenedAndBlocksReadOnce) {
     EXPECT_NE(p, tree.Path("u1.txt"));
   }
   auto reads = env.Reads();
-  for (const auto& [key, count] : reads) EXPECT_EQ(count, 1) << key.first << " @" << key.second;
+  for (const auto& [key, count] : reads)
+    EXPECT_EQ(count, 1) << key.first << " @" << key.second;
   for (const char* name : {"big1", "big2"})
     for (int64_t block : {0, 32768, 32768 + 1048576})
       EXPECT_EQ((reads.count({tree.Path(name), static_cast<uint64_t>(block)})), 1u) << block;
@@ -173,7 +179,8 @@ TEST_F(EqualContentTest, UniqueSizesAreNeverOpenedAndBlocksReadOnce) {
 
 TEST_F(EqualContentTest, FilesThatVanishOrFailAreNeverGrouped) {
   std::string same = SeededBytes(40000, 6);
-  for (const char* n : {"a", "b", "c", "d", "e"}) tree.Write(n, same);
+  for (const char* n : {"a", "b", "c", "d", "e"})
+    tree.Write(n, same);
   std::string gone = tree.Path("b");
   env.BeforeOpenForReading = [&](const std::string& p) {
     if (p == gone) std::filesystem::remove(p);
@@ -183,7 +190,8 @@ TEST_F(EqualContentTest, FilesThatVanishOrFailAreNeverGrouped) {
   Scan();
   ASSERT_EQ(finder.Groups.size(), 1u);
   std::vector<std::string> members;
-  for (const TDImage* r : finder.Groups[0]->Items) members.push_back(r->FullPath());
+  for (const TDImage* r : finder.Groups[0]->Items)
+    members.push_back(r->FullPath());
   EXPECT_EQ(members.size(), 2u);
   EXPECT_NE(std::find(members.begin(), members.end(), tree.Path("a")), members.end());
   EXPECT_NE(std::find(members.begin(), members.end(), tree.Path("e")), members.end());
@@ -191,7 +199,8 @@ TEST_F(EqualContentTest, FilesThatVanishOrFailAreNeverGrouped) {
 
 TEST_F(EqualContentTest, FilesThatChangeSizeMeanwhile) {
   std::string same = SeededBytes(1000, 7);
-  for (const char* n : {"grows", "shrinks", "stays1", "stays2"}) tree.Write(n, same);
+  for (const char* n : {"grows", "shrinks", "stays1", "stays2"})
+    tree.Write(n, same);
   env.BeforeOpenForReading = [&](const std::string& p) {
     if (p == tree.Path("grows")) std::ofstream(p, std::ios::app) << "more";
     if (p == tree.Path("shrinks")) std::filesystem::resize_file(p, 10);
@@ -199,7 +208,8 @@ TEST_F(EqualContentTest, FilesThatChangeSizeMeanwhile) {
   Scan();
   ASSERT_EQ(finder.Groups.size(), 1u);
   ASSERT_EQ(finder.Groups[0]->Count(), 2u);
-  for (const TDImage* r : finder.Groups[0]->Items) EXPECT_TRUE(r->Name().starts_with("stays"));
+  for (const TDImage* r : finder.Groups[0]->Items)
+    EXPECT_TRUE(r->Name().starts_with("stays"));
 }
 
 TEST_F(EqualContentTest, DeepPathsAreRead) {
@@ -216,8 +226,8 @@ TEST_F(EqualContentTest, DeepPathsAreRead) {
 // same-extension rule split classes, in folders one of which may not be compared with itself.
 void MakeTree(const TTempTree& tree, uint32_t seed) {
   std::mt19937 rng(seed);
-  const int64_t sizes[] = {0,     1,     2,     100,   4096,  32767,
-                           32768, 32769, 40000, 65536, 32768 + 1048576 + 7};
+  const int64_t sizes[] = {
+      0, 1, 2, 100, 4096, 32767, 32768, 32769, 40000, 65536, 32768 + 1048576 + 7};
   const int64_t edges[] = {0, 1, 4095, 32767, 32768, 32769, 39999, 32768 + 1048576};
   const char* exts[] = {".jpg", ".JPG", ".jpeg", ".png", ""};
   const char* folders[] = {"", "d1/", "d2/", "d2/sub/", "self/", "self/in/"};
@@ -265,8 +275,8 @@ TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
         };
         std::string expected = run(&kPairwise);
         std::string actual = run(nullptr);
-        EXPECT_EQ(actual, expected) << "seed " << seed << " sameExt " << sameExt << " selfScan "
-                                    << selfScan;
+        EXPECT_EQ(actual, expected)
+            << "seed " << seed << " sameExt " << sameExt << " selfScan " << selfScan;
         EXPECT_FALSE(expected.empty());
       }
     }

@@ -135,7 +135,8 @@ TEST_F(FindFileTest, ProtectedFoldersAreSkippedAndListed) {
   EXPECT_TRUE(Reported("mine/a"));
   EXPECT_TRUE(Reported("sys-not/t"));
   EXPECT_EQ(reported.size(), 2u);
-  for (const char* f : {"mine/.cache/", "other-home/", "sys/", "sys/sub/", "sys/sub/deeper/", "libfoo/"})
+  for (const char* f :
+       {"mine/.cache/", "other-home/", "sys/", "sys/sub/", "sys/sub/deeper/", "libfoo/"})
     EXPECT_EQ(walker.SkippedSystemFolders.count(tree.Path(f)), 1u) << f;
   for (const std::string& f : folders)  // no callback for a protected folder
     EXPECT_EQ(walker.SkippedSystemFolders.count(f), 0u) << f;
@@ -265,11 +266,13 @@ TEST_F(FindFileTest, PathsBeyondTheSystemLimitWork) {
 
 TEST_F(FindFileTest, OddNamesKeepTheirBytes) {
   const std::vector<std::string> names = {
-      "with space.txt", "quote\"and'apostrophe", "semi;colon,comma", "tab\there",
-      "bad\xFF\xFEutf8",  std::string(255, 'n'), "-rf.txt", "  lead and trail  "};
-  for (const std::string& n : names) tree.Write("odd/" + n, "x");
+      "with space.txt",  "quote\"and'apostrophe", "semi;colon,comma", "tab\there",
+      "bad\xFF\xFEutf8", std::string(255, 'n'),   "-rf.txt",          "  lead and trail  "};
+  for (const std::string& n : names)
+    tree.Write("odd/" + n, "x");
   Walk();
-  for (const std::string& n : names) EXPECT_TRUE(Reported("odd/" + n)) << n;
+  for (const std::string& n : names)
+    EXPECT_TRUE(Reported("odd/" + n)) << n;
 }
 
 TEST_F(FindFileTest, AbortStopsAtTheNextFolder) {

@@ -33,6 +33,8 @@ class TFaultEnv : public TEnvWrapper {
   unsigned Processors = 0;
   // Local time is UTC, so that date texts do not depend on the machine's time zone.
   bool LocalIsUtc = true;
+  // When not 0: the clock's time (seconds since 1970 UTC).
+  int64_t Now = 0;
 
   // Every path opened for reading, in order, and every (path, offset) read.
   std::vector<std::string> Opened() const {
@@ -57,6 +59,7 @@ class TFaultEnv : public TEnvWrapper {
     return Processors > 0 ? Processors : Target().LogicalProcessors();
   }
   TCalendarTime LocalTime(int64_t t) override;
+  int64_t NowUtc() override { return Now != 0 ? Now : Target().NowUtc(); }
   void SetCurrentThreadPriority(int) override {}
 
  private:

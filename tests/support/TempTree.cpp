@@ -19,8 +19,8 @@ namespace quillane::test {
 
 TTempTree::TTempTree() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                        "/quillane-test-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/quillane-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern + "/";
 }
@@ -79,7 +79,9 @@ void TTempTree::WriteSized(std::string_view relative, size_t size, uint32_t seed
   Write(relative, SeededBytes(size, seed));
 }
 
-void TTempTree::Folder(std::string_view relative) const { fs::create_directories(Path(relative)); }
+void TTempTree::Folder(std::string_view relative) const {
+  fs::create_directories(Path(relative));
+}
 
 void TTempTree::Symlink(std::string_view relative, std::string_view target) const {
   fs::path p = Path(relative);
@@ -99,7 +101,9 @@ void TTempTree::Fifo(std::string_view relative) const {
   if (mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
 }
 
-void TTempTree::Remove(std::string_view relative) const { fs::remove_all(Path(relative)); }
+void TTempTree::Remove(std::string_view relative) const {
+  fs::remove_all(Path(relative));
+}
 
 std::string TTempTree::Read(std::string_view relative) const {
   std::ifstream in(Path(relative), std::ios::binary);
@@ -145,6 +149,8 @@ std::string SeededBytes(size_t size, uint32_t seed) {
   return out;
 }
 
-bool RunningAsRoot() { return geteuid() == 0; }
+bool RunningAsRoot() {
+  return geteuid() == 0;
+}
 
 }  // namespace quillane::test

@@ -197,7 +197,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
   size_t capacity = 0;
   ssize_t n;
   while ((n = getline(&line, &capacity, f)) >= 0) {
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) --n;
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+      --n;
     lines.emplace_back(line, static_cast<size_t>(n));
   }
   free(line);
@@ -408,8 +409,8 @@ class PosixEnv : public TEnv {
     f.CpuName = Trim(ReadFirstLine("/proc/cpuinfo", "model name"));
     std::string mhz = Trim(ReadFirstLine("/proc/cpuinfo", "cpu MHz"));
     if (!mhz.empty()) f.CpuMhz = static_cast<int>(std::strtod(mhz.c_str(), nullptr) + 0.5);
-    uint64_t totalKb = std::strtoull(Trim(ReadFirstLine("/proc/meminfo", "MemTotal:")).c_str(),
-                                     nullptr, 10);
+    uint64_t totalKb =
+        std::strtoull(Trim(ReadFirstLine("/proc/meminfo", "MemTotal:")).c_str(), nullptr, 10);
     std::string avail = Trim(ReadFirstLine("/proc/meminfo", "MemAvailable:"));
     f.TotalMemory = totalKb * 1024;
     if (totalKb > 0 && !avail.empty()) {

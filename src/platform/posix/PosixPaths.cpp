@@ -70,7 +70,8 @@ int TDeepPath::Open(const std::string& path) {
   }
   // Split off the last component (a trailing separator belongs to it).
   size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;
+  while (end > 1 && path[end - 1] == '/')
+    --end;
   size_t slash = path.rfind('/', end - 1);
   size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
   leaf_ = path.substr(leafStart);

@@ -1,0 +1,81 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace quillane {
+namespace {
+
+TEST(CliOptionsTest, BadUsageIsRefusedWithAMessage) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"scan"}, "no folder to scan given"},
+      {{"scan", "--bogus", "/tmp"}, "unknown option \"--bogus\""},
+      {{"scan", "--similarity", "20", "/tmp"},
+       "--similarity must be a number from 30 to 100, not \"20\""},
+      {{"scan", "--similarity", "100.5", "/tmp"}, "not \"100.5\""},
+      {{"scan", "--similarity", "nan", "/tmp"}, "not \"nan\""},
+      {{"scan", "--similarity", "95x", "/tmp"}, "not \"95x\""},
+      {{"scan", "/tmp", "--similarity"}, "option --similarity needs a value"},
+      {{"scan", "--method", "fuzzy", "/tmp"}, "unknown method \"fuzzy\""},
+      {{"scan", "--quiet=yes", "/tmp"}, "option --quiet takes no value"},
+      {{"scan", "--export=", "/tmp"}, "--export needs a file name"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.Args, error).has_value()) << c.Message;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+  }
+}
+
+TEST(CliOptionsTest, ScanOptions) {
+  std::string error;
+  auto p = ParseCommandLine({"scan",
+                             "--method",
+                             "names",
+                             "--similarity=87.5",
+                             "--same-ext",
+                             "--ignore-ext",
+                             "--no-recurse",
+                             "--no-protect",
+                             "--include-empty",
+                             "--log",
+                             "-q",
+                             "--no-self-scan",
+                             "/x",
+                             "--exclude-from-autocheck",
+                             "/y",
+                             "--export",
+                             "a.csv",
+                             "--export=b.xml",
+                             "/a",
+                             "--",
+                             "--odd"},
+                            error);
+  ASSERT_TRUE(p.has_value()) << error;
+  const TScanOptions& o = p->Scan;
+  EXPECT_EQ(o.FindMode, 2);
+  EXPECT_FLOAT_EQ(o.Similarity, 87.5f);
+  EXPECT_TRUE(o.SameExt && o.IgnoreExt && o.NoRecurse && o.NoProtect && o.IncludeEmpty && o.Log &&
+              o.Quiet);
+  EXPECT_EQ(o.NoSelfScanFolders, std::vector<std::string>{"/x"});
+  EXPECT_EQ(o.ExcludeFromAutoCheckFolders, std::vector<std::string>{"/y"});
+  EXPECT_EQ(o.Export, "a.csv;b.xml");
+  EXPECT_EQ(o.Folders, (std::vector<std::string>{"/a", "--odd"}));
+
+  auto d = ParseCommandLine({"scan", "/only"}, error);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->Scan.FindMode, 0);
+  EXPECT_FLOAT_EQ(d->Scan.Similarity, 95.0f);
+  // A flagged folder alone is a folder to scan.
+  EXPECT_TRUE(ParseCommandLine({"scan", "--no-self-scan", "/x"}, error).has_value());
+  EXPECT_EQ(ParseCommandLine({"--version"}, error)->Command, TCommand::Version);
+  EXPECT_EQ(ParseCommandLine({"--help"}, error)->Command, TCommand::Help);
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/Cli.h"
+#include "support/FaultEnv.h"
+#include "support/TempTree.h"
+
+namespace quillane {
+namespace {
+
+using test::TFaultEnv;
+using test::TTempTree;
+
+struct TRun {
+  int Status;
+  std::string Out, Err;
+};
+
+std::string ReadAll(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    s.append(buffer, n);
+  std::fclose(f);
+  return s;
+}
+
+class ScanCommandTest : public ::testing::Test {
+ protected:
+  TRun Run(std::vector<std::string> args) {
+    TCliIo io;
+    io.Out = std::tmpfile();
+    io.Err = std::tmpfile();
+    int status = RunCli(args, env, io);
+    return {status, ReadAll(io.Out), ReadAll(io.Err)};
+  }
+  TTempTree tree;
+  TFaultEnv env;
+};
+
+TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
+  tree.Write("a.txt", "same");
+  tree.Write("s1/b.txt", "same");
+  tree.Write("s1/s2/c.txt", "same");
+  tree.Write("s1/unique.txt", "other content");
+  tree.Write("x/1.bin", "pair");
+  tree.Write("x/y/2.bin", "pair");
+  TRun r = Run({"scan", "--quiet", tree.Root()});
+  EXPECT_EQ(r.Status, 0);
+  // Groups in the order their first files were found (breadth first).
+  EXPECT_EQ(r.Out, "Group 1: 3 files of 4 bytes\n" + tree.Path("a.txt") + "\n" +
+                       tree.Path("s1/b.txt") + "\n" + tree.Path("s1/s2/c.txt") + "\n\n" +
+                       "Group 2: 2 files of 4 bytes\n" + tree.Path("x/1.bin") + "\n" +
+                       tree.Path("x/y/2.bin") + "\n");
+  EXPECT_NE(r.Err.find("2 duplicate groups found, 5 duplicate files (20 bytes)."),
+            std::string::npos);
+  EXPECT_NE(r.Err.find("Skipped folders: 0 protected, 0 by the filter."), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, EmptyFilesOnlyWhenAsked) {
+  tree.Write("e1", "");
+  tree.Write("e2", "");
+  EXPECT_EQ(Run({"scan", tree.Root()}).Out, "");
+  TRun r = Run({"scan", "--include-empty", tree.Root()});
+  EXPECT_NE(r.Out.find("Group 1: 2 files of 0 bytes"), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, FoldersGivenTwiceOrNestedAreScannedOnce) {
+  tree.Write("d/a", "one");
+  tree.Write("d/b", "two");
+  TRun r = Run({"scan", tree.Path("d"), tree.Path("d/"), tree.Root()});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, "");  // no file found twice, so no group
+}
+
+TEST_F(ScanCommandTest, RelativeFoldersAreTakenFromTheWorkingFolder) {
+  tree.Write("a", "same");
+  tree.Write("b", "same");
+  // The tree's path relative to the working folder, up through ".." and down again.
+  std::string cwd = env.WorkingFolder();
+  std::string relative;
+  for (size_t i = 1; i < cwd.size(); ++i)
+    if (cwd[i] == '/') relative += "../";
+  relative += tree.Root().substr(1) + "./";
+  TRun r = Run({"scan", relative});
+  EXPECT_NE(r.Out.find(tree.Path("a") + "\n"), std::string::npos) << r.Out << r.Err;
+}
+
+TEST_F(ScanCommandTest, MissingFoldersAreWarnedAboutAndSkipped) {
+  tree.Write("file", "x");
+  TRun r = Run({"scan", tree.Path("missing"), tree.Path("file"), tree.Root()});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(
+      r.Err.find("warning: skipping \"" + tree.Path("missing") + "\": No such file or directory"),
+      std::string::npos);
+  EXPECT_NE(r.Err.find("warning: skipping \"" + tree.Path("file") + "\": not a folder"),
+            std::string::npos);
+  TRun none = Run({"scan", tree.Path("missing")});
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_NE(none.Err.find("Please add at least one folder to scan"), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, ExitStatusForUsageHelpAndVersion) {
+  TRun bad = Run({"scan", "--similarity", "20", tree.Root()});
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_NE(bad.Err.find("Usage:"), std::string::npos);
+  EXPECT_EQ(Run({"scan", "--nope", tree.Root()}).Status, 2);
+  TRun help = Run({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_TRUE(help.Out.starts_with("Usage:"));
+  EXPECT_TRUE(Run({"--version"}).Out.starts_with("quillane-cli "));
+}
+
+TEST_F(ScanCommandTest, NamesThatAreNotUtf8ArePrintedAsTheyAre) {
+  tree.Write("bad\xFF.txt", "same");
+  tree.Write("good.txt", "same");
+  TRun r = Run({"scan", tree.Root()});
+  EXPECT_NE(r.Out.find(tree.Path("bad\xFF.txt") + "\n"), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, ExportsAfterTheScan) {
+  tree.Write("a,b.txt", "same");
+  tree.Write("c.txt", "same");
+  env.Now = 1464093000;
+  TRun r = Run({"scan", "--export", tree.Path("out.csv"), tree.Root()});
+  EXPECT_EQ(r.Status, 0);
+  std::string csv = tree.Read("out.csv");
+  EXPECT_TRUE(csv.starts_with(
+      "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"));
+  EXPECT_NE(csv.find(",\"a,b.txt\"," + tree.Root() + ",4,"), std::string::npos) << csv;
+
+  TRun failed = Run({"scan", "--export", tree.Path("no/such/folder/out.csv"), tree.Root()});
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_NE(failed.Err.find("cannot write \"" + tree.Path("no/such/folder/out.csv") + "\""),
+            std::string::npos);
+  EXPECT_FALSE(failed.Out.empty());  // the groups are printed all the same
+}
+
+TEST_F(ScanCommandTest, InterruptStopsTheScanAndStillPrints) {
+  tree.Write("a", "same");
+  tree.Write("b", "same");
+  tree.Write("sub/c", "x");
+  env.BeforeOpenFolder = [&](const std::string& p) {
+    if (p == tree.Path("sub/")) RequestInterrupt();
+  };
+  TRun r = Run({"scan", "--quiet", tree.Root()});
+  EXPECT_EQ(r.Status, 130);
+  EXPECT_NE(r.Err.find("Aborted by user."), std::string::npos);
+  EXPECT_NE(r.Err.find("duplicate groups found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillane
