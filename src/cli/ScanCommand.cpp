@@ -117,11 +117,12 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   interrupted = 0;
   auto previous = std::signal(SIGINT, OnInterrupt);
   worker.Start();
+  const bool showProgress = io.ShowProgress && !options.Quiet;
   std::string shown;
   {
     std::unique_lock<std::mutex> guard(lock);
     while (!ended.wait_for(guard, std::chrono::milliseconds(250), [&] { return done; })) {
-      if (!io.ShowProgress) continue;
+      if (!showProgress) continue;
       std::string text = AbortRequested.load()
                              ? std::string("Aborting...")
                              : ScanProgressView(finder.Phase.load(), finder.Progress.load(),
@@ -135,7 +136,7 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   }
   worker.WaitFor();
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-  if (io.ShowProgress && !shown.empty()) std::fprintf(io.Err, "\r\x1b[K");
+  if (showProgress && !shown.empty()) std::fprintf(io.Err, "\r\x1b[K");
 
   bool stopped = interrupted != 0;
   finder.Phase.store(3);

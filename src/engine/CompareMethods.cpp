@@ -3,6 +3,8 @@
 #include "engine/AbortFlag.h"
 #include "engine/DFinderThread.h"
 #include "engine/EqualContent.h"
+#include "engine/SimilarContent.h"
+#include "engine/SimilarNames.h"
 
 namespace quillane {
 
@@ -29,9 +31,9 @@ namespace {
 // Indexed by "FindMode".
 const TCompareMethod kMethods[] = {
     {PreprocessEqualContent, CompareEqualContent},  // 0 "100% Equal Files (faster)"
-    {},                                             // 1 "Similar Files (slower)"
-    {},                                             // 2 "Similar File Names"
-    {},                                             // 3 "File Size (equal file sizes)"
+    {nullptr, CompareSimilarContent},               // 1 "Similar Files (slower)"
+    {nullptr, CompareSimilarNames},                 // 2 "Similar File Names"
+    {nullptr, CompareEqualSize},                    // 3 "File Size (equal file sizes)"
 };
 
 }  // namespace

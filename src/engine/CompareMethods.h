@@ -27,7 +27,9 @@ struct TScanContext {
   TDFinder& Finder;
   const TSettings& Settings;
   TEnv& Env;
-  TByteArrayPool& BlockPool;  // 1 MiB buffers, enough for every processor plus one
+  // 1 MiB buffers, enough for every processor plus one. Shared, so that a comparison task that
+  // outlives its scan can still give its buffer back.
+  std::shared_ptr<TByteArrayPool> BlockPool;
   unsigned Processors;
   TDFinderThread& Thread;
   std::unique_ptr<TMethodState> State = nullptr;

@@ -79,6 +79,8 @@ class TDFinder {
       -1};  // -1 idle, 0 listing, 1 preprocessing, 2 comparing, 3 results, 4 done
   std::atomic<int32_t> Progress{0};   // phase 1: records done; phase 2: percent
   std::atomic<int32_t> FileCount{0};  // records so far (phase 0), then the number of records
+  // Pairs whose similarity was computed in the latest scan (for measurements).
+  std::atomic<uint64_t> ComparedPairs{0};
   bool SortDescending = false;
 
   // The scan log of the latest scan; kept until the next scan starts one.

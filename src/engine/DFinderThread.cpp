@@ -129,6 +129,7 @@ void TDFinderThread::Execute() {
   finder_.Reset(true);
   finder_.Progress.store(0);
   finder_.FileCount.store(0);
+  finder_.ComparedPairs.store(0);
   if (finder_.Folders.empty()) return;
 
   // 3-5
@@ -188,7 +189,7 @@ void TDFinderThread::Execute() {
   if (!AbortRequested.load()) LogLine("Starting scan...");
 
   // 12
-  TByteArrayPool blockPool(processors + 1, kBlockBufferSize);
+  auto blockPool = std::make_shared<TByteArrayPool>(processors + 1, kBlockBufferSize);
   const TCompareMethod* method =
       MethodOverride != nullptr ? MethodOverride : CompareMethodFor(settings_.FindMode);
   TScanContext context{finder_, settings_, env_, blockPool, processors, *this};

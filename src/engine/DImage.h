@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct TSearchRec {
 // read, so that a record of a file never opened stays small.
 struct TContentHashes {
   std::vector<THash128> Blocks;  // hashes of content blocks 0, 1, 2 ... as far as computed
+  bool HasFingerprint = false;   // the similar-content method's hash of the whole content
+  THash128 Fingerprint;
 };
 
 class TDImage {

@@ -254,13 +254,13 @@ void PreprocessEqualContent(TScanContext& context) {
   std::atomic<int32_t> done{static_cast<int32_t>(finder.Files.size() - toHash)};
   finder.Progress.store(done.load());
 
-  std::vector<uint8_t*> buffers = BorrowBuffers(context.BlockPool, context.Processors);
+  std::vector<uint8_t*> buffers = BorrowBuffers(*context.BlockPool, context.Processors);
   if (!buffers.empty()) {
     TParallelFor parallel(static_cast<unsigned>(buffers.size()));
     HashLevel(context, *state, state->Active, 0, buffers, parallel, context.Settings.EnableLog,
               [&] { finder.Progress.store(++done, std::memory_order_relaxed); });
   }
-  ReturnBuffers(context.BlockPool, buffers);
+  ReturnBuffers(*context.BlockPool, buffers);
 
   // A file that cannot be read loses its record; it leaves its class first.
   std::vector<const TDImage*> unreadable;
@@ -289,7 +289,7 @@ void CompareEqualContent(TScanContext& context) {
     return;
   }
 
-  std::vector<uint8_t*> buffers = BorrowBuffers(context.BlockPool, context.Processors);
+  std::vector<uint8_t*> buffers = BorrowBuffers(*context.BlockPool, context.Processors);
   {
     TParallelFor parallel(static_cast<unsigned>(std::max<size_t>(1, buffers.size())));
     std::vector<TRange> active = std::move(state->Active);
@@ -314,7 +314,7 @@ void CompareEqualContent(TScanContext& context) {
       active = std::move(next);
     }
   }
-  ReturnBuffers(context.BlockPool, buffers);
+  ReturnBuffers(*context.BlockPool, buffers);
 
   // The groups of the pairwise procedure: one per class, created in the order of each class's
   // first file; inside a class the members are already in enumeration order.

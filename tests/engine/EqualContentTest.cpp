@@ -26,7 +26,7 @@ void PairwisePreprocess(TScanContext& c) {
   for (size_t i = c.Finder.Files.size(); i-- > 0;) {
     c.Finder.Progress.store(++n);
     TDImage* r = c.Finder.Files[i].get();
-    if (!EnsureBlockHash(c.Env, *r, c.BlockPool, 0)) c.Finder.RemoveFile(r);
+    if (!EnsureBlockHash(c.Env, *r, *c.BlockPool, 0)) c.Finder.RemoveFile(r);
   }
 }
 void PairwiseCompare(TScanContext& c) {
@@ -40,7 +40,7 @@ void PairwiseCompare(TScanContext& c) {
       if (b == &a) continue;
       if (c.Settings.ScanEqualExtOnly && !b->SameExt(a)) continue;
       if (!MayCompare(a, *b)) continue;
-      if (SameContent(c.Env, a, *b, c.BlockPool)) f.AddPair(a, *b, 1.0f, false);
+      if (SameContent(c.Env, a, *b, *c.BlockPool)) f.AddPair(a, *b, 1.0f, false);
     }
   }
   f.Phase.store(3);

@@ -1,0 +1,79 @@
+// Runs one scan with a chosen compare method and reports the time of each phase, the pairs whose
+// similarity was computed against all pairs, and the peak memory.
+//
+//   method_bench ROOT [equal|similar|names|size] [SIMILARITY] [--include-empty]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/DFinderThread.h"
+#include "engine/PathOps.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point compareStart;
+const quillane::TCompareMethod* real = nullptr;
+
+void Preprocess(quillane::TScanContext& c) {
+  if (real->Preprocess != nullptr) real->Preprocess(c);
+}
+void Compare(quillane::TScanContext& c) {
+  compareStart = Clock::now();
+  real->Compare(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quillane;
+  if (argc < 2) {
+    std::fprintf(
+        stderr,
+        "usage: method_bench ROOT [equal|similar|names|size] [SIMILARITY] [--include-empty]\n");
+    return 2;
+  }
+  std::string method = argc > 2 ? argv[2] : "equal";
+  const char* names[] = {"equal", "similar", "names", "size"};
+  int mode = -1;
+  for (int i = 0; i < 4; ++i)
+    if (method == names[i]) mode = i;
+  if (mode < 0) return 2;
+  TEnv& env = TEnv::Default();
+  TSettings settings(env);
+  settings.FindMode = static_cast<uint8_t>(mode);
+  if (argc > 3) settings.Similarity = static_cast<float>(std::atof(argv[3]));
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]) == "--include-empty") settings.SkipZeroFiles = false;
+  settings.ProtectSysFiles = false;
+  real = CompareMethodFor(mode);
+  const TCompareMethod timed{Preprocess, Compare};
+  TDFinder finder;
+  finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
+  TFindFile walker(env);
+  TDFinderThread worker(finder, settings, walker, env);
+  worker.MethodOverride = &timed;
+  auto start = Clock::now();
+  worker.Execute();
+  auto end = Clock::now();
+  double n = finder.FileCount.load();
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("method %s, similarity %.1f, %u workers\n", method.c_str(), settings.Similarity,
+              env.LogicalProcessors());
+  std::printf("records            %.0f\n", n);
+  std::printf("walk+preprocess s  %.3f\n",
+              std::chrono::duration<double>(compareStart - start).count());
+  double compare = std::chrono::duration<double>(end - compareStart).count();
+  std::printf("compare s          %.3f\n", compare);
+  std::printf("pairs compared     %llu of %.0f (%.4f%%)\n",
+              static_cast<unsigned long long>(finder.ComparedPairs.load()), n * (n - 1) / 2,
+              n > 1 ? finder.ComparedPairs.load() * 100.0 / (n * (n - 1) / 2) : 0.0);
+  if (compare > 0) std::printf("pairs per second   %.0f\n", finder.ComparedPairs.load() / compare);
+  std::printf("groups             %zu\n", finder.Groups.size());
+  std::printf("peak RSS MiB       %.1f\n", u.ru_maxrss / 1024.0);
+  return 0;
+}

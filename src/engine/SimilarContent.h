@@ -1,0 +1,74 @@
+// "Similar Files (slower)": groups files whose contents are alike to at least "Similarity" percent.
+//
+// The similarity of two files is 1 - (bytes that differ) / (size of the smaller file), where the
+// bytes that differ are counted the way the bsdiff 4 delta algorithm would write them: block by
+// block (32 KiB), a suffix array of the older block, the longest matches found with a binary
+// search over it, and its scan loop deciding which bytes are copied with a difference and which
+// are extra. Files of one size whose whole contents hash alike (128-bit XXH3) are identical.
+//
+// Pairs are compared on the comparison worker pool, but their results join groups in the order
+// the pairs were chosen, so the result does not depend on the number of workers or their timing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/ArrayPool.h"
+#include "engine/CompareMethods.h"
+#include "engine/ContentHash.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+constexpr size_t kDiffBlockLength = 32768;
+constexpr size_t kFingerprintChunk = 262144;
+
+// What a comparison needs of one file, copied from its record so that a comparison never
+// touches a record (it may outlive the scan when it is given up).
+struct TSimilarFile {
+  std::string Path;
+  int64_t Size = 0;
+  std::optional<THash128> Fingerprint;
+};
+
+// The pools of one similar-content scan.
+struct TSimilarPools {
+  std::shared_ptr<TByteArrayPool> Blocks;  // 1 MiB buffers, for fingerprints
+  std::shared_ptr<TByteArrayPool> Bytes;   // 32769-byte buffers, two per comparison
+  std::shared_ptr<TIntArrayPool> Ints;     // 32769-integer arrays, four per comparison
+};
+
+// The 128-bit hash of the whole content, read in 256 KiB pieces. 0 or errno.
+int ContentFingerprint(TEnv& env, const std::string& path, TByteArrayPool& blocks,
+                       THash128& fingerprint);
+
+// The suffix array of text[0, length) with the empty suffix (index length) first: suffixes gets
+// length + 1 positions in lexicographic order of their suffixes, bytes compared as unsigned.
+// rank, work and counts are scratch arrays of at least length + 1 (counts: at least 257).
+void SuffixArray(const uint8_t* text, int32_t length, int32_t* suffixes, int32_t* rank,
+                 int32_t* work, int32_t* counts);
+
+// Counts, for one pair of blocks, the bytes bsdiff 4 would write when turning oldBlock into
+// newBlock: those copied with a non-zero difference, and the non-zero extra bytes. arrays are
+// four integer arrays of at least max(oldLength + 1, 257) entries (the suffix array and its
+// scratch space). Stops early, returning true, as soon as count / minSize exceeds limit.
+bool CountBlockDifference(const uint8_t* oldBlock, int32_t oldLength, const uint8_t* newBlock,
+                          int32_t newLength, int32_t* const arrays[4], int64_t& count,
+                          int64_t minSize, double limit);
+
+struct TSimilarity {
+  bool Ok = false;                    // false: a file could not be read (or a pool was empty)
+  float Value = 0;                    // 0 .. 1
+  bool Computed[2] = {false, false};  // fingerprints computed here, to be kept in the records
+};
+
+// The similarity of a and b; threshold (a fraction) lets clearly different files stop early,
+// giving 0. Fingerprints are computed into a and b when their sizes are equal.
+TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPools& pools,
+                         double threshold);
+
+void CompareSimilarContent(TScanContext& context);
+
+}  // namespace quillane

@@ -1,0 +1,378 @@
+#include "engine/SimilarNames.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "engine/DFinderThread.h"
+#include "engine/SelfScan.h"
+
+namespace quillane {
+
+std::u16string NameKey(std::string_view name, bool withoutExtension) {
+  if (withoutExtension) {
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name = name.substr(0, dot);
+  }
+  std::u16string key;
+  key.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(name[i + k]); };
+    unsigned char c = b(0);
+    size_t n = c < 0x80                   ? 1
+               : (c >= 0xC2 && c <= 0xDF) ? 2
+               : (c >= 0xE0 && c <= 0xEF) ? 3
+               : (c >= 0xF0 && c <= 0xF4) ? 4
+                                          : 0;
+    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    bool valid = n > 0 && i + n <= name.size();
+    for (size_t k = 1; valid && k < n; ++k) {
+      if ((b(k) & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    if (valid && ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                  (cp >= 0xD800 && cp <= 0xDFFF)))
+      valid = false;
+    if (!valid) {
+      key.push_back(static_cast<char16_t>(0xDC00 | c));
+      i += 1;
+      continue;
+    }
+    if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      key.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      key.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      key.push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return key;
+}
+
+int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
+  std::u16string_view s = p.size() >= q.size() ? p : q;
+  std::u16string_view t = p.size() >= q.size() ? q : p;
+  size_t prefix = 0;
+  while (prefix < t.size() && s[prefix] == t[prefix])
+    ++prefix;
+  s.remove_prefix(prefix);
+  t.remove_prefix(prefix);
+  size_t suffix = 0;
+  while (suffix < t.size() && s[s.size() - 1 - suffix] == t[t.size() - 1 - suffix])
+    ++suffix;
+  s.remove_suffix(suffix);
+  t.remove_suffix(suffix);
+  if (t.empty()) return static_cast<int32_t>(s.size());
+  const size_t m = t.size();
+  thread_local std::vector<int32_t> row;
+  row.resize(m + 1);
+  std::iota(row.begin(), row.end(), 0);
+  for (size_t i = 1; i <= s.size(); ++i) {
+    int32_t diag = static_cast<int32_t>(i - 1);
+    int32_t left = static_cast<int32_t>(i);
+    for (size_t j = 1; j <= m; ++j) {
+      int32_t cost;
+      if (s[i - 1] == t[j - 1] || (i > 1 && j > 1 && s[i - 1] == t[j - 2] && t[j - 1] == s[i - 2]))
+        cost = diag;
+      else
+        cost = 1 + std::min({left, diag, row[j]});
+      diag = row[j];
+      row[j] = cost;
+      left = cost;
+    }
+  }
+  return row[m];
+}
+
+double NameSimilarity(std::u16string_view p, std::u16string_view q) {
+  size_t m = std::max(p.size(), q.size());
+  if (m == 0) return 1.0;
+  return 1.0 - static_cast<double>(NameDistance(p, q)) / static_cast<double>(m);
+}
+
+// ---- candidate pairs ----
+//
+// Why the index never loses a pair: let D be NameDistance and L the Levenshtein distance of the
+// same two keys. L <= 2 D: every step of D's recurrence costs at least half of what it costs
+// Levenshtein, a run of free transpositions included (with the costed step before it, it is a
+// shift of one unit, which Levenshtein covers with one deletion and one insertion). Two keys
+// within Levenshtein distance L, the longer of length M, share at least M - q + 1 - q L of
+// their q-grams, counted with repetition. So a pair that reaches the threshold (D <= k) shares at
+// least M - q + 1 - 2 q k q-grams; when that bound is positive, the prefix-filtering principle
+// (if two sets share t elements, their first |set| - t + 1 elements in one global order meet)
+// finds the pair through an inverted index of those first elements. Where the bound is not
+// positive the pairs are tried by length alone.
+
+TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double threshold)
+    : keys_(keys), threshold_(threshold), exact_(threshold >= 1.0) {
+  const size_t n = keys.size();
+  seen_.assign(n, UINT32_MAX);
+  for (const auto& k : keys)
+    maxLength_ = std::max(maxLength_, k.size());
+  if (exact_) {
+    std::unordered_map<std::u16string_view, uint32_t> groups;
+    keyGroup_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      auto [it, added] = groups.emplace(keys[i], static_cast<uint32_t>(sameKey_.size()));
+      if (added) sameKey_.emplace_back();
+      sameKey_[it->second].push_back(i);
+      keyGroup_[i] = it->second;
+    }
+    return;
+  }
+  // Letter pairs tell names apart better; single letters keep a usable bound at low thresholds.
+  q_ = threshold >= 0.9 ? 2 : 1;
+
+  // Tokens: the key's q-grams, the k-th repetition of a q-gram being a token of its own.
+  std::vector<std::vector<uint64_t>> raw(n);
+  std::unordered_map<uint64_t, uint32_t> frequency;
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::u16string& k = keys[i];
+    std::vector<uint64_t>& t = raw[i];
+    if (k.size() >= static_cast<size_t>(q_)) {
+      for (size_t p = 0; p + q_ <= k.size(); ++p)
+        t.push_back(q_ == 1 ? k[p] : (static_cast<uint64_t>(k[p]) << 16 | k[p + 1]));
+      std::sort(t.begin(), t.end());
+      uint64_t last = UINT64_MAX;
+      uint64_t occurrence = 0;
+      for (uint64_t& g : t) {
+        occurrence = g == last ? occurrence + 1 : 0;
+        last = g;
+        g = g << 16 | occurrence;
+      }
+      for (uint64_t g : t)
+        ++frequency[g];
+    }
+  }
+  // Rare tokens first.
+  std::vector<std::pair<uint32_t, uint64_t>> order;
+  order.reserve(frequency.size());
+  for (const auto& [token, count] : frequency)
+    order.emplace_back(count, token);
+  std::sort(order.begin(), order.end());
+  std::unordered_map<uint64_t, uint32_t> rank;
+  rank.reserve(order.size());
+  for (uint32_t r = 0; r < order.size(); ++r)
+    rank[order[r].second] = r;
+  postings_.resize(order.size());
+  tokens_.resize(n);
+  prefix_.assign(n, -1);
+  byLength_.resize(maxLength_ + 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::vector<uint32_t>& t = tokens_[i];
+    for (uint64_t g : raw[i])
+      t.push_back(rank[g]);
+    std::sort(t.begin(), t.end());
+    std::vector<uint64_t>().swap(raw[i]);
+    size_t low, high;
+    PartnerLengths(keys[i].size(), low, high);
+    int32_t need = INT32_MAX;
+    for (size_t len = low; len <= high; ++len)
+      need = std::min(need, MinSharedTokens(std::max(keys[i].size(), len)));
+    if (need <= 0 || low > high) {
+      if (low <= high) byLength_[keys[i].size()].push_back(i);  // tried by length alone
+      continue;
+    }
+    int32_t p = static_cast<int32_t>(t.size()) - need + 1;
+    prefix_[i] = std::max(p, 0);
+    for (int32_t r = 0; r < prefix_[i]; ++r)
+      postings_[t[static_cast<size_t>(r)]].push_back(i);
+  }
+  // Records in the length lists also need every record of their window.
+  allByLength_.resize(maxLength_ + 1);
+  for (uint32_t i = 0; i < n; ++i)
+    allByLength_[keys[i].size()].push_back(i);
+}
+
+void TNameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
+  // The length test: the shorter key's length over the longer's must reach the threshold; two
+  // empty keys pass it.
+  if (length == 0) {
+    low = high = 0;
+    return;
+  }
+  low = length;
+  while (low > 1 && static_cast<double>(low - 1) / static_cast<double>(length) >= threshold_)
+    --low;
+  high = length;
+  while (high < maxLength_ &&
+         static_cast<double>(length) / static_cast<double>(high + 1) >= threshold_)
+    ++high;
+}
+
+int32_t TNameCandidates::MaxDistance(size_t longerLength) const {
+  if (longerLength == 0) return 0;
+  int32_t d = 0;
+  while (static_cast<size_t>(d) < longerLength &&
+         1.0 - static_cast<double>(d + 1) / static_cast<double>(longerLength) >= threshold_)
+    ++d;
+  return d;
+}
+
+int32_t TNameCandidates::MinSharedTokens(size_t longerLength) const {
+  return static_cast<int32_t>(longerLength) - q_ + 1 - 2 * q_ * MaxDistance(longerLength);
+}
+
+const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
+  out_.clear();
+  if (exact_) {
+    for (uint32_t j : sameKey_[keyGroup_[i]])
+      if (j > i) out_.push_back(j);
+    return out_;
+  }
+  const size_t length = keys_[i].size();
+  size_t low, high;
+  PartnerLengths(length, low, high);
+  if (low > high) return out_;
+  auto add = [&](uint32_t j) {
+    if (j > i && seen_[j] != i) {
+      seen_[j] = i;
+      out_.push_back(j);
+    }
+  };
+  if (prefix_[i] < 0) {
+    // Not filterable: every record of a length that passes the length test.
+    for (size_t len = low; len <= high; ++len) {
+      const auto& list = allByLength_[len];
+      for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
+        add(*it);
+    }
+  } else {
+    const std::vector<uint32_t>& t = tokens_[i];
+    for (int32_t r = 0; r < prefix_[i]; ++r) {
+      const auto& list = postings_[t[static_cast<size_t>(r)]];
+      for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
+        add(*it);
+    }
+    for (size_t len = low; len <= high; ++len) {
+      const auto& list = byLength_[len];
+      for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
+        add(*it);
+    }
+  }
+  std::sort(out_.begin(), out_.end());
+  return out_;
+}
+
+// ---- the two methods ----
+
+void CompareSimilarNames(TScanContext& context) {
+  TDFinder& finder = context.Finder;
+  finder.Progress.store(1);
+  finder.Phase.store(2);
+  auto& files = finder.Files;
+  const size_t n = files.size();
+  const double threshold = static_cast<double>(context.Settings.Similarity) / 100.0;
+  const bool exact = context.Settings.Similarity == 100.0f;
+  const bool sameExtOnly = context.Settings.ScanEqualExtOnly;
+  std::vector<std::u16string> keys(n);
+  for (size_t i = 0; i < n; ++i)
+    keys[i] = NameKey(files[i]->Name(), context.Settings.DoNotCompareExt);
+  TNameCandidates candidates(keys, exact ? 1.0 : threshold);
+
+  for (uint32_t i = 0; i < n; ++i) {
+    if (context.StopRequested()) break;
+    context.SetRecordProgress(i, n);
+    TDImage& a = *files[i];
+    for (uint32_t j : candidates.For(i)) {
+      if (context.StopRequested()) break;
+      TDImage& b = *files[j];
+      size_t shorter = std::min(keys[i].size(), keys[j].size());
+      size_t longer = std::max(keys[i].size(), keys[j].size());
+      if (longer > 0 && threshold > static_cast<double>(shorter) / static_cast<double>(longer))
+        continue;
+      if (sameExtOnly && !a.SameExt(b)) continue;
+      if (a.Group != nullptr && b.Group != nullptr) continue;
+      if (!MayCompare(a, b)) continue;
+      double s;
+      if (exact) {
+        s = keys[i] == keys[j] ? 1.0 : 0.0;
+      } else {
+        finder.ComparedPairs.fetch_add(1, std::memory_order_relaxed);
+        s = NameSimilarity(keys[i], keys[j]);
+      }
+      if (s >= threshold) {
+        a.Similarity = b.Similarity = static_cast<float>(s);
+        finder.AddPair(a, b, static_cast<float>(s), false);
+      }
+    }
+  }
+  finder.Phase.store(3);
+}
+
+void CompareEqualSize(TScanContext& context) {
+  TDFinder& finder = context.Finder;
+  finder.Progress.store(1);
+  finder.Phase.store(2);
+  auto& files = finder.Files;
+  const size_t n = files.size();
+  // Classes of equal size, each in the order of the records; classes ordered by their first
+  // record, which is where the pairwise loop forms each group.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t x, uint32_t y) { return files[x]->Size < files[y]->Size; });
+  std::vector<std::pair<uint32_t, uint32_t>> classes;  // ranges of order
+  for (uint32_t a = 0; a < n;) {
+    uint32_t b = a + 1;
+    while (b < n && files[order[b]]->Size == files[order[a]]->Size)
+      ++b;
+    if (b - a >= 2) classes.emplace_back(a, b);
+    a = b;
+  }
+  std::sort(classes.begin(), classes.end(),
+            [&](const auto& x, const auto& y) { return order[x.first] < order[y.first]; });
+
+  std::vector<TDImage*> m;
+  std::vector<uint32_t> nextOther, ungrouped;
+  std::unordered_map<uint16_t, uint32_t> ungroupedByEntry;
+  for (const auto& [from, to] : classes) {
+    if (context.StopRequested()) break;
+    context.SetRecordProgress(order[from], n);
+    m.clear();
+    for (uint32_t k = from; k < to; ++k)
+      m.push_back(files[order[k]].get());
+    const auto size = static_cast<uint32_t>(m.size());
+    // The pairwise loop over the class: every pair (x, y), x before y, where at least one of the
+    // two has no group and they may be compared, joins with AddPair. Done without trying every
+    // pair: an ungrouped x pairs with the first record it may be compared with, which groups
+    // it; a grouped x takes in every later ungrouped record it may be compared with.
+    nextOther.assign(size, size);  // the first later record of another self-scan entry
+    for (uint32_t k = size - 1; k-- > 0;)
+      nextOther[k] = m[k + 1]->SelfScanEntry != m[k]->SelfScanEntry ? k + 1 : nextOther[k + 1];
+    ungrouped.clear();
+    ungroupedByEntry.clear();
+    for (uint32_t k = 0; k < size; ++k) {
+      ungrouped.push_back(k);
+      ++ungroupedByEntry[m[k]->SelfScanEntry];
+    }
+    auto joined = [&](uint32_t k) { --ungroupedByEntry[m[k]->SelfScanEntry]; };
+    for (uint32_t x = 0; x < size && !ungrouped.empty(); ++x) {
+      uint16_t entry = m[x]->SelfScanEntry;
+      if (m[x]->Group == nullptr) {
+        uint32_t y = entry == 0 ? x + 1 : nextOther[x];
+        if (y >= size) continue;
+        bool yWasUngrouped = m[y]->Group == nullptr;
+        finder.AddPair(*m[x], *m[y], 1.0f, false);
+        joined(x);
+        if (yWasUngrouped) joined(y);
+      }
+      // Later ungrouped records it may be compared with: none when all share its entry.
+      uint32_t others = static_cast<uint32_t>(ungrouped.size());
+      if (entry != 0) others -= ungroupedByEntry[entry];
+      if (others == 0) continue;
+      for (uint32_t y : ungrouped) {
+        if (y > x && m[y]->Group == nullptr && MayCompare(*m[x], *m[y])) {
+          finder.AddPair(*m[x], *m[y], 1.0f, false);
+          joined(y);
+        }
+      }
+      std::erase_if(ungrouped, [&](uint32_t k) { return m[k]->Group != nullptr; });
+    }
+  }
+  finder.Phase.store(3);
+}
+
+}  // namespace quillane

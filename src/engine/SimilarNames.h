@@ -1,0 +1,61 @@
+// "Similar File Names" and "File Size (equal file sizes)": the two methods that never open a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/CompareMethods.h"
+#include "engine/DImage.h"
+
+namespace quillane {
+
+// The text a name is compared by: the name (without its extension when extensions are ignored),
+// ASCII letters lowered, as UTF-16 code units. A byte that is not valid UTF-8 becomes a unit of
+// its own (0xDC00 + the byte), so distinct bytes stay distinct.
+std::u16string NameKey(std::string_view name, bool withoutExtension);
+
+// The edit distance of two names, with adjacent transpositions, on UTF-16 code units compared
+// exactly. It follows its own recurrence, which is not the textbook restricted edit distance: a
+// transposition whose neighbours also match continues at no cost, so aba/bab is 1.
+int32_t NameDistance(std::u16string_view p, std::u16string_view q);
+// 1 - distance / longer length; 1 for two empty names.
+double NameSimilarity(std::u16string_view p, std::u16string_view q);
+
+// For each record i, in order, the records j > i that can be as alike as the threshold (a
+// fraction; 1 asks for equal names): a superset of the pairs whose similarity reaches it, found
+// through an index of the names' letters or letter pairs instead of by trying every pair.
+class TNameCandidates {
+ public:
+  TNameCandidates(const std::vector<std::u16string>& keys, double threshold);
+  // The candidates of record i, ascending.
+  const std::vector<uint32_t>& For(uint32_t i);
+  // Largest distance at which names whose longer one has this length still reach the threshold.
+  int32_t MaxDistance(size_t longerLength) const;
+
+ private:
+  const std::vector<std::u16string>& keys_;
+  double threshold_;
+  bool exact_;
+  int q_ = 1;
+  std::vector<std::vector<uint32_t>> tokens_;       // per record: token ranks, ascending
+  std::vector<int32_t> prefix_;                     // per record: tokens indexed; -1: every partner
+  std::vector<std::vector<uint32_t>> postings_;     // per token rank: records, ascending
+  std::vector<std::vector<uint32_t>> byLength_;     // unfilterable records per key length
+  std::vector<std::vector<uint32_t>> allByLength_;  // every record per key length
+  std::vector<uint32_t> seen_;
+  std::vector<uint32_t> out_;
+  std::vector<std::vector<uint32_t>> sameKey_;  // exact mode: records per distinct key
+  std::vector<uint32_t> keyGroup_;
+  size_t maxLength_ = 0;
+
+  // Lengths a partner of a key of this length can have and still pass the length test.
+  void PartnerLengths(size_t length, size_t& low, size_t& high) const;
+  int32_t MinSharedTokens(size_t longerLength) const;
+};
+
+void CompareSimilarNames(TScanContext& context);
+void CompareEqualSize(TScanContext& context);
+
+}  // namespace quillane

@@ -1,0 +1,216 @@
+#include "engine/SimilarContent.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <string_view>
+
+#include "engine/AbortFlag.h"
+#include "engine/DFinderThread.h"
+#include "support/FaultEnv.h"
+#include "support/TempTree.h"
+
+namespace quillane {
+namespace {
+
+using test::SeededBytes;
+using test::TFaultEnv;
+using test::TTempTree;
+
+class SimilarContentTest : public ::testing::Test {
+ protected:
+  SimilarContentTest() : walker(env) {
+    settings.FindMode = 1;
+    pools = {std::make_shared<TByteArrayPool>(2, 1048576),
+             std::make_shared<TByteArrayPool>(4, 32769), std::make_shared<TIntArrayPool>(4, 32769)};
+  }
+  double Similarity(const std::string& a, const std::string& b, double threshold = 0.3) {
+    TSimilarFile fa{tree.Path(a), static_cast<int64_t>(tree.Read(a).size()), std::nullopt};
+    TSimilarFile fb{tree.Path(b), static_cast<int64_t>(tree.Read(b).size()), std::nullopt};
+    TSimilarity s = SimilarityTo(env, fa, fb, pools, threshold);
+    EXPECT_TRUE(s.Ok);
+    return s.Value;
+  }
+  std::string Scan(std::vector<TScanFolder> folders = {}) {
+    finder.Folders = folders.empty() ? std::vector<TScanFolder>{{tree.Root(), 0}} : folders;
+    TDFinderThread worker(finder, settings, walker, env);
+    worker.Execute();
+    std::string out;
+    for (const auto& g : finder.Groups) {
+      out += "#" + std::to_string(g->Number) + ":";
+      for (const TDImage* r : g->Items)
+        out += " " + std::string(r->Name()) + "=" + std::to_string(r->Similarity);
+      out += "\n";
+    }
+    return out;
+  }
+  TTempTree tree;
+  TFaultEnv env;
+  TSettings settings{env};
+  TDFinder finder;
+  TFindFile walker;
+  TSimilarPools pools;
+};
+
+TEST(SuffixArrayTest, SortsEverySuffixWithTheEmptyOneFirst) {
+  std::mt19937 rng(5);
+  std::vector<std::string> texts = {
+      "", "a", "banana", "aaaaaaaaaaaa", "abababababab", std::string("\xff\x00\xff\x00\x01", 5)};
+  for (int i = 0; i < 20; ++i) {
+    std::string t(rng() % 3000, '\0');
+    int alphabet = 1 + static_cast<int>(rng() % 255);
+    for (char& c : t)
+      c = static_cast<char>(rng() % alphabet);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    auto n = static_cast<int32_t>(t.size());
+    std::vector<int32_t> sa(t.size() + 1), a(t.size() + 257), b(t.size() + 257), c(t.size() + 257);
+    SuffixArray(reinterpret_cast<const uint8_t*>(t.data()), n, sa.data(), a.data(), b.data(),
+                c.data());
+    std::vector<int32_t> expected(t.size() + 1);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::sort(expected.begin(), expected.end(), [&](int32_t x, int32_t y) {
+      return std::string_view(t).substr(static_cast<size_t>(x)) <
+             std::string_view(t).substr(static_cast<size_t>(y));
+    });
+    EXPECT_EQ(sa, expected) << "length " << t.size();
+  }
+}
+
+TEST_F(SimilarContentTest, IdenticalFilesAreEqualByTheirFingerprints) {
+  std::string data = SeededBytes(300000, 1);
+  tree.Write("a", data);
+  tree.Write("b", data);
+  TSimilarFile fa{tree.Path("a"), 300000, std::nullopt}, fb{tree.Path("b"), 300000, std::nullopt};
+  TSimilarity s = SimilarityTo(env, fa, fb, pools, 0.95);
+  EXPECT_TRUE(s.Ok);
+  EXPECT_EQ(s.Value, 1.0f);
+  EXPECT_TRUE(s.Computed[0] && s.Computed[1]);
+  EXPECT_EQ(*fa.Fingerprint, *fb.Fingerprint);
+  // No diff ran: the byte buffers were never taken.
+  EXPECT_EQ(env.Reads().count({tree.Path("a"), 0}), 1u);
+}
+
+TEST_F(SimilarContentTest, ScatteredChangesOfOnePercent) {
+  std::string data = SeededBytes(65536, 2), changed = data;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 655; ++i) {
+    size_t at = rng() % changed.size();
+    changed[at] = static_cast<char>(changed[at] ^ 0x55);
+  }
+  tree.Write("original.bin", data);
+  tree.Write("changed.bin", changed);
+  double s = Similarity("original.bin", "changed.bin");
+  EXPECT_GT(s, 0.985);
+  EXPECT_LT(s, 0.995);
+  settings.Similarity = 95;
+  EXPECT_FALSE(Scan().empty());
+  settings.Similarity = 99.5f;
+  EXPECT_TRUE(Scan().empty());
+}
+
+TEST_F(SimilarContentTest, InsertedBytesCountAboutTheirNumber) {
+  std::string data = SeededBytes(20000, 4);
+  std::string inserted = data.substr(0, 100) + "ABCDEFGHIJ" + data.substr(100);
+  tree.Write("small", data);
+  tree.Write("inserted", inserted);
+  double count = (1.0 - Similarity("small", "inserted")) * 20000;
+  EXPECT_GE(count, 9.5);
+  EXPECT_LE(count, 12.5);
+}
+
+TEST_F(SimilarContentTest, SizesTooFarApartNeverPair) {
+  tree.Write("a", std::string(100, 'x'));
+  tree.Write("b", std::string(200, 'x'));
+  settings.Similarity = 60;
+  EXPECT_EQ(Scan(), "");
+  EXPECT_EQ(finder.ComparedPairs.load(), 0u);
+  EXPECT_TRUE(env.Opened().empty());
+}
+
+TEST_F(SimilarContentTest, DifferentFilesStopEarly) {
+  tree.Write("a", SeededBytes(327680, 5));
+  tree.Write("b", SeededBytes(327680, 6));
+  TSimilarFile fa{tree.Path("a"), 327680, std::nullopt}, fb{tree.Path("b"), 327680, std::nullopt};
+  TSimilarity s = SimilarityTo(env, fa, fb, pools, 0.95);
+  EXPECT_TRUE(s.Ok);
+  EXPECT_EQ(s.Value, 0.0f);
+  // Past the fingerprints, only the first 32 KiB block of each was diffed.
+  EXPECT_EQ(env.Reads().count({tree.Path("a"), 32768}), 0u);
+}
+
+TEST_F(SimilarContentTest, UnreadableFilesGiveNoResult) {
+  std::string data = SeededBytes(5000, 7);
+  tree.Write("a", data);
+  data[10] ^= 1;
+  tree.Write("b", data);
+  env.UnopenableFiles = {tree.Path("b")};
+  EXPECT_EQ(Scan(), "");
+}
+
+// Near-copies: edits, insertions and truncations of a few originals.
+void MakeNearCopies(const TTempTree& tree, uint32_t seed) {
+  std::mt19937 rng(seed);
+  for (int family = 0; family < 6; ++family) {
+    std::string base = SeededBytes(20000 + rng() % 60000, seed * 10 + family);
+    for (int copy = 0; copy < 4; ++copy) {
+      std::string c = base;
+      switch (rng() % 4) {
+        case 0:
+          for (int k = 0; k < 50; ++k)
+            c[rng() % c.size()] ^= 0x21;
+          break;
+        case 1:
+          c.insert(rng() % c.size(), std::string(30, 'Z'));
+          break;
+        case 2:
+          c.resize(c.size() - c.size() / 50);
+          break;
+        default:
+          break;
+      }
+      tree.Write((copy % 2 ? "x/" : "y/") + std::to_string(family) + "_" + std::to_string(copy), c);
+    }
+  }
+}
+
+TEST_F(SimilarContentTest, OneWorkerAndManyGiveTheSameResult) {
+  MakeNearCopies(tree, 11);
+  settings.Similarity = 96;
+  std::string reference;
+  for (unsigned workers : {1u, 2u, 5u}) {
+    env.Processors = workers;
+    std::string result = Scan();
+    if (reference.empty()) reference = result;
+    EXPECT_EQ(result, reference) << workers << " workers";
+  }
+  EXPECT_FALSE(reference.empty());
+}
+
+TEST_F(SimilarContentTest, SelfScanFoldersCompareOnlyWithOtherFolders) {
+  std::string data = SeededBytes(8000, 8), near = data;
+  near[4000] ^= 1;
+  tree.Write("flagged/a", data);
+  tree.Write("flagged/b", near);
+  EXPECT_EQ(Scan({{tree.Root(), 0}, {tree.Path("flagged/"), kNoSelfScan}}), "");
+  tree.Write("other/c", data);
+  std::string groups = Scan({{tree.Root(), 0}, {tree.Path("flagged/"), kNoSelfScan}});
+  EXPECT_NE(groups.find("c=1.000000"), std::string::npos) << groups;
+  EXPECT_EQ(finder.Groups.size(), 1u);
+  EXPECT_EQ(finder.Groups[0]->Count(), 3u);  // a and b each joined through c
+}
+
+TEST_F(SimilarContentTest, StoppingEndsQueuedComparisonsAtOnce) {
+  for (int i = 0; i < 12; ++i)
+    tree.Write("f" + std::to_string(i), SeededBytes(30000, 20 + i % 3));
+  env.BeforeOpenForReading = [](const std::string&) { AbortRequested.store(true); };
+  settings.Similarity = 30;
+  Scan();
+  EXPECT_LE(env.Opened().size(), 8u);  // a few comparisons were under way; the rest never ran
+  AbortRequested.store(false);
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,235 @@
+#include "engine/SimilarNames.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/SelfScan.h"
+#include "support/MethodHarness.h"
+
+namespace quillane {
+namespace {
+
+using test::TMethodHarness;
+
+std::u16string U(const char* s) {
+  return NameKey(s, false);
+}
+
+TEST(SimilarNamesTest, NameDistance) {
+  struct Case {
+    const char* P;
+    const char* Q;
+    int32_t Distance;
+  };
+  const Case cases[] = {
+      {"abcd.txt", "abdc.txt", 1},  // one transposition
+      {"aba", "bab", 1},            // the recurrence's own answer; the textbook gives 2
+      {"", "", 0},
+      {"abc", "", 3},
+      {"", "xy", 2},
+      {"kitten", "sitting", 3},
+      {"same", "same", 0},
+      {"photo", "photo (1)", 4},
+      {"ab", "ba", 1},
+      {"abcdef", "azcdef", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameDistance(U(c.P), U(c.Q)), c.Distance) << c.P << " / " << c.Q;
+    EXPECT_EQ(NameDistance(U(c.Q), U(c.P)), c.Distance) << c.Q << " / " << c.P;
+  }
+  EXPECT_DOUBLE_EQ(NameSimilarity(U("abcd.txt"), U("abdc.txt")), 0.875);
+  EXPECT_DOUBLE_EQ(NameSimilarity(U(""), U("")), 1.0);
+}
+
+TEST(SimilarNamesTest, KeysAreLowerCasedUtf16) {
+  EXPECT_EQ(NameKey("IMG_0001.JPG", false), NameKey("img_0001.jpg", false));
+  EXPECT_EQ(NameKey("report.doc", true), u"report");
+  EXPECT_EQ(NameKey(".profile", true), u"");
+  EXPECT_EQ(NameKey("\xC3\x89t\xC3\xA9", false), u"\u00C9t\u00E9");  // only ASCII is lowered
+  EXPECT_EQ(NameKey("\xF0\x9F\x98\x80", false).size(), 2u);          // a surrogate pair
+  EXPECT_NE(NameKey("a\xFF", false), NameKey("a\xFE", false));       // invalid bytes stay apart
+}
+
+TEST(SimilarNamesTest, GroupsByNames) {
+  struct Case {
+    float Similarity;
+    bool IgnoreExt;
+    const char* A;
+    const char* B;
+    bool Grouped;
+  };
+  const Case cases[] = {
+      {100, false, "IMG_0001.jpg", "img_0001.JPG", true},
+      {30, false, "IMG_0001.jpg", "img_0001.JPG", true},
+      {99, true, "report.doc", "report.pdf", true},
+      {100, true, "report.doc", "report.pdf", true},
+      {100, false, "report.doc", "report.pdf", false},
+      {99, true, ".profile", ".bashrc", true},
+      {87.5, false, "abcd.txt", "abdc.txt", true},
+      {87.6, false, "abcd.txt", "abdc.txt", false},
+  };
+  for (const Case& c : cases) {
+    TMethodHarness h;
+    h.settings.Similarity = c.Similarity;
+    h.settings.DoNotCompareExt = c.IgnoreExt;
+    h.Add("/d", c.A, 1);
+    h.Add("/e", c.B, 1);
+    h.Run(CompareSimilarNames);
+    EXPECT_EQ(h.finder.Groups.size(), c.Grouped ? 1u : 0u)
+        << c.A << " " << c.B << " " << c.Similarity;
+  }
+}
+
+TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
+  for (size_t longer : {11u, 21u}) {
+    TMethodHarness h;
+    h.settings.Similarity = 95;
+    h.Add("/d", std::string(longer - 1, 'a'), 1);
+    h.Add("/d", std::string(longer, 'a'), 1);
+    h.Run(CompareSimilarNames);
+    // 10 / 11 = 0.909 is skipped before any distance; 20 / 21 = 0.952 is compared.
+    EXPECT_EQ(h.finder.ComparedPairs.load(), longer == 11 ? 0u : 1u);
+    EXPECT_EQ(h.finder.Groups.size(), longer == 11 ? 0u : 1u);
+  }
+}
+
+// The plain double loop the index must reproduce.
+void PairwiseNames(TScanContext& c) {
+  TDFinder& f = c.Finder;
+  const double t = static_cast<double>(c.Settings.Similarity) / 100.0;
+  std::vector<std::u16string> keys;
+  for (const auto& r : f.Files)
+    keys.push_back(NameKey(r->Name(), c.Settings.DoNotCompareExt));
+  for (size_t i = 0; i < f.Files.size(); ++i) {
+    for (size_t j = i + 1; j < f.Files.size(); ++j) {
+      TDImage &a = *f.Files[i], &b = *f.Files[j];
+      size_t s = std::min(keys[i].size(), keys[j].size()),
+             l = std::max(keys[i].size(), keys[j].size());
+      if (l > 0 && t > static_cast<double>(s) / static_cast<double>(l)) continue;
+      if (c.Settings.ScanEqualExtOnly && !a.SameExt(b)) continue;
+      if (a.Group != nullptr && b.Group != nullptr) continue;
+      if (!MayCompare(a, b)) continue;
+      double sim = c.Settings.Similarity == 100.0f ? (keys[i] == keys[j] ? 1.0 : 0.0)
+                                                   : NameSimilarity(keys[i], keys[j]);
+      if (sim >= t) {
+        a.Similarity = b.Similarity = static_cast<float>(sim);
+        f.AddPair(a, b, static_cast<float>(sim), false);
+      }
+    }
+  }
+}
+
+std::vector<std::string> GeneratedNames(uint32_t seed) {
+  std::mt19937 rng(seed);
+  const char* stems[] = {"IMG_00",
+                         "Report final",
+                         "holiday",
+                         "track",
+                         "notes",
+                         "a",
+                         "",
+                         "abab",
+                         "DSC",
+                         "Copy of budget",
+                         "x\xFF"
+                         "y",
+                         "caf\xC3\xA9"};
+  const char* exts[] = {".jpg", ".JPG", ".docx", ".txt", "", ".tar.gz"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 160; ++i) {
+    std::string n = stems[rng() % std::size(stems)];
+    if (rng() % 2) n += std::to_string(rng() % 40);
+    // Edits: a typo, a swap of neighbours, a case change, a copy suffix.
+    switch (rng() % 6) {
+      case 0:
+        if (!n.empty()) n[rng() % n.size()] = static_cast<char>('a' + rng() % 26);
+        break;
+      case 1:
+        if (n.size() >= 2) {
+          size_t p = rng() % (n.size() - 1);
+          std::swap(n[p], n[p + 1]);
+        }
+        break;
+      case 2:
+        for (char& ch : n)
+          if (ch >= 'a' && ch <= 'z' && rng() % 2) ch = static_cast<char>(ch - 'a' + 'A');
+        break;
+      case 3:
+        n += " (1)";
+        break;
+      default:
+        break;
+    }
+    names.push_back(n + exts[rng() % std::size(exts)]);
+  }
+  return names;
+}
+
+TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
+  size_t scored = 0, all = 0;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::vector<std::string> names = GeneratedNames(seed);
+    for (float similarity : {30.0f, 55.5f, 80.0f, 90.0f, 95.0f, 99.9f, 100.0f}) {
+      for (int variant = 0; variant < 3; ++variant) {
+        TMethodHarness expected, actual;
+        for (TMethodHarness* h : {&expected, &actual}) {
+          h->settings.Similarity = similarity;
+          h->settings.DoNotCompareExt = variant == 1;
+          h->settings.ScanEqualExtOnly = variant == 2;
+          for (size_t i = 0; i < names.size(); ++i)
+            h->Add("/f" + std::to_string(i % 3), names[i], 1, i % 3 == 0 ? 1 : 0);
+        }
+        expected.Run(PairwiseNames);
+        actual.Run(CompareSimilarNames);
+        EXPECT_EQ(actual.Groups(), expected.Groups())
+            << "seed " << seed << " similarity " << similarity << " variant " << variant;
+        scored += actual.finder.ComparedPairs.load();
+        all += names.size() * (names.size() - 1) / 2;
+      }
+    }
+  }
+  EXPECT_LT(scored, all);
+}
+
+TEST(SimilarNamesTest, EqualSizes) {
+  TMethodHarness h;
+  h.settings.SkipZeroFiles = false;
+  for (int64_t size : {100, 200, 0, 100, 200, 0, 0, 7})
+    h.Add("/d", "f" + std::to_string(h.finder.Files.size()), size);
+  h.Run(CompareEqualSize);
+  EXPECT_EQ(h.Groups(),
+            "#1: /d/f0=1.000000 /d/f3=1.000000\n"
+            "#2: /d/f1=1.000000 /d/f4=1.000000\n"
+            "#3: /d/f2=1.000000 /d/f5=1.000000 /d/f6=1.000000\n");
+}
+
+// The plain loop of the equal-size method.
+void PairwiseSizes(TScanContext& c) {
+  TDFinder& f = c.Finder;
+  for (size_t i = 0; i < f.Files.size(); ++i)
+    for (size_t j = i + 1; j < f.Files.size(); ++j) {
+      TDImage &a = *f.Files[i], &b = *f.Files[j];
+      if ((a.Group == nullptr || b.Group == nullptr) && a.Size == b.Size && MayCompare(a, b))
+        f.AddPair(a, b, 1.0f, false);
+    }
+}
+
+TEST(SimilarNamesTest, EqualSizesGiveThePlainLoopsResultWithSelfScanFolders) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    TMethodHarness expected, actual;
+    for (int i = 0; i < 120; ++i) {
+      int64_t size = rng() % 6;
+      auto entry = static_cast<uint16_t>(rng() % 4 == 0 ? 0 : rng() % 3 + 1);
+      for (TMethodHarness* h : {&expected, &actual})
+        h->Add("/e" + std::to_string(entry), "f" + std::to_string(i), size, entry);
+    }
+    expected.Run(PairwiseSizes);
+    actual.Run(CompareEqualSize);
+    EXPECT_EQ(actual.Groups(), expected.Groups()) << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace quillane
