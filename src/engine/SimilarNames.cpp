@@ -1,6 +1,9 @@
 #include "engine/SimilarNames.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numeric>
 #include <unordered_map>
 
@@ -86,6 +89,56 @@ int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
   return row[m];
 }
 
+int32_t NameDistanceWithin(std::u16string_view p, std::u16string_view q, int32_t limit) {
+  std::u16string_view s = p.size() >= q.size() ? p : q;
+  std::u16string_view t = p.size() >= q.size() ? q : p;
+  if (static_cast<int64_t>(s.size() - t.size()) > limit) return limit + 1;
+  size_t prefix = 0;
+  while (prefix < t.size() && s[prefix] == t[prefix])
+    ++prefix;
+  s.remove_prefix(prefix);
+  t.remove_prefix(prefix);
+  size_t suffix = 0;
+  while (suffix < t.size() && s[s.size() - 1 - suffix] == t[t.size() - 1 - suffix])
+    ++suffix;
+  s.remove_suffix(suffix);
+  t.remove_suffix(suffix);
+  if (t.empty()) return std::min(static_cast<int32_t>(s.size()), limit + 1);
+  // Every cell of the recurrence is at least |i - j|, each is a monotone function of its
+  // neighbours, and no row has a smaller minimum than the row before; so the cells outside the
+  // band |i - j| <= limit may be taken as limit + 1, and a row above the limit ends the search.
+  // The result is the distance itself whenever that is within the limit.
+  const int32_t cap = limit + 1;
+  const auto m = static_cast<int32_t>(t.size());
+  thread_local std::vector<int32_t> row;
+  row.assign(static_cast<size_t>(m) + 1, cap);
+  for (int32_t j = 0; j <= std::min(m, limit); ++j)
+    row[static_cast<size_t>(j)] = j;
+  for (int32_t i = 1; i <= static_cast<int32_t>(s.size()); ++i) {
+    int32_t from = std::max(1, i - limit), to = std::min(m, i + limit);
+    int32_t diag = from == 1 ? (i - 1 <= limit ? i - 1 : cap) : row[static_cast<size_t>(from - 1)];
+    int32_t left = from == 1 ? (i <= limit ? i : cap) : cap;
+    if (from > 1) row[static_cast<size_t>(from - 1)] = cap;  // left the band
+    int32_t rowMin = left;
+    for (int32_t j = from; j <= to; ++j) {
+      int32_t up = row[static_cast<size_t>(j)];
+      int32_t cost;
+      if (s[static_cast<size_t>(i - 1)] == t[static_cast<size_t>(j - 1)] ||
+          (i > 1 && j > 1 && s[static_cast<size_t>(i - 1)] == t[static_cast<size_t>(j - 2)] &&
+           t[static_cast<size_t>(j - 1)] == s[static_cast<size_t>(i - 2)]))
+        cost = diag;
+      else
+        cost = std::min(cap, 1 + std::min({left, diag, up}));
+      diag = up;
+      row[static_cast<size_t>(j)] = cost;
+      left = cost;
+      rowMin = std::min(rowMin, cost);
+    }
+    if (rowMin > limit) return cap;
+  }
+  return std::min(row[static_cast<size_t>(m)], cap);
+}
+
 double NameSimilarity(std::u16string_view p, std::u16string_view q) {
   size_t m = std::max(p.size(), q.size());
   if (m == 0) return 1.0;
@@ -94,16 +147,16 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q) {
 
 // ---- candidate pairs ----
 //
-// Why the index never loses a pair: let D be NameDistance and L the Levenshtein distance of the
-// same two keys. L <= 2 D: every step of D's recurrence costs at least half of what it costs
-// Levenshtein, a run of free transpositions included (with the costed step before it, it is a
-// shift of one unit, which Levenshtein covers with one deletion and one insertion). Two keys
-// within Levenshtein distance L, the longer of length M, share at least M - q + 1 - q L of
-// their q-grams, counted with repetition. So a pair that reaches the threshold (D <= k) shares at
-// least M - q + 1 - 2 q k q-grams; when that bound is positive, the prefix-filtering principle
-// (if two sets share t elements, their first |set| - t + 1 elements in one global order meet)
-// finds the pair through an inverted index of those first elements. Where the bound is not
-// positive the pairs are tried by length alone.
+// Why the index never loses a pair. Let D be NameDistance, and let the letter distance of two
+// keys be max(|S|, |T|) less the number of letters they share (counted with repetition). The
+// letter distance never exceeds D: it is at most 0 for a matching letter and at most 1 for a
+// costed step, it adds up over concatenated pieces, and a run of free transpositions with the
+// costed step before it turns cX into Xe, X e or Y s into Y (one letter apart) depending on
+// which neighbour the costed step came from. So keys that reach the threshold (D <= k, the
+// longer of length M) share at least M - k letters. By the prefix-filtering principle (two sets
+// that share t elements have, in one global order, their first |set| - t + 1 elements in
+// common somewhere), an inverted index of each key's rarest letters finds every such pair. Where
+// M - k is not positive, the pairs are tried by length alone.
 
 TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double threshold)
     : keys_(keys), threshold_(threshold), exact_(threshold >= 1.0) {
@@ -122,18 +175,17 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
     }
     return;
   }
-  // Letter pairs tell names apart better; single letters keep a usable bound at low thresholds.
-  q_ = threshold >= 0.9 ? 2 : 1;
 
-  // Tokens: the key's q-grams, the k-th repetition of a q-gram being a token of its own.
+  // Tokens: the key's letters (UTF-16 units), the k-th repetition of a letter being a token of
+  // its own.
   std::vector<std::vector<uint64_t>> raw(n);
   std::unordered_map<uint64_t, uint32_t> frequency;
   for (uint32_t i = 0; i < n; ++i) {
     const std::u16string& k = keys[i];
     std::vector<uint64_t>& t = raw[i];
-    if (k.size() >= static_cast<size_t>(q_)) {
-      for (size_t p = 0; p + q_ <= k.size(); ++p)
-        t.push_back(q_ == 1 ? k[p] : (static_cast<uint64_t>(k[p]) << 16 | k[p + 1]));
+    if (!k.empty()) {
+      for (char16_t unit : k)
+        t.push_back(unit);
       std::sort(t.begin(), t.end());
       uint64_t last = UINT64_MAX;
       uint64_t occurrence = 0;
@@ -184,6 +236,42 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
   allByLength_.resize(maxLength_ + 1);
   for (uint32_t i = 0; i < n; ++i)
     allByLength_[keys[i].size()].push_back(i);
+  // Letter counts in 64 buckets: a cheap lower bound of the letter distance. Keys longer than
+  // 255 units (not a file name) get no histogram: their counts could overflow a byte.
+  histograms_.assign(n, THistogram{});
+  for (uint32_t i = 0; i < n; ++i)
+    if (keys[i].size() <= 255)
+      for (char16_t unit : keys[i])
+        ++histograms_[i][(static_cast<uint32_t>(unit) * 2654435761u) >> 26];
+  maxDistance_.resize(maxLength_ + 1);
+  for (size_t m = 0; m <= maxLength_; ++m)
+    maxDistance_[m] = MaxDistance(m);
+}
+
+bool TNameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
+  if (keys_[i].size() > 255 || keys_[j].size() > 255) return true;
+  // Letters merged into buckets can only hide differences, so this never exceeds the letter
+  // distance, which never exceeds the name distance.
+  // With the bucket totals being the key lengths, the larger of the two one-sided differences
+  // is (sum of |a - b| + |length difference|) / 2.
+  const THistogram& a = histograms_[i];
+  const THistogram& b = histograms_[j];
+  uint32_t sad = 0;
+#if defined(__SSE2__)
+  for (size_t k = 0; k < a.size(); k += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + k));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + k));
+    __m128i d = _mm_sad_epu8(x, y);
+    sad += static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
+  }
+#else
+  for (size_t k = 0; k < a.size(); ++k)
+    sad += a[k] > b[k] ? a[k] - b[k] : b[k] - a[k];
+#endif
+  size_t la = keys_[i].size(), lb = keys_[j].size();
+  uint32_t lengthDifference = static_cast<uint32_t>(la > lb ? la - lb : lb - la);
+  int32_t limit = maxDistance_[std::max(la, lb)];
+  return static_cast<int32_t>((sad + lengthDifference) / 2) <= limit;
 }
 
 void TNameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
@@ -212,7 +300,29 @@ int32_t TNameCandidates::MaxDistance(size_t longerLength) const {
 }
 
 int32_t TNameCandidates::MinSharedTokens(size_t longerLength) const {
-  return static_cast<int32_t>(longerLength) - q_ + 1 - 2 * q_ * MaxDistance(longerLength);
+  return static_cast<int32_t>(longerLength) - MaxDistance(longerLength);
+}
+
+bool TNameCandidates::MayReach(uint32_t i, uint32_t j) const {
+  if (exact_) return keys_[i] == keys_[j];
+  int32_t need = MinSharedTokens(std::max(keys_[i].size(), keys_[j].size()));
+  if (need <= 0) return true;
+  // Shared tokens of two ascending lists.
+  const std::vector<uint32_t>& a = tokens_[i];
+  const std::vector<uint32_t>& b = tokens_[j];
+  int32_t shared = 0;
+  for (size_t x = 0, y = 0; x < a.size() && y < b.size();) {
+    if (a[x] == b[y]) {
+      ++shared;
+      ++x;
+      ++y;
+    } else if (a[x] < b[y]) {
+      ++x;
+    } else {
+      ++y;
+    }
+  }
+  return shared >= need;
 }
 
 const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
@@ -229,7 +339,7 @@ const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
   auto add = [&](uint32_t j) {
     if (j > i && seen_[j] != i) {
       seen_[j] = i;
-      out_.push_back(j);
+      if (CloseEnough(i, j)) out_.push_back(j);
     }
   };
   if (prefix_[i] < 0) {
@@ -286,12 +396,18 @@ void CompareSimilarNames(TScanContext& context) {
       if (sameExtOnly && !a.SameExt(b)) continue;
       if (a.Group != nullptr && b.Group != nullptr) continue;
       if (!MayCompare(a, b)) continue;
+      if (!candidates.MayReach(i, j)) continue;
       double s;
       if (exact) {
         s = keys[i] == keys[j] ? 1.0 : 0.0;
       } else {
+        // The distance only matters up to the most that still reaches the threshold.
         finder.ComparedPairs.fetch_add(1, std::memory_order_relaxed);
-        s = NameSimilarity(keys[i], keys[j]);
+        int32_t limit = candidates.MaxDistance(longer);
+        int32_t d = NameDistanceWithin(keys[i], keys[j], limit);
+        s = d > limit     ? 0.0
+            : longer == 0 ? 1.0
+                          : 1.0 - static_cast<double>(d) / static_cast<double>(longer);
       }
       if (s >= threshold) {
         a.Similarity = b.Similarity = static_cast<float>(s);

@@ -1,6 +1,7 @@
 // "Similar File Names" and "File Size (equal file sizes)": the two methods that never open a file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,17 +21,21 @@ std::u16string NameKey(std::string_view name, bool withoutExtension);
 // exactly. It follows its own recurrence, which is not the textbook restricted edit distance: a
 // transposition whose neighbours also match continues at no cost, so aba/bab is 1.
 int32_t NameDistance(std::u16string_view p, std::u16string_view q);
+// NameDistance when it is at most limit, else limit + 1 (computed in a band, faster).
+int32_t NameDistanceWithin(std::u16string_view p, std::u16string_view q, int32_t limit);
 // 1 - distance / longer length; 1 for two empty names.
 double NameSimilarity(std::u16string_view p, std::u16string_view q);
 
 // For each record i, in order, the records j > i that can be as alike as the threshold (a
 // fraction; 1 asks for equal names): a superset of the pairs whose similarity reaches it, found
-// through an index of the names' letters or letter pairs instead of by trying every pair.
+// through an index of the names' letters instead of by trying every pair.
 class TNameCandidates {
  public:
   TNameCandidates(const std::vector<std::u16string>& keys, double threshold);
   // The candidates of record i, ascending.
   const std::vector<uint32_t>& For(uint32_t i);
+  // False when the two names share too few letters to reach the threshold.
+  bool MayReach(uint32_t i, uint32_t j) const;
   // Largest distance at which names whose longer one has this length still reach the threshold.
   int32_t MaxDistance(size_t longerLength) const;
 
@@ -38,7 +43,6 @@ class TNameCandidates {
   const std::vector<std::u16string>& keys_;
   double threshold_;
   bool exact_;
-  int q_ = 1;
   std::vector<std::vector<uint32_t>> tokens_;       // per record: token ranks, ascending
   std::vector<int32_t> prefix_;                     // per record: tokens indexed; -1: every partner
   std::vector<std::vector<uint32_t>> postings_;     // per token rank: records, ascending
@@ -49,6 +53,11 @@ class TNameCandidates {
   std::vector<std::vector<uint32_t>> sameKey_;  // exact mode: records per distinct key
   std::vector<uint32_t> keyGroup_;
   size_t maxLength_ = 0;
+
+  using THistogram = std::array<uint8_t, 64>;
+  std::vector<THistogram> histograms_;
+  std::vector<int32_t> maxDistance_;
+  bool CloseEnough(uint32_t i, uint32_t j) const;
 
   // Lengths a partner of a key of this length can have and still pass the length test.
   void PartnerLengths(size_t length, size_t& low, size_t& high) const;

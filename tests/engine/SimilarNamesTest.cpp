@@ -42,6 +42,21 @@ TEST(SimilarNamesTest, NameDistance) {
   EXPECT_DOUBLE_EQ(NameSimilarity(U(""), U("")), 1.0);
 }
 
+TEST(SimilarNamesTest, BandedDistanceAgreesWithinItsLimit) {
+  std::mt19937 rng(9);
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string p, q;
+    for (size_t k = rng() % 14; k > 0; --k)
+      p.push_back(static_cast<char16_t>('a' + rng() % 3));
+    for (size_t k = rng() % 14; k > 0; --k)
+      q.push_back(static_cast<char16_t>('a' + rng() % 3));
+    int32_t d = NameDistance(p, q);
+    for (int32_t limit = 0; limit <= 6; ++limit)
+      ASSERT_EQ(NameDistanceWithin(p, q, limit), std::min(d, limit + 1))
+          << std::string(p.begin(), p.end()) << " / " << std::string(q.begin(), q.end());
+  }
+}
+
 TEST(SimilarNamesTest, KeysAreLowerCasedUtf16) {
   EXPECT_EQ(NameKey("IMG_0001.JPG", false), NameKey("img_0001.jpg", false));
   EXPECT_EQ(NameKey("report.doc", true), u"report");
