@@ -21,6 +21,8 @@ int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io) {
       return 0;
     case TCommand::Scan:
       return RunScanCommand(parsed->Scan, env, io);
+    case TCommand::Open:
+      return RunOpenCommand(parsed->Open, env, io);
   }
   return 2;
 }

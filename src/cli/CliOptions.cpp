@@ -1,12 +1,14 @@
 #include "cli/CliOptions.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace quillane {
 
 const char* const kUsageText =
     "Usage:\n"
     "  quillane-cli scan [options] FOLDER...\n"
+    "  quillane-cli open PROJECT.qwpj [--export LIST] [--date-type TYPE] [--settings]\n"
     "  quillane-cli --version | --help\n"
     "\n"
     "Scan options:\n"
@@ -22,14 +24,17 @@ const char* const kUsageText =
     "                                      scanned too)\n"
     "  --exclude-from-autocheck FOLDER     never mark files of FOLDER by rule (repeatable;\n"
     "                                      FOLDER is scanned too)\n"
+    "  --date-type created|modified|accessed  the date the exports show\n"
     "  --export LIST                       write the result to the files of LIST, separated\n"
-    "                                      by \";\" (.csv); {DATE} and {TIME} are expanded\n"
+    "                                      by \";\" (.csv, .xml, .qwpj); {DATE} and {TIME}\n"
+    "                                      are expanded\n"
+    "  --settings                          start from your stored settings, not the defaults\n"
     "  --log                               write the scan log to the documents folder\n"
     "  --quiet                             no progress line\n"
     "\n"
     "The groups go to standard output, one full path per line, a blank line between groups;\n"
     "the summary and the progress go to standard error. Exit status: 0 done, 1 the scan could\n"
-    "not run, 2 bad usage, 130 stopped with Ctrl+C.\n";
+    "not run or a file could not be read or written, 2 bad usage, 130 stopped with Ctrl+C.\n";
 
 namespace {
 
@@ -44,6 +49,17 @@ bool ParseMethod(const std::string& v, int& mode) {
   return false;
 }
 
+bool ParseDateType(const std::string& v, int& type) {
+  static const char* const kNames[] = {"created", "modified", "accessed"};
+  for (int i = 0; i < 3; ++i) {
+    if (v == kNames[i]) {
+      type = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ParseSimilarity(const std::string& v, float& out) {
   if (v.empty()) return false;
   char* end = nullptr;
@@ -51,6 +67,85 @@ bool ParseSimilarity(const std::string& v, float& out) {
   if (end == nullptr || *end != '\0' || !(d >= 30.0 && d <= 100.0)) return false;
   out = static_cast<float>(d);
   return true;
+}
+
+// One option of a command: its name, whether it takes a value, and what it does with it
+// (returning an error message, or "" when all is well).
+struct TOption {
+  const char* Name;
+  bool TakesValue;
+  std::function<std::string(const std::string&)> Apply;
+};
+
+// Parses options and positional arguments; "--" ends the options.
+bool ParseArguments(const std::vector<std::string>& args, size_t first,
+                    const std::vector<TOption>& options, std::vector<std::string>& positional,
+                    std::string& error) {
+  bool optionsEnded = false;
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool inlineValue = false;
+    size_t eq = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    const TOption* option = nullptr;
+    for (const TOption& o : options)
+      if (name == o.Name) option = &o;
+    if (option == nullptr) {
+      error = "unknown option \"" + arg + "\"";
+      return false;
+    }
+    if (option->TakesValue && !inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    } else if (!option->TakesValue && inlineValue) {
+      error = "option " + name + " takes no value";
+      return false;
+    }
+    error = option->Apply(value);
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
+std::function<std::string(const std::string&)> Set(std::optional<bool>& target, bool value) {
+  return [&target, value](const std::string&) {
+    target = value;
+    return std::string();
+  };
+}
+
+std::function<std::string(const std::string&)> DateTypeOption(std::optional<int>& target) {
+  return [&target](const std::string& v) {
+    int type = 0;
+    if (!ParseDateType(v, type))
+      return "unknown date type \"" + v + "\" (use created, modified or accessed)";
+    target = type;
+    return std::string();
+  };
+}
+
+std::function<std::string(const std::string&)> ExportOption(std::string& target) {
+  return [&target](const std::string& v) {
+    if (v.empty()) return std::string("--export needs a file name");
+    target = target.empty() ? v : target + ";" + v;
+    return std::string();
+  };
 }
 
 }  // namespace
@@ -71,99 +166,91 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
     result.Command = TCommand::Version;
     return result;
   }
-  if (command != "scan") {
-    error = "unknown command \"" + command + "\"";
-    return std::nullopt;
-  }
-  result.Command = TCommand::Scan;
-  TScanOptions& o = result.Scan;
-  bool optionsEnded = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.Folders.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = arg, value;
-    bool inlineValue = false;
-    size_t eq = arg.find('=');
-    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      inlineValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
+  std::vector<std::string> positional;
+  if (command == "scan") {
+    result.Command = TCommand::Scan;
+    TScanOptions& o = result.Scan;
+    const std::vector<TOption> options = {
+        {"--method", true,
+         [&](const std::string& v) {
+           int mode = 0;
+           if (!ParseMethod(v, mode))
+             return "unknown method \"" + v + "\" (use equal, similar, names or size)";
+           o.FindMode = mode;
+           return std::string();
+         }},
+        {"--similarity", true,
+         [&](const std::string& v) {
+           float s = 0;
+           if (!ParseSimilarity(v, s))
+             return "--similarity must be a number from 30 to 100, not \"" + v + "\"";
+           o.Similarity = s;
+           return std::string();
+         }},
+        {"--same-ext", false, Set(o.SameExt, true)},
+        {"--ignore-ext", false, Set(o.IgnoreExt, true)},
+        {"--no-recurse", false, Set(o.Recurse, false)},
+        {"--no-protect", false, Set(o.Protect, false)},
+        {"--include-empty", false, Set(o.SkipEmpty, false)},
+        {"--log", false, Set(o.Log, true)},
+        {"--quiet", false,
+         [&](const std::string&) {
+           o.Quiet = true;
+           return std::string();
+         }},
+        {"-q", false,
+         [&](const std::string&) {
+           o.Quiet = true;
+           return std::string();
+         }},
+        {"--settings", false,
+         [&](const std::string&) {
+           o.UseStoredSettings = true;
+           return std::string();
+         }},
+        {"--date-type", true, DateTypeOption(o.DateType)},
+        {"--no-self-scan", true,
+         [&](const std::string& v) {
+           o.NoSelfScanFolders.push_back(v);
+           return std::string();
+         }},
+        {"--exclude-from-autocheck", true,
+         [&](const std::string& v) {
+           o.ExcludeFromAutoCheckFolders.push_back(v);
+           return std::string();
+         }},
+        {"--export", true, ExportOption(o.Export)},
     };
-    auto flag = [&](bool& target) -> bool {
-      if (inlineValue) {
-        error = "option " + name + " takes no value";
-        return false;
-      }
-      target = true;
-      return true;
-    };
-    bool ok = true;
-    if (name == "--method") {
-      ok = takeValue();
-      if (ok && !ParseMethod(value, o.FindMode)) {
-        error = "unknown method \"" + value + "\" (use equal, similar, names or size)";
-        ok = false;
-      }
-    } else if (name == "--similarity") {
-      ok = takeValue();
-      if (ok && !ParseSimilarity(value, o.Similarity)) {
-        error = "--similarity must be a number from 30 to 100, not \"" + value + "\"";
-        ok = false;
-      }
-    } else if (name == "--same-ext") {
-      ok = flag(o.SameExt);
-    } else if (name == "--ignore-ext") {
-      ok = flag(o.IgnoreExt);
-    } else if (name == "--no-recurse") {
-      ok = flag(o.NoRecurse);
-    } else if (name == "--no-protect") {
-      ok = flag(o.NoProtect);
-    } else if (name == "--include-empty") {
-      ok = flag(o.IncludeEmpty);
-    } else if (name == "--log") {
-      ok = flag(o.Log);
-    } else if (name == "--quiet" || name == "-q") {
-      ok = flag(o.Quiet);
-    } else if (name == "--no-self-scan") {
-      ok = takeValue();
-      if (ok) o.NoSelfScanFolders.push_back(value);
-    } else if (name == "--exclude-from-autocheck") {
-      ok = takeValue();
-      if (ok) o.ExcludeFromAutoCheckFolders.push_back(value);
-    } else if (name == "--export") {
-      ok = takeValue();
-      if (ok && value.empty()) {
-        error = "--export needs a file name";
-        ok = false;
-      }
-      if (ok) o.Export = o.Export.empty() ? value : o.Export + ";" + value;
-    } else {
-      error = "unknown option \"" + arg + "\"";
-      ok = false;
+    if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
+    o.Folders = positional;
+    if (o.Folders.empty() && o.NoSelfScanFolders.empty() && o.ExcludeFromAutoCheckFolders.empty()) {
+      error = "no folder to scan given";
+      return std::nullopt;
     }
-    if (!ok) return std::nullopt;
+    return result;
   }
-  if (o.Folders.empty() && o.NoSelfScanFolders.empty() && o.ExcludeFromAutoCheckFolders.empty()) {
-    error = "no folder to scan given";
-    return std::nullopt;
+  if (command == "open") {
+    result.Command = TCommand::Open;
+    TOpenOptions& o = result.Open;
+    const std::vector<TOption> options = {
+        {"--export", true, ExportOption(o.Export)},
+        {"--date-type", true, DateTypeOption(o.DateType)},
+        {"--settings", false,
+         [&](const std::string&) {
+           o.UseStoredSettings = true;
+           return std::string();
+         }},
+    };
+    if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
+    if (positional.size() != 1) {
+      error = positional.empty() ? "no project file given" : "give one project file";
+      return std::nullopt;
+    }
+    o.Project = positional[0];
+    return result;
   }
-  return result;
+  error = "unknown command \"" + command + "\"";
+  return std::nullopt;
 }
 
 }  // namespace quillane

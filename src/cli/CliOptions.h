@@ -1,5 +1,5 @@
 // The command line's arguments, parsed into plain values. Parsing never touches the file system;
-// checking the folders is the scan command's job.
+// checking folders and files is the commands' job.
 #pragma once
 
 #include <optional>
@@ -8,27 +8,39 @@
 
 namespace quillane {
 
+// Options that change settings are optional: only those given override the settings a command
+// starts from (the built-in defaults, or the stored ones with --settings).
 struct TScanOptions {
-  int FindMode = 0;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
-  float Similarity = 95.0f;
-  bool SameExt = false;       // "ScanEqualExtOnly"
-  bool IgnoreExt = false;     // "DoNotCompareExt"
-  bool NoRecurse = false;     // "Recurse" off
-  bool NoProtect = false;     // "ProtectSysFiles" off
-  bool IncludeEmpty = false;  // "SkipZeroFiles" off
-  bool Log = false;           // "EnableLog" on
+  std::optional<int> FindMode;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
+  std::optional<float> Similarity;
+  std::optional<bool> SameExt;    // "ScanEqualExtOnly"
+  std::optional<bool> IgnoreExt;  // "DoNotCompareExt"
+  std::optional<bool> Recurse;    // "Recurse"
+  std::optional<bool> Protect;    // "ProtectSysFiles"
+  std::optional<bool> SkipEmpty;  // "SkipZeroFiles"
+  std::optional<bool> Log;        // "EnableLog"
+  std::optional<int> DateType;    // "CompareDateType"
   bool Quiet = false;
+  bool UseStoredSettings = false;
   std::string Export;  // ";"-separated export targets
   std::vector<std::string> Folders;
   std::vector<std::string> NoSelfScanFolders;
   std::vector<std::string> ExcludeFromAutoCheckFolders;
 };
 
-enum class TCommand { Help, Version, Scan };
+struct TOpenOptions {
+  std::string Project;
+  std::string Export;
+  std::optional<int> DateType;
+  bool UseStoredSettings = false;
+};
+
+enum class TCommand { Help, Version, Scan, Open };
 
 struct TParsedCommandLine {
   TCommand Command = TCommand::Help;
   TScanOptions Scan;
+  TOpenOptions Open;
 };
 
 // Parses the arguments after the program name. On bad usage returns nothing and sets error to a

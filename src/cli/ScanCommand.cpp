@@ -13,6 +13,7 @@
 #include "engine/ScanProgress.h"
 #include "engine/Settings.h"
 #include "persistence/Export.h"
+#include "persistence/SettingsIo.h"
 
 namespace quillane {
 namespace {
@@ -44,21 +45,34 @@ void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t 
   finder.AddFolder(path, flags);
 }
 
+// The options given override the settings the scan starts from.
 void ApplyOptions(const TScanOptions& o, TSettings& s) {
-  s.FindMode = static_cast<uint8_t>(o.FindMode);
-  s.Similarity = o.Similarity;
-  s.ScanEqualExtOnly = o.SameExt;
-  s.DoNotCompareExt = o.IgnoreExt;
-  s.Recurse = !o.NoRecurse;
-  s.ProtectSysFiles = !o.NoProtect;
-  s.SkipZeroFiles = !o.IncludeEmpty;
-  s.EnableLog = o.Log;
+  if (o.FindMode) s.FindMode = static_cast<uint8_t>(*o.FindMode);
+  if (o.Similarity) s.Similarity = *o.Similarity;
+  if (o.SameExt) s.ScanEqualExtOnly = *o.SameExt;
+  if (o.IgnoreExt) s.DoNotCompareExt = *o.IgnoreExt;
+  if (o.Recurse) s.Recurse = *o.Recurse;
+  if (o.Protect) s.ProtectSysFiles = *o.Protect;
+  if (o.SkipEmpty) s.SkipZeroFiles = *o.SkipEmpty;
+  if (o.Log) s.EnableLog = *o.Log;
+  if (o.DateType) s.CompareDateType = static_cast<uint8_t>(*o.DateType);
 }
 
 }  // namespace
 
 void RequestInterrupt() {
   OnInterrupt(SIGINT);
+}
+
+bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TProject& project,
+                const std::string& list, TCliIo& io) {
+  TExportError e = ExportFiles(finder, settings, env, list, [&](const std::string& path) {
+    return project.SaveProjectAs(path, finder, settings, env);
+  });
+  if (e.Code == 0) return true;
+  std::fprintf(io.Err, "quillane-cli: cannot write \"%s\": %s\n", e.Path.c_str(),
+               ErrorText(e.Code).c_str());
+  return false;
 }
 
 void PrintGroups(const TDFinder& finder, std::FILE* out) {
@@ -89,6 +103,8 @@ void PrintGroups(const TDFinder& finder, std::FILE* out) {
 
 int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   TSettings settings(env);
+  if (options.UseStoredSettings)
+    LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
   ApplyOptions(options, settings);
 
   TDFinder finder;
@@ -141,14 +157,9 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   bool stopped = interrupted != 0;
   finder.Phase.store(3);
   int status = stopped ? 130 : 0;
-  if (!options.Export.empty()) {
-    TExportError e = ExportFiles(finder, settings, env, options.Export);
-    if (e.Code != 0) {
-      std::fprintf(io.Err, "quillane-cli: cannot write \"%s\": %s\n", e.Path.c_str(),
-                   ErrorText(e.Code).c_str());
-      status = stopped ? 130 : 1;
-    }
-  }
+  TProject project;
+  if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
+    status = stopped ? 130 : 1;
   PrintGroups(finder, io.Out);
 
   if (stopped) std::fprintf(io.Err, "Aborted by user.\n");

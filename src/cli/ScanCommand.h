@@ -6,6 +6,8 @@
 
 #include "cli/CliOptions.h"
 #include "engine/DFinder.h"
+#include "engine/Settings.h"
+#include "persistence/Project.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -25,5 +27,14 @@ void PrintGroups(const TDFinder& finder, std::FILE* out);
 
 // Set by the interrupt handler; the scan command then stops the scan and exits with 130.
 void RequestInterrupt();
+
+// Writes the ";"-separated export list (".qwpj" through project); reports a failure on the
+// error stream and returns false.
+bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TProject& project,
+                const std::string& list, TCliIo& io);
+
+// The "open" command: reads a project, prints its groups and runs its export list.
+// Exit status: 0 done, 1 the project or an export could not be read or written.
+int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io);
 
 }  // namespace quillane

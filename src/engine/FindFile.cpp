@@ -139,11 +139,18 @@ void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderLi
   if (Filter != nullptr && Filter->Enabled()) {
     rec.Name = name;
     bool hit = Filter->Matches(folder.Path, rec);
-    if (hit) {
+    bool leftOut = (Filter->Mode() == 0) == hit;
+    // The folders reported as skipped by the filter are those its folder criterion keeps out:
+    // in mode 0 a folder under a filter folder whose files were left out, in mode 1 a folder
+    // outside every filter folder whose files were left out.
+    if (leftOut) {
+      bool under = false;
       for (const std::string& f : Filter->FilterFolders())
-        if (IsPathUnder(folder.Path, f)) SkippedFilterFolders.insert(folder.Path);
+        if (IsPathUnder(folder.Path, f)) under = true;
+      if (Filter->Mode() == 0 ? under : (!under && !Filter->FilterFolders().empty()))
+        SkippedFilterFolders.insert(folder.Path);
+      return;
     }
-    if ((Filter->Mode() == 0) == hit) return;
   }
   // A file with several names is reported under the first one met.
   if (rec.Info.LinkCount > 1 && !seenFiles_.insert({rec.Info.Device, rec.Info.Inode}).second)

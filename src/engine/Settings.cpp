@@ -11,7 +11,7 @@ int32_t TodayPacked(TEnv& env) {
   return PackDosDateTime(t);
 }
 
-TSettings::TSettings(TEnv& env) {
+TSettings::TSettings(TEnv& env) : Filter(std::make_unique<TFilter>(TodayPacked(env))) {
   int32_t today = TodayPacked(env);
   OlderFilesDate = NewerFilesDate = today;
   QuickCheckOlderFilesDate = QuickCheckNewerFilesDate = today;

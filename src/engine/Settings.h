@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScanFilter.h"
+#include "engine/Filter.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -95,8 +95,8 @@ class TSettings {
   uint8_t ExcludeDateOlderType = 0;
   uint8_t ExcludeDateNewerType = 0;
   bool PreserveGroupOrder = true;
-  // The scan filter; none until one is installed.
-  std::unique_ptr<TScanFilter> Filter;
+  // The scan filter, created with the record.
+  std::unique_ptr<TFilter> Filter;
 };
 
 }  // namespace quillane

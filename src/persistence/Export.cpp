@@ -85,8 +85,8 @@ int ExportXml(const TDFinder& finder, const TSettings& settings, TEnv& env,
     for (const auto& group : finder.Groups) {
       out << "\t<G Number=\"" << std::to_string(group->Number) << "\">\r\n";
       for (const TDImage* r : group->Items) {
-        out << "\t\t<File FileName=\"" << EscapeXml(r->FullPath()) << "\" FileSize=\""
-            << std::to_string(r->Size) << "\" FileDate=\""
+        out << "\t\t<File FileName=\"" << EscapeXml(EncodeXmlText(r->FullPath()))
+            << "\" FileSize=\"" << std::to_string(r->Size) << "\" FileDate=\""
             << DateTimeText(env, r->DateOf(settings.CompareDateType)) << "\" Similarity=\""
             << FormatFloatDot(r->Similarity) << "\" Checked=\"" << std::to_string(r->State)
             << "\" />\r\n";

@@ -1,6 +1,8 @@
 // The text forms shared by the project file and the exports.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,18 @@ std::string FormatFloatDot(float value);
 
 // The double quote, ampersand, less-than and greater-than signs as entities; all else unchanged.
 std::string EscapeXml(std::string_view text);
+
+// A name or path as text that is valid UTF-8 and may stand in XML 1.0, losing nothing: bytes
+// that are not valid UTF-8, control characters (tabs and line breaks included, which XML would
+// turn into blanks in an attribute) and the non-characters U+FFFE and U+FFFF are written byte by
+// byte as U+E000 followed by U+E100 + the byte; U+E000 itself is written twice. Every other
+// name comes out unchanged.
+std::string EncodeXmlText(std::string_view bytes);
+// The bytes EncodeXmlText was given.
+std::string DecodeXmlText(std::string_view text);
+
+// The length of the valid UTF-8 sequence at s[i] and its code point; 0 when it is not valid.
+size_t DecodeUtf8At(std::string_view s, size_t i, uint32_t& cp);
+void AppendCodePoint(std::string& out, uint32_t cp);
 
 }  // namespace quillane

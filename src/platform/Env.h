@@ -97,6 +97,12 @@ class TAtomicFile {
   virtual int Commit() = 0;
 };
 
+// An exclusive lock, held until destroyed.
+class TFileLock {
+ public:
+  virtual ~TFileLock() = default;
+};
+
 struct TSystemFacts {
   std::string OsName;        // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
   std::string CpuName;       // empty when unknown
@@ -129,6 +135,13 @@ class TEnv {
   virtual int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) = 0;
   // Writes data to path the same way in one call.
   int WriteFileAtomically(const std::string& path, std::string_view data);
+  // The whole content of a file, refusing files larger than maxSize (EFBIG).
+  virtual int ReadWholeFile(const std::string& path, size_t maxSize, std::string& content) = 0;
+  // Creates the folder and its missing parents; 0 when it exists afterwards.
+  virtual int CreateFolders(const std::string& path) = 0;
+  // Holds an exclusive lock on the file (created if missing) until the handle is destroyed, so
+  // that programs updating one file take turns.
+  virtual int LockFile(const std::string& path, std::unique_ptr<TFileLock>& lock) = 0;
 
   // ---- the user's folders, each with a trailing separator, "" when unknown ----
   virtual std::string HomeFolder() = 0;
@@ -181,6 +194,13 @@ class TEnvWrapper : public TEnv {
   }
   int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override {
     return target_.CreateAtomicFile(p, f);
+  }
+  int ReadWholeFile(const std::string& p, size_t m, std::string& c) override {
+    return target_.ReadWholeFile(p, m, c);
+  }
+  int CreateFolders(const std::string& p) override { return target_.CreateFolders(p); }
+  int LockFile(const std::string& p, std::unique_ptr<TFileLock>& l) override {
+    return target_.LockFile(p, l);
   }
   std::string HomeFolder() override { return target_.HomeFolder(); }
   std::vector<std::string> OtherUsersHomes() override { return target_.OtherUsersHomes(); }

@@ -24,6 +24,9 @@ TEST(CliOptionsTest, BadUsageIsRefusedWithAMessage) {
       {{"scan", "--method", "fuzzy", "/tmp"}, "unknown method \"fuzzy\""},
       {{"scan", "--quiet=yes", "/tmp"}, "option --quiet takes no value"},
       {{"scan", "--export=", "/tmp"}, "--export needs a file name"},
+      {{"scan", "--date-type", "born", "/tmp"}, "unknown date type \"born\""},
+      {{"open"}, "no project file given"},
+      {{"open", "a.qwpj", "b.qwpj"}, "give one project file"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -59,9 +62,14 @@ TEST(CliOptionsTest, ScanOptions) {
   ASSERT_TRUE(p.has_value()) << error;
   const TScanOptions& o = p->Scan;
   EXPECT_EQ(o.FindMode, 2);
-  EXPECT_FLOAT_EQ(o.Similarity, 87.5f);
-  EXPECT_TRUE(o.SameExt && o.IgnoreExt && o.NoRecurse && o.NoProtect && o.IncludeEmpty && o.Log &&
-              o.Quiet);
+  EXPECT_FLOAT_EQ(*o.Similarity, 87.5f);
+  EXPECT_EQ(o.SameExt, true);
+  EXPECT_EQ(o.IgnoreExt, true);
+  EXPECT_EQ(o.Recurse, false);
+  EXPECT_EQ(o.Protect, false);
+  EXPECT_EQ(o.SkipEmpty, false);
+  EXPECT_EQ(o.Log, true);
+  EXPECT_TRUE(o.Quiet);
   EXPECT_EQ(o.NoSelfScanFolders, std::vector<std::string>{"/x"});
   EXPECT_EQ(o.ExcludeFromAutoCheckFolders, std::vector<std::string>{"/y"});
   EXPECT_EQ(o.Export, "a.csv;b.xml");
@@ -69,8 +77,15 @@ TEST(CliOptionsTest, ScanOptions) {
 
   auto d = ParseCommandLine({"scan", "/only"}, error);
   ASSERT_TRUE(d.has_value());
-  EXPECT_EQ(d->Scan.FindMode, 0);
-  EXPECT_FLOAT_EQ(d->Scan.Similarity, 95.0f);
+  EXPECT_FALSE(d->Scan.FindMode.has_value());  // not given: the settings decide
+  EXPECT_FALSE(d->Scan.Similarity.has_value());
+  auto open =
+      ParseCommandLine({"open", "p.qwpj", "--date-type", "modified", "--export", "x.csv"}, error);
+  ASSERT_TRUE(open.has_value()) << error;
+  EXPECT_EQ(open->Command, TCommand::Open);
+  EXPECT_EQ(open->Open.Project, "p.qwpj");
+  EXPECT_EQ(open->Open.DateType, 1);
+  EXPECT_EQ(open->Open.Export, "x.csv");
   // A flagged folder alone is a folder to scan.
   EXPECT_TRUE(ParseCommandLine({"scan", "--no-self-scan", "/x"}, error).has_value());
   EXPECT_EQ(ParseCommandLine({"--version"}, error)->Command, TCommand::Version);

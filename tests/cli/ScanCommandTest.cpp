@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "persistence/SettingsStore.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
 
@@ -31,6 +32,7 @@ std::string ReadAll(std::FILE* f) {
 
 class ScanCommandTest : public ::testing::Test {
  protected:
+  ScanCommandTest() { env.ConfigHome = tree.Path("config/"); }
   TRun Run(std::vector<std::string> args) {
     TCliIo io;
     io.Out = std::tmpfile();
@@ -151,6 +153,44 @@ TEST_F(ScanCommandTest, InterruptStopsTheScanAndStillPrints) {
   EXPECT_EQ(r.Status, 130);
   EXPECT_NE(r.Err.find("Aborted by user."), std::string::npos);
   EXPECT_NE(r.Err.find("duplicate groups found"), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, ProjectsSavedByAScanOpenAndConvert) {
+  tree.Write("d/a", "same");
+  tree.Write("d/b", "same");
+  TRun scan = Run({"scan", "--export", tree.Path("r.qwpj"), tree.Path("d")});
+  ASSERT_EQ(scan.Status, 0) << scan.Err;
+  TRun open =
+      Run({"open", tree.Path("r.qwpj"), "--export", tree.Path("r.csv;") + tree.Path("r.xml")});
+  EXPECT_EQ(open.Status, 0) << open.Err;
+  EXPECT_EQ(open.Out, scan.Out);
+  EXPECT_TRUE(tree.Read("r.csv").starts_with("Checked, Line,"));
+  EXPECT_TRUE(tree.Read("r.xml").starts_with("<?xml"));
+}
+
+TEST_F(ScanCommandTest, AProjectThatCannotBeReadIsNamedWithTheReason) {
+  tree.Write("bad.qwpj", "not a project at all");
+  TRun r = Run({"open", tree.Path("bad.qwpj")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("cannot open \"" + tree.Path("bad.qwpj") +
+                       "\": the file's length does not match its length prefix"),
+            std::string::npos)
+      << r.Err;
+  TRun missing = Run({"open", tree.Path("none.qwpj")});
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_NE(missing.Err.find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(ScanCommandTest, StoredSettingsOnlyWhenAsked) {
+  tree.Write("d/a", "one");
+  tree.Write("d/b", "two");  // the same size, another content
+  TSettingsStore store(env, TSettingsStore::DefaultPath(env));
+  ASSERT_EQ(store.WriteRegInteger("Settings", "FindMode", 3), 0);  // "File Size"
+  EXPECT_EQ(Run({"scan", tree.Path("d")}).Out, "");
+  EXPECT_NE(Run({"scan", "--settings", tree.Path("d")}).Out.find("Group 1: 2 files"),
+            std::string::npos);
+  // An option given overrides the stored value.
+  EXPECT_EQ(Run({"scan", "--settings", "--method", "equal", tree.Path("d")}).Out, "");
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ class TFaultEnv : public TEnvWrapper {
   std::function<void(const std::string&)> BeforeOpenFolder;
   // When not empty: the documents folder.
   std::string Documents;
+  // When not empty: the XDG config home (so that tests never touch the user's own settings).
+  std::string ConfigHome;
   // When above 0: the number of logical processors reported.
   unsigned Processors = 0;
   // Local time is UTC, so that date texts do not depend on the machine's time zone.
@@ -52,6 +54,14 @@ class TFaultEnv : public TEnvWrapper {
     return Target().OpenFolder(p, l);
   }
   int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override;
+  std::vector<std::string> UserDataFolders() override {
+    std::vector<std::string> folders = Target().UserDataFolders();
+    if (!ConfigHome.empty()) {
+      if (folders.empty()) folders.resize(1);
+      folders[0] = ConfigHome;
+    }
+    return folders;
+  }
   std::string DocumentsFolder() override {
     return Documents.empty() ? Target().DocumentsFolder() : Documents;
   }

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -167,6 +168,15 @@ class PosixWritableFile : public TWritableFile {
   int fd_;
 };
 
+class PosixFileLock : public TFileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { close(fd_); }  // closing releases the lock
+
+ private:
+  int fd_;
+};
+
 class PosixAtomicFile : public TAtomicFile {
  public:
   int Open(const std::string& path) { return impl_.Open(path); }
@@ -315,6 +325,62 @@ class PosixEnv : public TEnv {
     int err = f->Open(path);
     if (err != 0) return err;
     file = std::move(f);
+    return 0;
+  }
+
+  int ReadWholeFile(const std::string& path, size_t maxSize, std::string& content) override {
+    int fd = OpenDeep(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    if (err == 0 && static_cast<uint64_t>(st.st_size) > maxSize) err = EFBIG;
+    std::string out;
+    if (err == 0) {
+      out.resize(static_cast<size_t>(st.st_size));
+      size_t done = 0;
+      while (done < out.size()) {
+        ssize_t n = read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          err = errno;
+          break;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+      }
+      out.resize(done);
+    }
+    close(fd);
+    if (err == 0) content = std::move(out);
+    return err;
+  }
+
+  int CreateFolders(const std::string& path) override {
+    std::string p;
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t slash = path.find('/', start);
+      p = path.substr(0, slash == std::string::npos ? path.size() : slash);
+      if (!p.empty() && mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  }
+
+  int LockFile(const std::string& path, std::unique_ptr<TFileLock>& lock) override {
+    int fd = OpenDeep(path, O_RDWR | O_CREAT | O_NOCTTY, 0644);
+    if (fd < 0) return errno;
+    while (flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        int err = errno;
+        close(fd);
+        return err;
+      }
+    }
+    lock = std::make_unique<PosixFileLock>(fd);
     return 0;
   }
 

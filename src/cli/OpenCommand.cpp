@@ -1,0 +1,37 @@
+#include <string>
+
+#include "cli/ScanCommand.h"
+#include "engine/PathOps.h"
+#include "persistence/Project.h"
+#include "persistence/SettingsIo.h"
+
+namespace quillane {
+
+int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io) {
+  TSettings settings(env);
+  if (options.UseStoredSettings)
+    LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
+  if (options.DateType) settings.CompareDateType = static_cast<uint8_t>(*options.DateType);
+  TDFinder finder;
+  std::string path = AbsolutePath(options.Project, env.WorkingFolder());
+  std::string error = LoadProject(path, env, finder, settings);
+  if (!error.empty()) {
+    std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", options.Project.c_str(),
+                 error.c_str());
+    return 1;
+  }
+  TProject project;
+  project.FileName = path;
+  project.IsModified = false;
+  int status = 0;
+  if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
+    status = 1;
+  PrintGroups(finder, io.Out);
+  TTotals totals = finder.GetTotals();
+  std::fprintf(io.Err, "%zu duplicate groups, %lld duplicate files (%lld bytes).\n",
+               finder.Groups.size(), static_cast<long long>(totals.TotalCount),
+               static_cast<long long>(totals.TotalSize));
+  return status;
+}
+
+}  // namespace quillane

@@ -1,0 +1,124 @@
+#include "engine/Mask.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Text.h"
+
+namespace quillane {
+namespace {
+
+// Code points, ASCII letters lowered; an invalid byte becomes 0x110000 + byte.
+std::vector<uint32_t> Decode(std::string_view s) {
+  std::vector<uint32_t> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    unsigned char c = b(0);
+    size_t n = c < 0x80                   ? 1
+               : (c >= 0xC2 && c <= 0xDF) ? 2
+               : (c >= 0xE0 && c <= 0xEF) ? 3
+               : (c >= 0xF0 && c <= 0xF4) ? 4
+                                          : 0;
+    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    bool valid = n > 0 && i + n <= s.size();
+    for (size_t k = 1; valid && k < n; ++k) {
+      if ((b(k) & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (b(k) & 0x3Fu);
+    }
+    if (valid && ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                  (cp >= 0xD800 && cp <= 0xDFFF)))
+      valid = false;
+    if (!valid) {
+      out.push_back(0x110000u + c);
+      ++i;
+      continue;
+    }
+    if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+// Matches a set starting after "[" at mask[m]; sets m past "]". False with m unchanged when the
+// set is not closed (the "[" is then a plain character).
+bool SetMatches(const std::vector<uint32_t>& mask, size_t& m, uint32_t c, bool& closed) {
+  size_t k = m;
+  bool negate = k < mask.size() && (mask[k] == '!' || mask[k] == '^');
+  if (negate) ++k;
+  bool hit = false;
+  bool first = true;
+  while (k < mask.size() && (first || mask[k] != ']')) {
+    first = false;
+    uint32_t lo = mask[k];
+    if (k + 2 < mask.size() && mask[k + 1] == '-' && mask[k + 2] != ']') {
+      uint32_t hi = mask[k + 2];
+      if (lo <= c && c <= hi) hit = true;
+      k += 3;
+    } else {
+      if (lo == c) hit = true;
+      k += 1;
+    }
+  }
+  closed = k < mask.size();
+  if (!closed) return false;
+  m = k + 1;
+  return hit != negate;
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view textBytes, std::string_view maskBytes) {
+  std::vector<uint32_t> text = Decode(textBytes), mask = Decode(maskBytes);
+  // Iterative matching with one backtrack point for the last "*".
+  size_t t = 0, m = 0, starT = 0, starM = std::string_view::npos;
+  while (t < text.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starM = ++m;
+      starT = t;
+      continue;
+    }
+    if (m < mask.size()) {
+      if (mask[m] == '?') {
+        ++m;
+        ++t;
+        continue;
+      }
+      if (mask[m] == '[') {
+        size_t next = m + 1;
+        bool closed = false;
+        bool hit = SetMatches(mask, next, text[t], closed);
+        if (closed) {
+          if (hit) {
+            m = next;
+            ++t;
+            continue;
+          }
+        } else if (text[t] == '[') {
+          ++m;
+          ++t;
+          continue;
+        }
+      } else if (mask[m] == text[t]) {
+        ++m;
+        ++t;
+        continue;
+      }
+    }
+    if (starM == std::string_view::npos) return false;
+    m = starM;
+    t = ++starT;
+  }
+  while (m < mask.size() && mask[m] == '*')
+    ++m;
+  return m == mask.size();
+}
+
+bool MatchesWord(std::string_view loweredText, std::string_view word) {
+  std::string w = LowerAscii(word);
+  if (!w.empty() && loweredText.find(w) != std::string_view::npos) return true;
+  return MatchesMask(loweredText, w);
+}
+
+}  // namespace quillane

@@ -1,0 +1,51 @@
+// The project file (".qwpj"): a scan result with its compare settings and folder list, as one
+// line of XML that is scrambled and stored after a length prefix.
+//
+// On disk: 4 bytes, the little-endian byte count N of what follows; then N bytes of UTF-8: a
+// 5-character marker and, for every UTF-16 code unit of the XML text, that unit XOR-ed with the
+// first constant (1st, 3rd ... unit) or the second (2nd, 4th ...).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/DFinder.h"
+#include "engine/Settings.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+// The scrambler's fixed constants.
+inline constexpr char16_t kProjectMarker[5] = {u'Q', u'W', u'P', u'J', u'1'};
+inline constexpr char16_t kScrambleOdd = 0x5A;
+inline constexpr char16_t kScrambleEven = 0x3C;
+
+// The one-line XML text of a result.
+std::string ProjectXml(const TDFinder& finder, const TSettings& settings);
+// The marker and the XOR-ed code units, as UTF-8 (the bytes that follow the length prefix).
+std::string ScrambleText(std::string_view xml);
+// The XML text back; false when the bytes are no scrambled text of this program.
+bool UnscrambleText(std::string_view scrambled, std::string& xml);
+
+class TProject {
+ public:
+  static constexpr const char* kUntitled = "untitled.qwpj";
+
+  bool IsModified = true;
+  std::string FileName = kUntitled;
+
+  // Writes the result to FileName through a temporary file, so a failed save leaves the
+  // previous file whole. 0 or errno.
+  int SaveProject(const TDFinder& finder, const TSettings& settings, TEnv& env);
+  int SaveProjectAs(const std::string& path, const TDFinder& finder, const TSettings& settings,
+                    TEnv& env);
+};
+
+// Reads a project file into finder (records, groups with their numbers, folder list with
+// flags) and its four compare settings into settings. On failure returns a message naming the
+// problem and changes nothing.
+std::string LoadProject(const std::string& path, TEnv& env, TDFinder& finder, TSettings& settings);
+// The same from the file's bytes.
+std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings& settings);
+
+}  // namespace quillane

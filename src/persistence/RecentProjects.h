@@ -1,0 +1,31 @@
+// The list of the most recently saved projects, newest first, kept in the store's root key as
+// the texts "MRU1" (newest) to "MRU5".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "persistence/SettingsStore.h"
+
+namespace quillane {
+
+class TRecentProjects {
+ public:
+  explicit TRecentProjects(int maxFiles = 5);
+
+  // Clears the list, then reads "MRU1", "MRU2" ... up to the first missing value, skipping
+  // values that are empty after trimming.
+  void Read(const TStoreData& data);
+  // Writes every position; those beyond the list as empty texts.
+  void Write(TStoreData& data) const;
+  // Puts path first (moving it up if listed) and cuts the list to its length.
+  void AddFile(const std::string& path);
+
+  int MaxFiles() const { return maxFiles_; }
+  std::vector<std::string> FileList;
+
+ private:
+  int maxFiles_;
+};
+
+}  // namespace quillane

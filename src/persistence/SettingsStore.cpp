@@ -1,0 +1,246 @@
+#include "persistence/SettingsStore.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cstring>
+
+#include "persistence/XmlText.h"
+
+namespace quillane {
+namespace {
+
+constexpr size_t kMaxStoreSize = 64 << 20;
+
+const char* TypeName(TValueType t) {
+  switch (t) {
+    case TValueType::Dword:
+      return "DWORD";
+    case TValueType::String:
+      return "SZ";
+    case TValueType::ExpandString:
+      return "EXPAND_SZ";
+    case TValueType::Binary:
+      return "BINARY";
+  }
+  return "SZ";
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+bool Unhex(std::string_view hex, std::string& bytes) {
+  if (hex.size() % 2 != 0) return false;
+  bytes.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    unsigned value = 0;
+    auto r = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+    if (r.ec != std::errc() || r.ptr != hex.data() + i + 2) return false;
+    bytes += static_cast<char>(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+const TStoredValue* TStoreData::Find(const std::string& key, const std::string& name) const {
+  auto k = Keys.find(key);
+  if (k == Keys.end()) return nullptr;
+  auto v = k->second.find(name);
+  return v == k->second.end() ? nullptr : &v->second;
+}
+
+bool TStoreData::ReadBool(const std::string& key, const std::string& name, bool fallback) const {
+  const TStoredValue* v = Find(key, name);
+  return v != nullptr && v->Type == TValueType::Dword ? v->Dword != 0 : fallback;
+}
+
+int32_t TStoreData::ReadInteger(const std::string& key, const std::string& name,
+                                int32_t fallback) const {
+  const TStoredValue* v = Find(key, name);
+  return v != nullptr && v->Type == TValueType::Dword ? static_cast<int32_t>(v->Dword) : fallback;
+}
+
+double TStoreData::ReadFloat(const std::string& key, const std::string& name,
+                             double fallback) const {
+  const TStoredValue* v = Find(key, name);
+  if (v == nullptr || v->Type != TValueType::Binary || v->Text.size() != 8) return fallback;
+  // Eight bytes of an IEEE-754 double, little-endian.
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i)
+    bits = bits << 8 | static_cast<unsigned char>(v->Text[static_cast<size_t>(i)]);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+std::string TStoreData::ReadString(const std::string& key, const std::string& name,
+                                   const std::string& fallback) const {
+  const TStoredValue* v = Find(key, name);
+  if (v == nullptr || (v->Type != TValueType::String && v->Type != TValueType::ExpandString))
+    return fallback;
+  return v->Text;
+}
+
+void TStoreData::WriteBool(const std::string& key, const std::string& name, bool value) {
+  WriteInteger(key, name, value ? 1 : 0);
+}
+
+void TStoreData::WriteInteger(const std::string& key, const std::string& name, int32_t value) {
+  TStoredValue v;
+  v.Type = TValueType::Dword;
+  v.Dword = static_cast<uint32_t>(value);
+  Keys[key][name] = v;
+}
+
+void TStoreData::WriteFloat(const std::string& key, const std::string& name, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  TStoredValue v;
+  v.Type = TValueType::Binary;
+  for (int i = 0; i < 8; ++i)
+    v.Text += static_cast<char>(bits >> (8 * i) & 0xFF);
+  Keys[key][name] = v;
+}
+
+void TStoreData::WriteString(const std::string& key, const std::string& name,
+                             const std::string& value) {
+  TStoredValue v;
+  v.Type = TValueType::String;
+  v.Text = value;
+  Keys[key][name] = v;
+}
+
+void TStoreData::ClearKey(const std::string& key) {
+  auto k = Keys.find(key);
+  if (k != Keys.end()) k->second.clear();
+}
+
+std::string FormatStore(const TStoreData& data) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("QuillaneSettings");
+  for (const auto& [key, values] : data.Keys) {
+    pugi::xml_node k = root.append_child("Key");
+    k.append_attribute("Name") = EncodeXmlText(key).c_str();
+    for (const auto& [name, value] : values) {
+      pugi::xml_node v = k.append_child("Value");
+      v.append_attribute("Name") = EncodeXmlText(name).c_str();
+      v.append_attribute("Type") = TypeName(value.Type);
+      std::string text = value.Type == TValueType::Dword    ? std::to_string(value.Dword)
+                         : value.Type == TValueType::Binary ? Hex(value.Text)
+                                                            : EncodeXmlText(value.Text);
+      v.text().set(text.c_str());
+    }
+  }
+  struct TWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+      out.append(static_cast<const char*>(data), size);
+    }
+  } writer;
+  doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+  return writer.out;
+}
+
+std::optional<TStoreData> ParseStore(const std::string& text) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+    return std::nullopt;
+  pugi::xml_node root = doc.child("QuillaneSettings");
+  if (!root) return std::nullopt;
+  TStoreData data;
+  for (pugi::xml_node k : root.children("Key")) {
+    auto& values = data.Keys[DecodeXmlText(k.attribute("Name").value())];
+    for (pugi::xml_node v : k.children("Value")) {
+      std::string name = DecodeXmlText(v.attribute("Name").value());
+      std::string type = v.attribute("Type").value();
+      std::string body = v.text().get();
+      TStoredValue value;
+      if (type == "DWORD") {
+        value.Type = TValueType::Dword;
+        auto r = std::from_chars(body.data(), body.data() + body.size(), value.Dword);
+        if (r.ec != std::errc() || r.ptr != body.data() + body.size()) continue;  // unreadable
+      } else if (type == "BINARY") {
+        value.Type = TValueType::Binary;
+        if (!Unhex(body, value.Text)) continue;
+      } else if (type == "SZ" || type == "EXPAND_SZ") {
+        value.Type = type == "SZ" ? TValueType::String : TValueType::ExpandString;
+        value.Text = DecodeXmlText(body);
+      } else {
+        continue;  // a type this program does not know reads as missing
+      }
+      values[name] = value;
+    }
+  }
+  return data;
+}
+
+TSettingsStore::TSettingsStore(TEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+std::string TSettingsStore::DefaultPath(TEnv& env) {
+  std::vector<std::string> homes = env.UserDataFolders();
+  std::string config = homes.empty() ? env.HomeFolder() + ".config/" : homes[0];
+  return config + "quillane/settings.xml";
+}
+
+TStoreData TSettingsStore::Read() const {
+  std::string text;
+  if (env_.ReadWholeFile(path_, kMaxStoreSize, text) != 0) return {};
+  std::optional<TStoreData> data = ParseStore(text);
+  return data ? *data : TStoreData{};
+}
+
+int TSettingsStore::Update(const std::function<void(TStoreData&)>& change) {
+  size_t slash = path_.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (int err = env_.CreateFolders(path_.substr(0, slash)); err != 0) return err;
+  }
+  std::unique_ptr<TFileLock> lock;
+  if (int err = env_.LockFile(path_ + ".lock", lock); err != 0) return err;
+  TStoreData data = Read();
+  change(data);
+  return env_.WriteFileAtomically(path_, FormatStore(data));
+}
+
+bool TSettingsStore::ReadRegBool(const std::string& key, const std::string& name,
+                                 bool fallback) const {
+  return Read().ReadBool(key, name, fallback);
+}
+int32_t TSettingsStore::ReadRegInteger(const std::string& key, const std::string& name,
+                                       int32_t fallback) const {
+  return Read().ReadInteger(key, name, fallback);
+}
+double TSettingsStore::ReadRegFloat(const std::string& key, const std::string& name,
+                                    double fallback) const {
+  return Read().ReadFloat(key, name, fallback);
+}
+std::string TSettingsStore::ReadRegString(const std::string& key, const std::string& name,
+                                          const std::string& fallback) const {
+  return Read().ReadString(key, name, fallback);
+}
+int TSettingsStore::WriteRegBool(const std::string& key, const std::string& name, bool value) {
+  return Update([&](TStoreData& d) { d.WriteBool(key, name, value); });
+}
+int TSettingsStore::WriteRegInteger(const std::string& key, const std::string& name,
+                                    int32_t value) {
+  return Update([&](TStoreData& d) { d.WriteInteger(key, name, value); });
+}
+int TSettingsStore::WriteRegFloat(const std::string& key, const std::string& name, double value) {
+  return Update([&](TStoreData& d) { d.WriteFloat(key, name, value); });
+}
+int TSettingsStore::WriteRegString(const std::string& key, const std::string& name,
+                                   const std::string& value) {
+  return Update([&](TStoreData& d) { d.WriteString(key, name, value); });
+}
+int TSettingsStore::ClearRegKey(const std::string& key) {
+  return Update([&](TStoreData& d) { d.ClearKey(key); });
+}
+
+}  // namespace quillane

@@ -1,0 +1,82 @@
+// The per-user store of typed named values that keeps every option: keys (such as "Settings",
+// "QuickCheckFolders", "FiltFolders"), each holding named values of three types: a 32-bit
+// DWORD, a text, and binary data (a float is 8 bytes of binary). On POSIX the store is an XML
+// file in the XDG config home, "quillane/settings.xml".
+//
+// Reading never fails: a missing file, key or value, a value of another type or size, and any
+// error give the caller's default. Every change rewrites the file through a temporary file and a
+// rename, under a lock that makes two running programs take turns, so the file is never left
+// half-written and no update of one program is lost by the other.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Env.h"
+
+namespace quillane {
+
+enum class TValueType { Dword, String, ExpandString, Binary };
+
+struct TStoredValue {
+  TValueType Type = TValueType::String;
+  uint32_t Dword = 0;
+  std::string Text;  // the text, or the bytes of binary data
+};
+
+// The store's content: key -> value name -> value.
+struct TStoreData {
+  std::map<std::string, std::map<std::string, TStoredValue>> Keys;
+
+  const TStoredValue* Find(const std::string& key, const std::string& name) const;
+  bool ReadBool(const std::string& key, const std::string& name, bool fallback) const;
+  int32_t ReadInteger(const std::string& key, const std::string& name, int32_t fallback) const;
+  double ReadFloat(const std::string& key, const std::string& name, double fallback) const;
+  std::string ReadString(const std::string& key, const std::string& name,
+                         const std::string& fallback) const;
+  void WriteBool(const std::string& key, const std::string& name, bool value);
+  void WriteInteger(const std::string& key, const std::string& name, int32_t value);
+  void WriteFloat(const std::string& key, const std::string& name, double value);
+  void WriteString(const std::string& key, const std::string& name, const std::string& value);
+  // Deletes every value of the key (sub-keys are separate keys and stay).
+  void ClearKey(const std::string& key);
+};
+
+class TSettingsStore {
+ public:
+  TSettingsStore(TEnv& env, std::string path);
+  // The user's store: "quillane/settings.xml" in the XDG config home.
+  static std::string DefaultPath(TEnv& env);
+
+  const std::string& Path() const { return path_; }
+  // The current content; empty when the file is missing or cannot be read.
+  TStoreData Read() const;
+  // Applies a change to the current content and writes it back; 0 or errno.
+  int Update(const std::function<void(TStoreData&)>& change);
+
+  // The nine access functions; each opens the store, does its one operation and closes it.
+  bool ReadRegBool(const std::string& key, const std::string& name, bool fallback) const;
+  int32_t ReadRegInteger(const std::string& key, const std::string& name, int32_t fallback) const;
+  double ReadRegFloat(const std::string& key, const std::string& name, double fallback) const;
+  std::string ReadRegString(const std::string& key, const std::string& name,
+                            const std::string& fallback) const;
+  int WriteRegBool(const std::string& key, const std::string& name, bool value);
+  int WriteRegInteger(const std::string& key, const std::string& name, int32_t value);
+  int WriteRegFloat(const std::string& key, const std::string& name, double value);
+  int WriteRegString(const std::string& key, const std::string& name, const std::string& value);
+  int ClearRegKey(const std::string& key);
+
+ private:
+  TEnv& env_;
+  std::string path_;
+};
+
+// The file's text for the content, and the content of a text (nothing when it is not a store).
+std::string FormatStore(const TStoreData& data);
+std::optional<TStoreData> ParseStore(const std::string& text);
+
+}  // namespace quillane
