@@ -1,7 +1,10 @@
 #include "cli/CliOptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+#include "engine/DosDateTime.h"
 
 namespace quillane {
 
@@ -29,6 +32,27 @@ const char* const kUsageText =
     "                                      by \";\" (.csv, .xml, .qwpj); {DATE} and {TIME}\n"
     "                                      are expanded\n"
     "  --settings                          start from your stored settings, not the defaults\n"
+    "  --sort COLUMN[:desc]                order groups and files by name, folder, size,\n"
+    "                                      created, modified, accessed, similarity or group\n"
+    "\n"
+    "Marking (marked files are printed with a leading *):\n"
+    "  --autocheck RULE                    mark all but one file of each group: older, newer,\n"
+    "                                      smaller, bigger, shorter-name, longer-name,\n"
+    "                                      shorter-path, longer-path, none (or 0-8)\n"
+    "  --keep-ext .raw,.psd                never mark files with these extensions\n"
+    "  --keep-words WORDS                  never mark files whose names hold a word (copy|bak)\n"
+    "  --keep-smaller SIZE                 never mark files smaller than SIZE (10, 10K, 10M)\n"
+    "  --keep-bigger SIZE                  never mark files bigger than SIZE\n"
+    "\n"
+    "Filter (any of these switches it on):\n"
+    "  --filter-mode exclude|include       leave out matching files, or take only them\n"
+    "  --filter-ext .tmp,.log              extensions\n"
+    "  --filter-folder FOLDER              folders (repeatable)\n"
+    "  --filter-folder-words WORDS         words in folder paths (a|b)\n"
+    "  --filter-name-words WORDS           words in file names (a|b)\n"
+    "  --filter-smaller SIZE, --filter-bigger SIZE\n"
+    "  --filter-older DATE[:TYPE], --filter-newer DATE[:TYPE]   DATE is YYYY-MM-DD, TYPE\n"
+    "                                      created (default), modified or accessed\n"
     "  --log                               write the scan log to the documents folder\n"
     "  --quiet                             no progress line\n"
     "\n"
@@ -54,6 +78,88 @@ bool ParseDateType(const std::string& v, int& type) {
   for (int i = 0; i < 3; ++i) {
     if (v == kNames[i]) {
       type = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseSize(const std::string& v, TSize& size) {
+  if (v.empty()) return false;
+  std::string digits = v;
+  size.Unit = 0;
+  char last = digits.back();
+  if (last == 'K' || last == 'k') size.Unit = 1;
+  if (last == 'M' || last == 'm') size.Unit = 2;
+  if (size.Unit != 0) digits.pop_back();
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+      digits.size() > 10)
+    return false;
+  size.Value = std::strtoll(digits.c_str(), nullptr, 10);
+  return size.Value <= 2147483647;  // the settings keep 32 bits
+}
+
+bool ParseDate(const std::string& v, TDateBound& bound) {
+  std::string date = v;
+  bound.DateType = 0;
+  size_t colon = v.find(':');
+  if (colon != std::string::npos) {
+    date = v.substr(0, colon);
+    if (!ParseDateType(v.substr(colon + 1), bound.DateType)) return false;
+  }
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
+    return false;
+  if (y < 1980 || y > 2107) return false;
+  bound.Packed = PackDosDateTime({y, m, d, 0, 0, 0});
+  TCalendarTime check;
+  return UnpackDosDateTime(bound.Packed, check);  // no 31 April
+}
+
+// ".raw,.psd" (or "*.raw,*.psd") as the stored form "*.raw|*.psd".
+bool ParseExtensions(const std::string& v, std::string& stored) {
+  stored.clear();
+  size_t start = 0;
+  for (;;) {
+    size_t comma = v.find(',', start);
+    std::string item = v.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (item.starts_with("*")) item.erase(0, 1);
+    if (item.size() < 2 || item[0] != '.') return false;
+    if (!stored.empty()) stored += '|';
+    stored += "*" + item;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+bool ParseRule(const std::string& v, int& rule) {
+  static const char* const kNames[] = {"none",        "smaller",      "bigger",
+                                       "older",       "newer",        "shorter-name",
+                                       "longer-name", "shorter-path", "longer-path"};
+  for (int i = 0; i < 9; ++i) {
+    if (v == kNames[i] || v == std::to_string(i)) {
+      rule = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseSortColumn(const std::string& v, int& column, bool& descending) {
+  static const char* const kNames[] = {"name",     "folder",   "size",       "created",
+                                       "modified", "accessed", "similarity", "group"};
+  std::string name = v;
+  descending = false;
+  if (name.ends_with(":desc")) {
+    descending = true;
+    name.resize(name.size() - 5);
+  } else if (name.ends_with(":asc")) {
+    name.resize(name.size() - 4);
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (name == kNames[i]) {
+      column = i + 1;
       return true;
     }
   }
@@ -140,6 +246,49 @@ std::function<std::string(const std::string&)> DateTypeOption(std::optional<int>
   };
 }
 
+std::function<std::string(const std::string&)> SizeOption(const char* name,
+                                                          std::optional<TSize>& target) {
+  return [name, &target](const std::string& v) {
+    TSize size;
+    if (!ParseSize(v, size))
+      return std::string(name) + " needs a size such as 10, 10K or 10M, not \"" + v + "\"";
+    target = size;
+    return std::string();
+  };
+}
+
+std::function<std::string(const std::string&)> DateOption(const char* name,
+                                                          std::optional<TDateBound>& target) {
+  return [name, &target](const std::string& v) {
+    TDateBound bound;
+    if (!ParseDate(v, bound))
+      return std::string(name) +
+             " needs a date YYYY-MM-DD (1980-2107), optionally followed by "
+             ":created, :modified or :accessed, not \"" +
+             v + "\"";
+    target = bound;
+    return std::string();
+  };
+}
+
+std::function<std::string(const std::string&)> ExtensionsOption(
+    const char* name, std::optional<std::string>& target) {
+  return [name, &target](const std::string& v) {
+    std::string stored;
+    if (!ParseExtensions(v, stored))
+      return std::string(name) + " needs extensions such as .raw,.psd, not \"" + v + "\"";
+    target = stored;
+    return std::string();
+  };
+}
+
+std::function<std::string(const std::string&)> TextOption(std::optional<std::string>& target) {
+  return [&target](const std::string& v) {
+    target = v;
+    return std::string();
+  };
+}
+
 std::function<std::string(const std::string&)> ExportOption(std::string& target) {
   return [&target](const std::string& v) {
     if (v.empty()) return std::string("--export needs a file name");
@@ -220,6 +369,45 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
            return std::string();
          }},
         {"--export", true, ExportOption(o.Export)},
+        {"--autocheck", true,
+         [&](const std::string& v) {
+           int rule = 0;
+           if (!ParseRule(v, rule)) return "unknown auto-check rule \"" + v + "\"";
+           o.AutoCheck = rule;
+           return std::string();
+         }},
+        {"--keep-ext", true, ExtensionsOption("--keep-ext", o.KeepExt)},
+        {"--keep-words", true, TextOption(o.KeepWords)},
+        {"--keep-smaller", true, SizeOption("--keep-smaller", o.KeepSmaller)},
+        {"--keep-bigger", true, SizeOption("--keep-bigger", o.KeepBigger)},
+        {"--filter-mode", true,
+         [&](const std::string& v) {
+           if (v != "exclude" && v != "include")
+             return "--filter-mode is exclude or include, not \"" + v + "\"";
+           o.FilterMode = v == "exclude" ? 0 : 1;
+           return std::string();
+         }},
+        {"--filter-ext", true, ExtensionsOption("--filter-ext", o.FilterExt)},
+        {"--filter-folder", true,
+         [&](const std::string& v) {
+           o.FilterFolders.push_back(v);
+           return std::string();
+         }},
+        {"--filter-folder-words", true, TextOption(o.FilterFolderWords)},
+        {"--filter-name-words", true, TextOption(o.FilterNameWords)},
+        {"--filter-smaller", true, SizeOption("--filter-smaller", o.FilterSmaller)},
+        {"--filter-bigger", true, SizeOption("--filter-bigger", o.FilterBigger)},
+        {"--filter-older", true, DateOption("--filter-older", o.FilterOlder)},
+        {"--filter-newer", true, DateOption("--filter-newer", o.FilterNewer)},
+        {"--sort", true,
+         [&](const std::string& v) {
+           int column = 0;
+           if (!ParseSortColumn(v, column, o.SortDescending))
+             return "unknown sort column \"" + v + "\" (use name, folder, size, created, " +
+                    "modified, accessed, similarity or group, with :desc for descending)";
+           o.SortColumn = column;
+           return std::string();
+         }},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     o.Folders = positional;

@@ -2,11 +2,24 @@
 // checking folders and files is the commands' job.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quillane {
+
+// A size with its unit: 0 bytes, 1 KiB, 2 MiB.
+struct TSize {
+  int64_t Value = 0;
+  uint8_t Unit = 0;
+};
+
+// A date bound: a packed DOS date-time (the day at 00:00) and the date kind it applies to.
+struct TDateBound {
+  int32_t Packed = 0;
+  int DateType = 0;
+};
 
 // Options that change settings are optional: only those given override the settings a command
 // starts from (the built-in defaults, or the stored ones with --settings).
@@ -23,6 +36,28 @@ struct TScanOptions {
   bool Quiet = false;
   bool UseStoredSettings = false;
   std::string Export;  // ";"-separated export targets
+
+  // Marking after the scan.
+  std::optional<int> AutoCheck;          // "AutoCheckType"; nothing is marked without it
+  std::optional<std::string> KeepExt;    // "ExcludeExt", as stored ("*.raw|*.psd")
+  std::optional<std::string> KeepWords;  // "ExcludeFileNameWords"
+  std::optional<TSize> KeepSmaller;      // "SmallerFileSize" and its unit
+  std::optional<TSize> KeepBigger;
+
+  // The scan filter; any of these switches it on.
+  std::optional<int> FilterMode;  // 0 exclude, 1 include
+  std::optional<std::string> FilterExt;
+  std::vector<std::string> FilterFolders;
+  std::optional<std::string> FilterFolderWords;
+  std::optional<std::string> FilterNameWords;
+  std::optional<TSize> FilterSmaller;
+  std::optional<TSize> FilterBigger;
+  std::optional<TDateBound> FilterOlder;
+  std::optional<TDateBound> FilterNewer;
+
+  // The grid's sort column applied at the end of the scan: 1 name ... 8 group.
+  std::optional<int> SortColumn;
+  bool SortDescending = false;
   std::vector<std::string> Folders;
   std::vector<std::string> NoSelfScanFolders;
   std::vector<std::string> ExcludeFromAutoCheckFolders;

@@ -12,6 +12,8 @@
 #include "engine/PathOps.h"
 #include "engine/ScanProgress.h"
 #include "engine/Settings.h"
+#include "engine/Text.h"
+#include "marking/AutoCheck.h"
 #include "persistence/Export.h"
 #include "persistence/SettingsIo.h"
 
@@ -56,6 +58,76 @@ void ApplyOptions(const TScanOptions& o, TSettings& s) {
   if (o.SkipEmpty) s.SkipZeroFiles = *o.SkipEmpty;
   if (o.Log) s.EnableLog = *o.Log;
   if (o.DateType) s.CompareDateType = static_cast<uint8_t>(*o.DateType);
+  if (o.AutoCheck) s.AutoCheckType = static_cast<uint8_t>(*o.AutoCheck);
+  if (o.KeepExt) s.SetExcludeExt(*o.KeepExt);
+  if (o.KeepWords) {
+    s.DoNotMarkFileNames = true;
+    s.SetExcludeFileNameWords(*o.KeepWords);
+  }
+  if (o.KeepSmaller) {
+    s.DoNotMarkSmallerFileSize = true;
+    s.SmallerFileSize = o.KeepSmaller->Value;
+    s.SmallerFileSizeType = o.KeepSmaller->Unit;
+  }
+  if (o.KeepBigger) {
+    s.DoNotMarkBiggerFileSize = true;
+    s.BiggerFileSize = o.KeepBigger->Value;
+    s.BiggerFileSizeType = o.KeepBigger->Unit;
+  }
+}
+
+// The filter options switch the filter on.
+void ApplyFilter(const TScanOptions& o, TFilter& f, TEnv& env) {
+  bool any = false;
+  if (o.FilterMode) {
+    f.FilterMode = static_cast<uint8_t>(*o.FilterMode);
+    any = true;
+  }
+  if (o.FilterExt) {
+    f.SetExcludeExt(*o.FilterExt);
+    any = true;
+  }
+  if (!o.FilterFolders.empty()) {
+    f.Folders.clear();
+    for (const std::string& folder : o.FilterFolders)
+      f.Folders.push_back(WithTrailingSlash(AbsolutePath(folder, env.WorkingFolder())));
+    any = true;
+  }
+  if (o.FilterFolderWords) {
+    f.FiltDoNotMarkFolderNames = true;
+    f.SetExcludeFolderNameWords(*o.FilterFolderWords);
+    any = true;
+  }
+  if (o.FilterNameWords) {
+    f.FiltDoNotMarkFileNames = true;
+    f.SetExcludeFileNameWords(*o.FilterNameWords);
+    any = true;
+  }
+  if (o.FilterSmaller) {
+    f.FiltDoNotMarkSmallerFileSize = true;
+    f.FiltSmallerFileSize = o.FilterSmaller->Value;
+    f.FiltSmallerFileSizeType = o.FilterSmaller->Unit;
+    any = true;
+  }
+  if (o.FilterBigger) {
+    f.FiltDoNotMarkBiggerFileSize = true;
+    f.FiltBiggerFileSize = o.FilterBigger->Value;
+    f.FiltBiggerFileSizeType = o.FilterBigger->Unit;
+    any = true;
+  }
+  if (o.FilterOlder) {
+    f.FiltDoNotMarkOlderFiles = true;
+    f.FiltOlderFilesDate = o.FilterOlder->Packed;
+    f.FilterDateOlderType = static_cast<uint8_t>(o.FilterOlder->DateType);
+    any = true;
+  }
+  if (o.FilterNewer) {
+    f.FiltDoNotMarkNewerFiles = true;
+    f.FiltNewerFilesDate = o.FilterNewer->Packed;
+    f.FilterDateNewerType = static_cast<uint8_t>(o.FilterNewer->DateType);
+    any = true;
+  }
+  if (any) f.EnableFilter = true;
 }
 
 }  // namespace
@@ -94,6 +166,7 @@ void PrintGroups(const TDFinder& finder, std::FILE* out) {
                    static_cast<long long>(total));
     for (const TDImage* r : group->Items) {
       std::string path = r->FullPath();
+      if (r->State != 0) std::fputc('*', out);
       std::fwrite(path.data(), 1, path.size(), out);
       std::fputc('\n', out);
     }
@@ -106,6 +179,13 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   if (options.UseStoredSettings)
     LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
   ApplyOptions(options, settings);
+  ApplyFilter(options, *settings.Filter, env);
+  if (options.AutoCheck) {
+    if (auto error = CheckAutoCheckRule(settings.FindMode, settings.AutoCheckType)) {
+      std::fprintf(io.Err, "quillane-cli: %s\n", error->c_str());
+      return 2;
+    }
+  }
 
   TDFinder finder;
   for (const std::string& f : options.Folders)
@@ -157,6 +237,9 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   bool stopped = interrupted != 0;
   finder.Phase.store(3);
   int status = stopped ? 130 : 0;
+  // As the results window would: the grid's order, then the marks of the current rule.
+  if (options.SortColumn) finder.SortGroups(*options.SortColumn, options.SortDescending, env);
+  if (options.AutoCheck && !stopped) AutoCheckAll(finder, settings);
   TProject project;
   if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
     status = stopped ? 130 : 1;

@@ -145,6 +145,78 @@ std::string TDFinder::FullyMarkedGroups() const {
   return out;
 }
 
+namespace {
+
+// The record comparer of a column: negative when a comes first (ascending).
+int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::string& keyA,
+                   const std::string& keyB) {
+  switch (column) {
+    case 1:
+    case 2:
+      return keyA.compare(keyB);
+    case 3:
+      return a.Size < b.Size ? -1 : a.Size > b.Size ? 1 : 0;
+    case 4:
+    case 5:
+    case 6: {
+      int type = column == 4 ? dtCreated : column == 5 ? dtModified : dtAccessed;
+      auto x = static_cast<uint32_t>(a.DateOf(type)), y = static_cast<uint32_t>(b.DateOf(type));
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case 7: {
+      double sa = a.Similarity == 0 ? 1.0 : a.Similarity,
+             sb = b.Similarity == 0 ? 1.0 : b.Similarity;
+      return static_cast<int>((sa - sb) * 100.0);  // truncated: within a point is equal
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
+  SortDescending = descending;
+  auto key = [&](const TDImage* r) {
+    if (column == 1) return env.CollationKey(r->Name());
+    if (column == 2) return env.CollationKey(r->Folder());
+    return std::string();
+  };
+  auto ordered = [&](int c) { return descending ? c > 0 : c < 0; };
+  if (column >= 1 && column <= 7) {
+    for (const auto& g : Groups) {
+      std::vector<std::pair<std::string, TDImage*>> keyed;
+      for (TDImage* r : g->Items)
+        keyed.emplace_back(key(r), r);
+      std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+        return ordered(CompareRecords(column, *x.second, *y.second, x.first, y.first));
+      });
+      for (size_t i = 0; i < keyed.size(); ++i)
+        g->Items[i] = keyed[i].second;
+    }
+  }
+  if (column < 1 || column > 8) return;
+  // Groups without records compare equal to all others; they go last so that the order stays a
+  // strict one.
+  auto firstEmpty = std::stable_partition(Groups.begin(), Groups.end(),
+                                          [](const auto& g) { return g->Count() > 0; });
+  std::vector<std::pair<std::string, std::unique_ptr<TDGroup>>> keyed;
+  for (auto it = Groups.begin(); it != firstEmpty; ++it)
+    keyed.emplace_back(column == 8 ? std::string() : key((*it)->Items[0]), std::move(*it));
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    if (column == 8) {
+      int c = x.second->Number < y.second->Number   ? -1
+              : x.second->Number > y.second->Number ? 1
+                                                    : 0;
+      return ordered(c);
+    }
+    return ordered(
+        CompareRecords(column, *x.second->Items[0], *y.second->Items[0], x.first, y.first));
+  });
+  for (size_t i = 0; i < keyed.size(); ++i)
+    Groups[i] = std::move(keyed[i].second);
+}
+
 int TDFinder::FindFolder(std::string_view path) const {
   for (size_t i = 0; i < Folders.size(); ++i)
     if (Folders[i].Path == path) return static_cast<int>(i);

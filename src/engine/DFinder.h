@@ -18,6 +18,7 @@
 
 #include "engine/DGroup.h"
 #include "engine/DImage.h"
+#include "platform/Env.h"
 
 namespace quillane {
 
@@ -99,6 +100,12 @@ class TDFinder {
   TTotals GetTotals() const;
   bool FolderHasFlag(std::string_view path, int32_t bit) const;
   std::string FullyMarkedGroups() const;
+  // Orders the records inside every group by a results column (1 name, 2 folder, 3 size,
+  // 4 created, 5 modified, 6 accessed, 7 similarity; 8 keeps them) and the groups by the same
+  // value of their first record (8: by number). Names and folders follow the user's locale,
+  // ignoring case; dates their chronological order; similarities compare in whole percentage
+  // points. Equal values keep their order.
+  void SortGroups(int column, bool descending, TEnv& env);
   // Index of the folder-list entry with this path, or -1.
   int FindFolder(std::string_view path) const;
   // Adds a folder (trailing "/" added) unless listed; returns its index.

@@ -166,6 +166,10 @@ class TEnv {
   // time-critical. Raising above normal may be refused; that is ignored.
   virtual void SetCurrentThreadPriority(int level) = 0;
 
+  // A key whose byte order is the order of the user's locale, ignoring letter case, for names
+  // and paths (raw bytes, UTF-8 when valid).
+  virtual std::string CollationKey(std::string_view text) = 0;
+
   // ---- clock ----
   virtual int64_t NowUtc() = 0;  // seconds since 1970-01-01 UTC
   virtual TCalendarTime LocalTime(int64_t utcSeconds) = 0;
@@ -213,6 +217,7 @@ class TEnvWrapper : public TEnv {
   TSystemFacts SystemFacts() override { return target_.SystemFacts(); }
   unsigned LogicalProcessors() override { return target_.LogicalProcessors(); }
   void SetCurrentThreadPriority(int level) override { target_.SetCurrentThreadPriority(level); }
+  std::string CollationKey(std::string_view t) override { return target_.CollationKey(t); }
   int64_t NowUtc() override { return target_.NowUtc(); }
   TCalendarTime LocalTime(int64_t t) override { return target_.LocalTime(t); }
   int64_t UtcFromLocal(const TCalendarTime& l) override { return target_.UtcFromLocal(l); }

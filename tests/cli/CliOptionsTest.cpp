@@ -26,6 +26,15 @@ TEST(CliOptionsTest, BadUsageIsRefusedWithAMessage) {
       {{"scan", "--export=", "/tmp"}, "--export needs a file name"},
       {{"scan", "--date-type", "born", "/tmp"}, "unknown date type \"born\""},
       {{"open"}, "no project file given"},
+      {{"scan", "--autocheck", "oldest", "/t"}, "unknown auto-check rule \"oldest\""},
+      {{"scan", "--keep-smaller", "10G", "/t"},
+       "--keep-smaller needs a size such as 10, 10K or 10M"},
+      {{"scan", "--keep-bigger", "99999999999", "/t"}, "--keep-bigger needs a size"},
+      {{"scan", "--keep-ext", "raw", "/t"}, "--keep-ext needs extensions such as .raw,.psd"},
+      {{"scan", "--filter-older", "2021-04-31", "/t"}, "--filter-older needs a date YYYY-MM-DD"},
+      {{"scan", "--filter-newer", "2021-01-01:born", "/t"}, "--filter-newer needs a date"},
+      {{"scan", "--filter-mode", "maybe", "/t"}, "--filter-mode is exclude or include"},
+      {{"scan", "--sort", "colour", "/t"}, "unknown sort column \"colour\""},
       {{"open", "a.qwpj", "b.qwpj"}, "give one project file"},
   };
   for (const Case& c : cases) {
@@ -74,6 +83,21 @@ TEST(CliOptionsTest, ScanOptions) {
   EXPECT_EQ(o.ExcludeFromAutoCheckFolders, std::vector<std::string>{"/y"});
   EXPECT_EQ(o.Export, "a.csv;b.xml");
   EXPECT_EQ(o.Folders, (std::vector<std::string>{"/a", "--odd"}));
+
+  auto m = ParseCommandLine({"scan", "--autocheck", "shorter-name", "--keep-ext", ".raw,*.PSD",
+                             "--keep-smaller", "10K", "--filter-older", "2020-02-29:modified",
+                             "--sort", "similarity:desc", "--filter-folder", "/x", "/t"},
+                            error);
+  ASSERT_TRUE(m.has_value()) << error;
+  EXPECT_EQ(m->Scan.AutoCheck, 5);
+  EXPECT_EQ(m->Scan.KeepExt, "*.raw|*.PSD");
+  EXPECT_EQ(m->Scan.KeepSmaller->Value, 10);
+  EXPECT_EQ(m->Scan.KeepSmaller->Unit, 1);
+  EXPECT_EQ(m->Scan.FilterOlder->DateType, 1);
+  EXPECT_EQ(m->Scan.FilterOlder->Packed, (40 << 25 | 2 << 21 | 29 << 16));
+  EXPECT_EQ(m->Scan.SortColumn, 7);
+  EXPECT_TRUE(m->Scan.SortDescending);
+  EXPECT_EQ(m->Scan.FilterFolders, std::vector<std::string>{"/x"});
 
   auto d = ParseCommandLine({"scan", "/only"}, error);
   ASSERT_TRUE(d.has_value());

@@ -193,5 +193,36 @@ TEST_F(ScanCommandTest, StoredSettingsOnlyWhenAsked) {
   EXPECT_EQ(Run({"scan", "--settings", "--method", "equal", tree.Path("d")}).Out, "");
 }
 
+TEST_F(ScanCommandTest, MarkingFilterAndOrder) {
+  tree.Write("a/one.jpg", "1111");
+  tree.Write("a/b/two.jpg", "1111");
+  tree.Write("a/b/c/three.raw", "1111");
+  tree.Write("big/x.log", "22222222");
+  tree.Write("big/y.log", "22222222");
+  // Marking: the longest path stays; .raw files are never marked.
+  TRun r = Run({"scan", "--autocheck", "longer-path", "--keep-ext", ".raw", tree.Path("a")});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "Group 1: 3 files of 4 bytes\n*" + tree.Path("a/one.jpg") + "\n*" +
+                       tree.Path("a/b/two.jpg") + "\n" + tree.Path("a/b/c/three.raw") + "\n");
+  // The filter leaves the .log files out, or takes only them.
+  EXPECT_EQ(Run({"scan", "--filter-ext", ".log", tree.Root()}).Out.find(".log"), std::string::npos);
+  TRun only = Run({"scan", "--filter-mode", "include", "--filter-ext", ".log", tree.Root()});
+  EXPECT_EQ(only.Out.find(".jpg"), std::string::npos);
+  EXPECT_NE(only.Out.find(".log"), std::string::npos);
+  // The bigger files first.
+  TRun sorted = Run({"scan", "--sort", "size:desc", tree.Root()});
+  EXPECT_TRUE(sorted.Out.starts_with("Group 2: 2 files of 8 bytes")) << sorted.Out;
+}
+
+TEST_F(ScanCommandTest, SizeRulesAreRefusedForEqualFiles) {
+  tree.Write("a", "x");
+  TRun r = Run({"scan", "--autocheck", "smaller", tree.Root()});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(
+      r.Err.find("The selected auto-check action is not applicable in equal files scan mode."),
+      std::string::npos);
+  EXPECT_EQ(Run({"scan", "--autocheck", "smaller", "--method", "size", tree.Root()}).Status, 0);
+}
+
 }  // namespace
 }  // namespace quillane

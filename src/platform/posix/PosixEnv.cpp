@@ -17,7 +17,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <locale.h>
 #include <ctime>
 #include <set>
 #include <thread>
@@ -506,6 +510,42 @@ class PosixEnv : public TEnv {
     // nice value. A refused raise simply leaves the thread where it was.
     pthread_setschedparam(pthread_self(), level == 0 ? SCHED_IDLE : SCHED_OTHER, &param);
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice[level]);
+  }
+
+  std::string CollationKey(std::string_view text) override {
+    // The user's collation, taken once; without one, code point order.
+    static locale_t locale = [] {
+      locale_t l = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+      if (l == nullptr)
+        l = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+      return l;
+    }();
+    std::wstring wide;
+    wide.reserve(text.size());
+    locale_t previous = locale != nullptr ? uselocale(locale) : nullptr;
+    mbstate_t state{};
+    for (size_t i = 0; i < text.size();) {
+      wchar_t c = 0;
+      size_t n = mbrtowc(&c, text.data() + i, text.size() - i, &state);
+      if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+        // A byte that is no character of the locale sorts after every character.
+        c = static_cast<wchar_t>(0x10FF00 + static_cast<unsigned char>(text[i]));
+        state = mbstate_t{};
+        n = 1;
+      }
+      wide.push_back(static_cast<wchar_t>(towlower(static_cast<wint_t>(c))));
+      i += n;
+    }
+    std::wstring key(wcsxfrm(nullptr, wide.c_str(), 0) + 1, L'\0');
+    key.resize(wcsxfrm(key.data(), wide.c_str(), key.size()));
+    if (previous != nullptr) uselocale(previous);
+    std::string out;
+    out.reserve(key.size() * 4);
+    for (wchar_t c : key) {
+      auto v = static_cast<uint32_t>(c);
+      for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift & 0xFF);
+    }
+    return out;
   }
 
   int64_t NowUtc() override { return static_cast<int64_t>(time(nullptr)); }

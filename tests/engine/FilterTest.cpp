@@ -1,0 +1,136 @@
+#include "engine/Filter.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/DImage.h"
+#include "engine/DosDateTime.h"
+#include "engine/Mask.h"
+
+namespace quillane {
+namespace {
+
+TSearchRec Entry(const std::string& name, int64_t size, int64_t createdUtc = 1000000000) {
+  TSearchRec e;
+  e.Name = name;
+  e.Info.Kind = TEntryKind::File;
+  e.Info.Size = size;
+  e.Info.CreatedUtc = e.Info.ModifiedUtc = e.Info.AccessedUtc = createdUtc;
+  return e;
+}
+
+TEST(MaskTest, Masks) {
+  struct Case {
+    const char* Text;
+    const char* Mask;
+    bool Matches;
+  };
+  const Case cases[] = {
+      {"dsc0001", "dsc????", true},
+      {"dsc0001", "DSC*", true},
+      {"dsc01", "dsc????", false},
+      {"abc", "a*c", true},
+      {"ac", "a*c", true},
+      {"abd", "a*c", false},
+      {"img_4", "img_[0-9]", true},
+      {"img_x", "img_[0-9]", false},
+      {"img_x", "img_[!0-9]", true},
+      {"a[b", "a[b", true},
+      {"", "*", true},
+      {"", "", true},
+      {"\xC3\xA9t\xC3\xA9", "?t?", true},  // a character, not a byte
+      {"x\xFFy", "x?y", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesMask(c.Text, c.Mask), c.Matches) << c.Text << " ~ " << c.Mask;
+  EXPECT_TRUE(MatchesWord("holiday - copy (2)", "Copy"));
+  EXPECT_FALSE(MatchesWord("holiday", ""));
+}
+
+TEST(FilterTest, ExcludeModeAnyCriterion) {
+  struct Case {
+    std::function<void(TFilter&)> Set;
+    TSearchRec Entry;
+    bool Hit;
+  };
+  const std::vector<Case> cases = {
+      {[](TFilter& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.LOG", 1), true},
+      {[](TFilter& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.txt", 1), false},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkFileNames = true;
+         f.SetExcludeFileNameWords("DSC*|0001");
+       },
+       Entry("DSC0001.jpg", 1), true},
+      {[](TFilter& f) { f.SetExcludeFileNameWords("DSC*"); }, Entry("DSC0001.jpg", 1), false},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkSmallerFileSize = true;
+         f.FiltSmallerFileSize = 2;
+         f.FiltSmallerFileSizeType = 1;
+       },
+       Entry("a", 2047), true},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkSmallerFileSize = true;
+         f.FiltSmallerFileSize = 2;
+         f.FiltSmallerFileSizeType = 1;
+       },
+       Entry("a", 2048), false},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkBiggerFileSize = true;
+         f.FiltBiggerFileSize = 0;
+       },
+       Entry("a", 1), true},  // a bound of 0 counts
+      {[](TFilter& f) {
+         f.FiltDoNotMarkBiggerFileSize = true;
+         f.FiltBiggerFileSize = 1;
+         f.FiltBiggerFileSizeType = 2;
+       },
+       Entry("a", 1048576), false},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkOlderFiles = true;
+         f.FiltOlderFilesDate = PackDosDateTime({2010, 1, 1, 0, 0, 0});
+       },
+       Entry("a", 1, 1000000000), true},  // 2001
+      {[](TFilter& f) {
+         f.FiltDoNotMarkNewerFiles = true;
+         f.FiltNewerFilesDate = PackDosDateTime({2040, 1, 1, 0, 0, 0});
+       },
+       Entry("a", 1, 2524608000), true},  // 2050: after 2040 despite the sign bit
+      {[](TFilter& f) { f.Folders = {"/data/skip/"}; }, Entry("a", 1), true},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkFolderNames = true;
+         f.SetExcludeFolderNameWords("CACHE");
+       },
+       Entry("a", 1), true},
+      {[](TFilter& f) {
+         f.FiltDoNotMarkFolderNames = true;
+         f.SetExcludeFolderNameWords("/data/s?ip/*");
+       },
+       Entry("a", 1), true},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    TFilter f;
+    cases[i].Set(f);
+    EXPECT_EQ(f.Matches("/data/skip/cache/", cases[i].Entry), cases[i].Hit) << "case " << i;
+  }
+}
+
+TEST(FilterTest, IncludeModeNeedsEveryActiveCriterion) {
+  TFilter f;
+  f.FilterMode = 1;
+  EXPECT_TRUE(f.Matches("/d/", Entry("anything", 1)));  // nothing active: every file takes part
+  f.SetExcludeExt("*.jpg");
+  EXPECT_TRUE(f.Matches("/d/", Entry("a.jpg", 1)));
+  EXPECT_FALSE(f.Matches("/d/", Entry("a.png", 1)));
+  f.FiltDoNotMarkSmallerFileSize = true;  // active with a bound of 0: never met
+  EXPECT_FALSE(f.Matches("/d/", Entry("a.jpg", 1)));
+  f.FiltDoNotMarkSmallerFileSize = false;
+  // The folder list and the folder words count as one criterion: either one meets it.
+  f.Folders = {"/photos/"};
+  f.FiltDoNotMarkFolderNames = true;
+  f.SetExcludeFolderNameWords("camera");
+  EXPECT_TRUE(f.Matches("/photos/2019/", Entry("a.jpg", 1)));
+  EXPECT_TRUE(f.Matches("/home/camera/", Entry("a.jpg", 1)));
+  EXPECT_FALSE(f.Matches("/home/docs/", Entry("a.jpg", 1)));
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,95 @@
+#include "marking/Exclusions.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/DosDateTime.h"
+#include "support/FaultEnv.h"
+
+namespace quillane {
+namespace {
+
+TEST(ExclusionsTest, Rules) {
+  test::TFaultEnv env;
+  struct Case {
+    const char* Path;
+    int64_t Size;
+    std::function<void(TSettings&)> Set;
+    bool Excluded;
+  };
+  auto ext = [](const char* t) { return [t](TSettings& s) { s.SetExcludeExt(t); }; };
+  auto words = [](const char* t, bool fullPath) {
+    return [t, fullPath](TSettings& s) {
+      s.DoNotMarkFileNames = true;
+      s.DoNotMarkFolders = fullPath;
+      s.SetExcludeFileNameWords(t);
+    };
+  };
+  auto smaller = [](int64_t v, uint8_t unit) {
+    return [v, unit](TSettings& s) {
+      s.DoNotMarkSmallerFileSize = true;
+      s.SmallerFileSize = v;
+      s.SmallerFileSizeType = unit;
+    };
+  };
+  auto bigger = [](int64_t v, uint8_t unit) {
+    return [v, unit](TSettings& s) {
+      s.DoNotMarkBiggerFileSize = true;
+      s.BiggerFileSize = v;
+      s.BiggerFileSizeType = unit;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"/d/a.jpg", 1, ext("*.JPG"), true},
+      {"/d/b.JpG", 1, ext("*.JPG"), true},
+      {"/d/README", 1, ext("*.JPG"), false},
+      {"/d/README", 1, ext("*"), true},
+      {"/d/DSC0001.jpg", 1, words("dsc*", false), true},
+      {"/d/holiday - Copy (2).png", 1, words("copy", false), true},
+      {"/d/a.jpg", 1, words("jpg", false), false},  // the extension is never seen
+      {"/d/img_42.png", 1, words("IMG_[0-9]*", false), true},
+      {"/d/img_x.png", 1, words("IMG_[0-9]*", false), false},
+      {"/photos/a.jpg", 1, words("photos", false), false},
+      {"/photos/a.jpg", 1, words("photos", true), true},  // "Match full path"
+      {"/d/a.jpg", 1, words("", false), false},
+      {"/d/a", 100, smaller(0, 0), false},
+      {"/d/a", 10239, smaller(10, 1), true},
+      {"/d/a", 10240, smaller(10, 1), false},
+      {"/d/a", 10240, smaller(10, 7), false},  // an unknown unit excludes nothing
+      {"/d/a", 1048577, bigger(1, 2), true},
+      {"/d/a", 1048576, bigger(1, 2), false},
+  };
+  for (const Case& c : cases) {
+    TSettings s(env);
+    c.Set(s);
+    std::string path = c.Path;
+    size_t slash = path.rfind('/');
+    TFileInfo info;
+    info.Kind = TEntryKind::File;
+    info.Size = c.Size;
+    TDImage r(path.substr(0, slash), path.substr(slash + 1), info);
+    EXPECT_EQ(IsExcludedFromAutoCheck(s, r), c.Excluded) << c.Path << " size " << c.Size;
+  }
+}
+
+TEST(ExclusionsTest, DatesWithTheirKindsAndTheUnsignedOrder) {
+  test::TFaultEnv env;
+  TSettings s(env);
+  TFileInfo info;
+  info.Kind = TEntryKind::File;
+  TDImage r("/d", "a", info);
+  r.Created = PackDosDateTime({2001, 1, 1, 0, 0, 0});
+  r.Modified = PackDosDateTime({2050, 1, 1, 0, 0, 0});
+  s.DoNotMarkOlderFiles = true;
+  s.OlderFilesDate = PackDosDateTime({2010, 1, 1, 0, 0, 0});
+  EXPECT_TRUE(IsExcludedFromAutoCheck(s, r));  // created before 2010
+  s.ExcludeDateOlderType = dtModified;
+  EXPECT_FALSE(IsExcludedFromAutoCheck(s, r));  // modified in 2050 is not before 2010
+  s.DoNotMarkOlderFiles = false;
+  s.DoNotMarkNewerFiles = true;
+  s.NewerFilesDate = PackDosDateTime({2040, 1, 1, 0, 0, 0});
+  s.ExcludeDateNewerType = dtModified;
+  EXPECT_TRUE(IsExcludedFromAutoCheck(s, r));  // 2050 is after 2040
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,131 @@
+#include "marking/Marks.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/DosDateTime.h"
+#include "support/FaultEnv.h"
+#include "support/TempTree.h"
+
+namespace quillane {
+namespace {
+
+class MarksTest : public ::testing::Test {
+ protected:
+  // Two groups: /a/x.jpg, /a/y.txt, /b/z.jpg | /b/w.raw, /c/v.jpg
+  MarksTest() {
+    const char* files[][2] = {
+        {"/a", "x.jpg"}, {"/a", "y.txt"}, {"/b", "z.jpg"}, {"/b", "w.raw"}, {"/c", "v.jpg"}};
+    int64_t sizes[] = {100, 2000, 100, 50, 50};
+    for (int i = 0; i < 5; ++i) {
+      TFileInfo info;
+      info.Kind = TEntryKind::File;
+      info.Size = sizes[i];
+      finder.Files.push_back(std::make_unique<TDImage>(files[i][0], files[i][1], info));
+      finder.Files.back()->Created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
+    }
+    auto& f = finder.Files;
+    finder.AddPair(*f[0], *f[1], 1, false);
+    finder.AddPair(*f[0], *f[2], 1, false);
+    finder.AddPair(*f[3], *f[4], 1, false);
+  }
+  void Set(const std::string& states) {
+    TSelection all = AllRecords(finder);
+    for (size_t i = 0; i < all.size(); ++i)
+      all[i]->State = static_cast<uint8_t>(states[i] - '0');
+  }
+  std::string States() {
+    std::string s;
+    for (const TDImage* r : AllRecords(finder))
+      s += static_cast<char>('0' + r->State);
+    return s;
+  }
+  TSelection Pick(std::initializer_list<int> rows) {
+    TSelection all = AllRecords(finder), out;
+    for (int r : rows)
+      out.push_back(all[static_cast<size_t>(r)]);
+    return out;
+  }
+  test::TFaultEnv env;
+  TSettings settings{env};
+  TDFinder finder;
+};
+
+TEST_F(MarksTest, ManualCommands) {
+  Set("10000");
+  EXPECT_TRUE(CheckSelected(Pick({0, 2})));
+  EXPECT_EQ(States(), "20200");  // a rule mark becomes a user mark
+
+  Set("10000");
+  EXPECT_FALSE(InvertSelectedQuestion(Pick({0})).has_value());
+  InvertSelected(Pick({0, 1}));
+  EXPECT_EQ(States(), "02000");  // 1 clears, 0 becomes 2
+  EXPECT_TRUE(InvertSelectedQuestion(Pick({1})).has_value());
+  InvertSelected(Pick({0}));
+  EXPECT_EQ(States(), "22000");
+
+  EXPECT_FALSE(UncheckSelectedQuestion(Pick({2, 3})).has_value());
+  auto question = UncheckSelectedQuestion(Pick({1, 2}));
+  ASSERT_TRUE(question.has_value());
+  EXPECT_EQ(*question,
+            "You have checked some files manually.\r\nThis operation may uncheck some of them.\r\n"
+            "\r\nAre you sure that you want to uncheck the selected files?");
+  EXPECT_TRUE(UncheckSelected(Pick({1, 2})));
+  EXPECT_EQ(States(), "20000");
+
+  Set("11100");
+  EXPECT_FALSE(UncheckAllQuestion(finder).has_value());  // only rule marks: no question
+  Set("11200");
+  EXPECT_EQ(
+      *UncheckAllQuestion(finder),
+      "You have checked some files manually.\r\nAre you sure that you want to uncheck all files?");
+  UncheckAll(finder);
+  EXPECT_EQ(States(), "00000");
+
+  Set("00110");
+  CheckAllExceptFirst(finder);
+  EXPECT_EQ(States(), "02202");
+}
+
+TEST_F(MarksTest, CheckAllExceptExcluded) {
+  finder.Folders = {{"/b/", kExcludeFromAutoCheck}};
+  settings.SetExcludeExt("*.txt");
+  Set("20000");
+  EXPECT_TRUE(CheckAllExceptExcludedQuestion(Pick({0})).has_value());
+  CheckAllExceptExcluded(finder, settings);
+  EXPECT_EQ(States(), "20002");  // y.txt excluded by rule, /b/ flagged
+}
+
+TEST_F(MarksTest, QuickCheckNeedsEveryActiveCriterion) {
+  test::TTempTree tree;
+  EXPECT_FALSE(QuickCheck(finder, settings, true));  // no criterion: nothing meets them
+  settings.SetQuickCheckExt("*.JPG");
+  QuickCheck(finder, settings, true);
+  EXPECT_EQ(States(), "20202");
+  settings.QuickCheckFolders = {"/b"};  // the folder or below
+  QuickCheck(finder, settings, false);
+  EXPECT_EQ(States(), "20002");
+  settings.QuickCheckFolders.clear();
+  settings.QuickCheckSmallerFiles = true;
+  settings.QuickCheckSmallerFileSize = 60;
+  QuickCheck(finder, settings, false);
+  EXPECT_EQ(States(), "20000");  // .jpg and below 60 bytes: v.jpg
+  settings.QuickCheckSmallerFiles = false;
+  settings.QuickCheckOlderFiles = true;
+  settings.QuickCheckOlderFilesDate = PackDosDateTime({2001, 6, 1, 0, 0, 0});
+  Set("00000");
+  QuickCheck(finder, settings, true);
+  EXPECT_EQ(States(), "20000");  // .jpg created before mid-2001: x.jpg
+  settings.QuickCheckOlderFiles = false;
+  settings.SetQuickCheckExt("");
+  settings.QuickCheckFileNamesBool = true;
+  settings.SetQuickCheckFileNameWords("b");
+  Set("00000");
+  QuickCheck(finder, settings, true);
+  EXPECT_EQ(States(), "00000");  // the names alone hold no b
+  settings.QuickMatchFullPath = true;
+  QuickCheck(finder, settings, true);
+  EXPECT_EQ(States(), "00220");  // the paths under /b do
+}
+
+}  // namespace
+}  // namespace quillane
