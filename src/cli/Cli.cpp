@@ -23,6 +23,8 @@ int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io) {
       return RunScanCommand(parsed->Scan, env, io);
     case TCommand::Open:
       return RunOpenCommand(parsed->Open, env, io);
+    case TCommand::Act:
+      return RunActCommand(parsed->Act, env, io);
   }
   return 2;
 }

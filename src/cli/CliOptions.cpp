@@ -12,6 +12,8 @@ const char* const kUsageText =
     "Usage:\n"
     "  quillane-cli scan [options] FOLDER...\n"
     "  quillane-cli open PROJECT.qwpj [--export LIST] [--date-type TYPE] [--settings]\n"
+    "  quillane-cli act PROJECT.qwpj --action trash|delete|move|copy|link [--target DIR]\n"
+    "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes]\n"
     "  quillane-cli --version | --help\n"
     "\n"
     "Scan options:\n"
@@ -55,6 +57,17 @@ const char* const kUsageText =
     "                                      created (default), modified or accessed\n"
     "  --log                               write the scan log to the documents folder\n"
     "  --quiet                             no progress line\n"
+    "\n"
+    "Act (on the marked files of a project; the rest is saved back to the project):\n"
+    "  --action ACTION                     trash, delete (permanently), move, copy, or link\n"
+    "                                      (replace each by a symbolic link to the group's\n"
+    "                                      first unmarked file)\n"
+    "  --target DIR                        where move and copy put the files\n"
+    "  --flat                              move or copy into DIR itself, not below the\n"
+    "                                      files' own folder paths\n"
+    "  --delete-empty-folders              remove the folders a delete or move left empty\n"
+    "  --dry-run                           show what would happen; touch nothing\n"
+    "  --yes                               do not ask (needed when input is no terminal)\n"
     "\n"
     "The groups go to standard output, one full path per line, a blank line between groups;\n"
     "the summary and the progress go to standard error. Exit status: 0 done, 1 the scan could\n"
@@ -432,6 +445,51 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {
       error = positional.empty() ? "no project file given" : "give one project file";
+      return std::nullopt;
+    }
+    o.Project = positional[0];
+    return result;
+  }
+  if (command == "act") {
+    result.Command = TCommand::Act;
+    TActOptions& o = result.Act;
+    auto flag = [](bool& target) {
+      return [&target](const std::string&) {
+        target = true;
+        return std::string();
+      };
+    };
+    const std::vector<TOption> options = {
+        {"--action", true,
+         [&](const std::string& v) {
+           static const char* const kNames[] = {"trash", "delete", "move", "copy", "link"};
+           for (int i = 0; i < 5; ++i)
+             if (v == kNames[i]) o.Action = i;
+           if (o.Action < 0)
+             return "unknown action \"" + v + "\" (use trash, delete, move, copy or link)";
+           return std::string();
+         }},
+        {"--target", true,
+         [&](const std::string& v) {
+           o.Target = v;
+           return std::string();
+         }},
+        {"--flat", false, flag(o.Flat)},
+        {"--delete-empty-folders", false, flag(o.DeleteEmptyFolders)},
+        {"--dry-run", false, flag(o.DryRun)},
+        {"--yes", false, flag(o.Yes)},
+    };
+    if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
+    if (positional.size() != 1) {
+      error = positional.empty() ? "no project file given" : "give one project file";
+      return std::nullopt;
+    }
+    if (o.Action < 0) {
+      error = "--action is needed";
+      return std::nullopt;
+    }
+    if ((o.Action == 2 || o.Action == 3) && o.Target.empty()) {
+      error = "Please choose target folder first! (--target DIR)";
       return std::nullopt;
     }
     o.Project = positional[0];

@@ -70,12 +70,23 @@ struct TOpenOptions {
   bool UseStoredSettings = false;
 };
 
-enum class TCommand { Help, Version, Scan, Open };
+struct TActOptions {
+  std::string Project;
+  int Action = -1;  // "PerformAction" 0-4
+  std::string Target;
+  bool Flat = false;
+  bool DeleteEmptyFolders = false;
+  bool DryRun = false;
+  bool Yes = false;
+};
+
+enum class TCommand { Help, Version, Scan, Open, Act };
 
 struct TParsedCommandLine {
   TCommand Command = TCommand::Help;
   TScanOptions Scan;
   TOpenOptions Open;
+  TActOptions Act;
 };
 
 // Parses the arguments after the program name. On bad usage returns nothing and sets error to a

@@ -15,7 +15,9 @@ namespace quillane {
 struct TCliIo {
   std::FILE* Out = stdout;  // the groups
   std::FILE* Err = stderr;  // messages, summary, progress
+  std::FILE* In = stdin;    // answers to questions
   bool ShowProgress = false;
+  bool InputIsTerminal = false;
 };
 
 // Exit status: 0 done, 1 the scan could not run, 130 stopped by the user.
@@ -32,6 +34,10 @@ void RequestInterrupt();
 // error stream and returns false.
 bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TProject& project,
                 const std::string& list, TCliIo& io);
+
+// The "act" command: the action on a project's marked files. Exit status: 0 every marked file
+// was handled, 1 some failed or were left (they stay marked in the saved project), 2 bad usage.
+int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io);
 
 // The "open" command: reads a project, prints its groups and runs its export list.
 // Exit status: 0 done, 1 the project or an export could not be read or written.

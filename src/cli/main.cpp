@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   quillane::TEnv& env = quillane::TEnv::Default();
   quillane::TCliIo io;
   io.ShowProgress = env.IsTerminal(2);
+  io.InputIsTerminal = env.IsTerminal(0);
   // Large output buffer: a scan may print millions of paths.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

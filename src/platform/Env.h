@@ -9,6 +9,7 @@
 // nothing here throws.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ struct TFileInfo {
   uint64_t Device = 0;
   uint64_t Inode = 0;
   uint64_t LinkCount = 1;
+  uint32_t Mode = 0644;             // permission bits
+  int64_t ModifiedNanoseconds = 0;  // the part of the last-write time below a second
 };
 
 struct TDirEntry {
@@ -95,7 +98,18 @@ class TAtomicFile {
   virtual int Append(std::string_view data) = 0;
   // Flushes to the disk and renames over the final path; 0 or errno.
   virtual int Commit() = 0;
+  // Flushes to the disk and gives the file its final name only when no file has that name
+  // (EEXIST otherwise, also when one appears meanwhile); 0 or errno.
+  virtual int CommitNoReplace() { return ENOTSUP; }
+  // Gives the file the permissions and the access and last-write times of like.
+  virtual int CopyAttributes(const TFileInfo& like) {
+    (void)like;
+    return 0;
+  }
 };
+
+// What kind of storage holds a path.
+enum class TDriveKind { Fixed, Removable, Network, Unknown };
 
 // An exclusive lock, held until destroyed.
 class TFileLock {
@@ -142,6 +156,25 @@ class TEnv {
   // Holds an exclusive lock on the file (created if missing) until the handle is destroyed, so
   // that programs updating one file take turns.
   virtual int LockFile(const std::string& path, std::unique_ptr<TFileLock>& lock) = 0;
+
+  // ---- file actions ----
+  // Removes a file (never a folder).
+  virtual int DeleteFile(const std::string& path) = 0;
+  // Renames without ever replacing: EEXIST when the target exists, EXDEV across devices.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Renames over an existing target in one step.
+  virtual int RenameReplace(const std::string& from, const std::string& to) = 0;
+  virtual int CreateSymlink(const std::string& linkPath, const std::string& target) = 0;
+  // Removes a folder only when it is empty.
+  virtual int RemoveFolder(const std::string& path) = 0;
+  // Bytes available to the user on the file system that holds path.
+  virtual int FreeSpace(const std::string& path, int64_t& bytes) = 0;
+  virtual TDriveKind DriveKind(const std::string& path) = 0;
+  // Moves a file into the freedesktop.org trash that serves it: homeTrash (the user's
+  // "Trash/" folder in the XDG data home) for a file on that folder's device, else
+  // "$topdir/.Trash-$uid" of the file's own file system; writes the matching ".trashinfo"
+  // entry. Never deletes: a file no trash can take gives a non-zero code.
+  virtual int MoveToTrash(const std::string& path, const std::string& homeTrash) = 0;
 
   // ---- the user's folders, each with a trailing separator, "" when unknown ----
   virtual std::string HomeFolder() = 0;
@@ -198,6 +231,22 @@ class TEnvWrapper : public TEnv {
   }
   int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override {
     return target_.CreateAtomicFile(p, f);
+  }
+  int DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
+  int RenameNoReplace(const std::string& f, const std::string& t) override {
+    return target_.RenameNoReplace(f, t);
+  }
+  int RenameReplace(const std::string& f, const std::string& t) override {
+    return target_.RenameReplace(f, t);
+  }
+  int CreateSymlink(const std::string& l, const std::string& t) override {
+    return target_.CreateSymlink(l, t);
+  }
+  int RemoveFolder(const std::string& p) override { return target_.RemoveFolder(p); }
+  int FreeSpace(const std::string& p, int64_t& b) override { return target_.FreeSpace(p, b); }
+  TDriveKind DriveKind(const std::string& p) override { return target_.DriveKind(p); }
+  int MoveToTrash(const std::string& p, const std::string& h) override {
+    return target_.MoveToTrash(p, h);
   }
   int ReadWholeFile(const std::string& p, size_t m, std::string& c) override {
     return target_.ReadWholeFile(p, m, c);

@@ -33,11 +33,18 @@ std::string ReadAll(std::FILE* f) {
 class ScanCommandTest : public ::testing::Test {
  protected:
   ScanCommandTest() { env.ConfigHome = tree.Path("config/"); }
-  TRun Run(std::vector<std::string> args) {
+  TRun Run(std::vector<std::string> args, const char* answers = nullptr) {
     TCliIo io;
     io.Out = std::tmpfile();
     io.Err = std::tmpfile();
+    io.In = std::tmpfile();
+    if (answers != nullptr) {
+      std::fputs(answers, io.In);
+      std::rewind(io.In);
+      io.InputIsTerminal = true;
+    }
     int status = RunCli(args, env, io);
+    std::fclose(io.In);
     return {status, ReadAll(io.Out), ReadAll(io.Err)};
   }
   TTempTree tree;
@@ -212,6 +219,58 @@ TEST_F(ScanCommandTest, MarkingFilterAndOrder) {
   // The bigger files first.
   TRun sorted = Run({"scan", "--sort", "size:desc", tree.Root()});
   EXPECT_TRUE(sorted.Out.starts_with("Group 2: 2 files of 8 bytes")) << sorted.Out;
+}
+
+TEST_F(ScanCommandTest, ActOnAProject) {
+  env.DataHome = tree.Path("data/");
+  tree.Write("src/a.txt", "same");
+  tree.Write("src/sub/b.txt", "same");
+  ASSERT_EQ(
+      Run({"scan", "--autocheck", "longer-path", "--export", tree.Path("p.qwpj"), tree.Path("src")})
+          .Status,
+      0);
+  // A dry run shows the plan and touches nothing.
+  TRun dry = Run(
+      {"act", tree.Path("p.qwpj"), "--action", "move", "--target", tree.Path("t"), "--dry-run"});
+  EXPECT_EQ(dry.Status, 0);
+  EXPECT_EQ(dry.Out, "move " + tree.Path("src/sub/b.txt") + " -> " + tree.Path("t") +
+                         tree.Path("src/sub/b.txt") + "\n");
+  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
+  // Without --yes and without a terminal to ask on, nothing happens.
+  TRun refused = Run({"act", tree.Path("p.qwpj"), "--action", "trash"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Err.find("standard input is not a terminal"), std::string::npos);
+  // On a terminal, a "no" stops it.
+  EXPECT_EQ(Run({"act", tree.Path("p.qwpj"), "--action", "trash"}, "n\n").Status, 1);
+  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
+  // Answered yes: done, and the project keeps what is left.
+  TRun done = Run({"act", tree.Path("p.qwpj"), "--action", "trash"}, "y\ny\n");
+  EXPECT_EQ(done.Status, 0) << done.Err;
+  EXPECT_NE(done.Out.find("Operation complete."), std::string::npos);
+  EXPECT_EQ(tree.Read("data/Trash/files/b.txt"), "same");
+  TRun after = Run({"open", tree.Path("p.qwpj")});
+  EXPECT_EQ(after.Out, "Group 1: 1 files of 4 bytes\n" + tree.Path("src/a.txt") + "\n");
+  EXPECT_EQ(Run({"act", tree.Path("p.qwpj"), "--action", "trash", "--yes"}).Status,
+            1);  // none marked
+}
+
+TEST_F(ScanCommandTest, ActFailuresStayMarkedInTheProject) {
+  tree.Write("src/a.txt", "same");
+  tree.Write("src/sub/b.txt", "same");
+  ASSERT_EQ(
+      Run({"scan", "--autocheck", "longer-path", "--export", tree.Path("p.qwpj"), tree.Path("src")})
+          .Status,
+      0);
+  tree.Write("t" + tree.Path("src/sub/b.txt"), "in the way");
+  TRun r =
+      Run({"act", tree.Path("p.qwpj"), "--action", "move", "--target", tree.Path("t"), "--yes"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("Cannot move file: " + tree.Path("src/sub/b.txt")), std::string::npos)
+      << r.Out;
+  EXPECT_NE(Run({"open", tree.Path("p.qwpj")}).Out.find("*" + tree.Path("src/sub/b.txt")),
+            std::string::npos);
+  EXPECT_EQ(Run({"act", tree.Path("p.qwpj")}).Status, 2);                      // no action
+  EXPECT_EQ(Run({"act", tree.Path("p.qwpj"), "--action", "copy"}).Status, 2);  // no target
 }
 
 TEST_F(ScanCommandTest, SizeRulesAreRefusedForEqualFiles) {

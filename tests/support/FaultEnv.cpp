@@ -48,6 +48,40 @@ int TFaultEnv::OpenForReading(const std::string& p, std::unique_ptr<TReadableFil
   return 0;
 }
 
+class TFaultEnv::TWriter : public TAtomicFile {
+ public:
+  TWriter(TFaultEnv& env, std::string path, std::unique_ptr<TAtomicFile> inner)
+      : env_(env), path_(std::move(path)), inner_(std::move(inner)) {}
+  int Append(std::string_view data) override {
+    written_ += data.size();
+    if (int e = env_.Check("append", path_ + "@" + std::to_string(written_)); e != 0) return e;
+    return inner_->Append(data);
+  }
+  int Commit() override {
+    if (int e = env_.Check("commit", path_); e != 0) return e;
+    return inner_->Commit();
+  }
+  int CommitNoReplace() override {
+    if (int e = env_.Check("commit", path_); e != 0) return e;
+    return inner_->CommitNoReplace();
+  }
+  int CopyAttributes(const TFileInfo& like) override { return inner_->CopyAttributes(like); }
+
+ private:
+  TFaultEnv& env_;
+  std::string path_;
+  std::unique_ptr<TAtomicFile> inner_;
+  size_t written_ = 0;
+};
+
+int TFaultEnv::CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) {
+  if (int e = Check("create", p); e != 0) return e;
+  std::unique_ptr<TAtomicFile> inner;
+  if (int e = Target().CreateAtomicFile(p, inner); e != 0) return e;
+  f = std::make_unique<TWriter>(*this, p, std::move(inner));
+  return 0;
+}
+
 TCalendarTime TFaultEnv::LocalTime(int64_t t) {
   if (!LocalIsUtc) return Target().LocalTime(t);
   int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);

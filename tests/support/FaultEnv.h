@@ -31,6 +31,14 @@ class TFaultEnv : public TEnvWrapper {
   std::string Documents;
   // When not empty: the XDG config home (so that tests never touch the user's own settings).
   std::string ConfigHome;
+  // When not empty: the XDG data home (and so the home trash).
+  std::string DataHome;
+  // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
+  // "rename" (no replace), "rename-replace", "symlink", "create" (a file written through a
+  // temporary), "append" (path and bytes so far), "commit", "trash", "folders".
+  std::function<int(const std::string& operation, const std::string& path)> Fail;
+  // When at least 0: the free space reported for every folder.
+  int64_t Free = -1;
   // When above 0: the number of logical processors reported.
   unsigned Processors = 0;
   // Local time is UTC, so that date texts do not depend on the machine's time zone.
@@ -56,12 +64,43 @@ class TFaultEnv : public TEnvWrapper {
   int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override;
   std::vector<std::string> UserDataFolders() override {
     std::vector<std::string> folders = Target().UserDataFolders();
-    if (!ConfigHome.empty()) {
-      if (folders.empty()) folders.resize(1);
-      folders[0] = ConfigHome;
-    }
+    if (folders.size() < 2) folders.resize(2);
+    if (!ConfigHome.empty()) folders[0] = ConfigHome;
+    if (!DataHome.empty()) folders[1] = DataHome;
     return folders;
   }
+  int DeleteFile(const std::string& p) override {
+    if (int e = Check("delete", p); e != 0) return e;
+    return Target().DeleteFile(p);
+  }
+  int RenameNoReplace(const std::string& f, const std::string& t) override {
+    if (int e = Check("rename", t); e != 0) return e;
+    return Target().RenameNoReplace(f, t);
+  }
+  int RenameReplace(const std::string& f, const std::string& t) override {
+    if (int e = Check("rename-replace", t); e != 0) return e;
+    return Target().RenameReplace(f, t);
+  }
+  int CreateSymlink(const std::string& l, const std::string& t) override {
+    if (int e = Check("symlink", l); e != 0) return e;
+    return Target().CreateSymlink(l, t);
+  }
+  int MoveToTrash(const std::string& p, const std::string& h) override {
+    if (int e = Check("trash", p); e != 0) return e;
+    return Target().MoveToTrash(p, h);
+  }
+  int CreateFolders(const std::string& p) override {
+    if (int e = Check("folders", p); e != 0) return e;
+    return Target().CreateFolders(p);
+  }
+  int FreeSpace(const std::string& p, int64_t& b) override {
+    if (Free >= 0) {
+      b = Free;
+      return 0;
+    }
+    return Target().FreeSpace(p, b);
+  }
+  int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override;
   std::string DocumentsFolder() override {
     return Documents.empty() ? Target().DocumentsFolder() : Documents;
   }
@@ -74,6 +113,10 @@ class TFaultEnv : public TEnvWrapper {
 
  private:
   class TFile;
+  class TWriter;
+  int Check(const std::string& operation, const std::string& path) {
+    return Fail ? Fail(operation, path) : 0;
+  }
   mutable std::mutex lock_;
   std::vector<std::string> opened_;
   std::map<std::pair<std::string, uint64_t>, int> reads_;

@@ -14,19 +14,20 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <locale.h>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <cwctype>
-#include <locale.h>
-#include <ctime>
 #include <set>
 #include <thread>
 
 #include "platform/Env.h"
+#include "platform/posix/PosixFileOps.h"
 #include "platform/posix/PosixPaths.h"
 
 namespace quillane {
@@ -88,6 +89,8 @@ int StatAt(int dirFd, const char* name, bool followLinks, TFileInfo& info) {
   info.Device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
   info.Inode = sx.stx_ino;
   info.LinkCount = sx.stx_nlink;
+  info.Mode = sx.stx_mode & 07777;
+  info.ModifiedNanoseconds = sx.stx_mtime.tv_nsec;
   return 0;
 }
 
@@ -186,6 +189,11 @@ class PosixAtomicFile : public TAtomicFile {
   int Open(const std::string& path) { return impl_.Open(path); }
   int Append(std::string_view data) override { return impl_.Append(data); }
   int Commit() override { return impl_.Commit(); }
+  int CommitNoReplace() override { return impl_.CommitNoReplace(); }
+  int CopyAttributes(const TFileInfo& like) override {
+    return impl_.CopyAttributes(like.Mode, like.AccessedUtc, like.ModifiedUtc,
+                                like.ModifiedNanoseconds);
+  }
 
  private:
   TPosixAtomicFile impl_;
@@ -330,6 +338,31 @@ class PosixEnv : public TEnv {
     if (err != 0) return err;
     file = std::move(f);
     return 0;
+  }
+
+  int DeleteFile(const std::string& path) override {
+    TDeepPath deep;
+    if (int err = deep.Open(path); err != 0) return err;
+    return unlinkat(deep.DirFd(), deep.Leaf(), 0) == 0 ? 0 : errno;
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return PosixRenameNoReplace(from, to);
+  }
+  int RenameReplace(const std::string& from, const std::string& to) override {
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  int CreateSymlink(const std::string& linkPath, const std::string& target) override {
+    return symlink(target.c_str(), linkPath.c_str()) == 0 ? 0 : errno;
+  }
+  int RemoveFolder(const std::string& path) override {
+    return rmdir(path.c_str()) == 0 ? 0 : errno;
+  }
+  int FreeSpace(const std::string& path, int64_t& bytes) override {
+    return PosixFreeSpace(path, bytes);
+  }
+  TDriveKind DriveKind(const std::string& path) override { return PosixDriveKind(path); }
+  int MoveToTrash(const std::string& path, const std::string& homeTrash) override {
+    return PosixMoveToTrash(path, homeTrash, *this);
   }
 
   int ReadWholeFile(const std::string& path, size_t maxSize, std::string& content) override {
@@ -543,7 +576,8 @@ class PosixEnv : public TEnv {
     out.reserve(key.size() * 4);
     for (wchar_t c : key) {
       auto v = static_cast<uint32_t>(c);
-      for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift & 0xFF);
+      for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>(v >> shift & 0xFF);
     }
     return out;
   }

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixPaths.h"
 
+#include "platform/posix/PosixFileOps.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -119,22 +121,50 @@ int TPosixAtomicFile::Append(std::string_view data) {
   return error_;
 }
 
-int TPosixAtomicFile::Commit() {
+int TPosixAtomicFile::Flush() {
   if (error_ != 0) return error_;
   if (fd_ < 0) return EBADF;
-  // Keep the mode of the file being replaced; a new file gets the usual 0644 less the umask's
-  // usual bits.
-  struct stat st;
-  mode_t mode = stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   int err = 0;
-  if (fchmod(fd_, mode) != 0) err = errno;
+  if (!modeSet_) {
+    // Keep the mode of the file being replaced; a new file gets the usual 0644.
+    struct stat st;
+    mode_t mode = stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    if (fchmod(fd_, mode) != 0) err = errno;
+  }
   if (err == 0 && fsync(fd_) != 0) err = errno;
   if (close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
+  error_ = err;
+  return err;
+}
+
+int TPosixAtomicFile::Commit() {
+  int err = Flush();
   if (err == 0 && rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
   if (err == 0) committed_ = true;
   error_ = err;
   return err;
+}
+
+int TPosixAtomicFile::CommitNoReplace() {
+  int err = Flush();
+  if (err == 0) err = PosixRenameNoReplace(temp_, path_);
+  if (err == 0) committed_ = true;
+  error_ = err;
+  return err;
+}
+
+int TPosixAtomicFile::CopyAttributes(uint32_t mode, int64_t accessed, int64_t modified,
+                                     int64_t modifiedNanoseconds) {
+  if (fd_ < 0) return EBADF;
+  if (fchmod(fd_, mode & 07777) != 0) return errno;
+  modeSet_ = true;
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(accessed);
+  times[0].tv_nsec = 0;
+  times[1].tv_sec = static_cast<time_t>(modified);
+  times[1].tv_nsec = static_cast<long>(modifiedNanoseconds);
+  return futimens(fd_, times) == 0 ? 0 : errno;
 }
 
 }  // namespace quillane

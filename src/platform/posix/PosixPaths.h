@@ -41,12 +41,17 @@ class TPosixAtomicFile {
   int Open(const std::string& path);
   int Append(std::string_view data);
   int Commit();
+  int CommitNoReplace();
+  int CopyAttributes(uint32_t mode, int64_t accessed, int64_t modified,
+                     int64_t modifiedNanoseconds);
 
  private:
+  int Flush();
   std::string path_, temp_;
   int fd_ = -1;
   int error_ = 0;
   bool committed_ = false;
+  bool modeSet_ = false;
 };
 
 }  // namespace quillane

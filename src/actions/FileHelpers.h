@@ -1,0 +1,64 @@
+// The file operations of the actions, each returning an errno value (0 = success) and never
+// throwing, and the helpers that plan them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "engine/DFinder.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+// The user's home trash: "Trash/" in the XDG data home.
+std::string HomeTrash(TEnv& env);
+
+// To the trash (never a permanent delete: a file no trash can take fails), or deleted.
+int DiscardFile(TEnv& env, const std::string& path, bool toTrash);
+// Never replaces an existing target. Within a file system a rename; across file systems a copy
+// under a temporary name in the target folder, flushed and then renamed into place, and only
+// then is the source removed. Times and permissions are kept.
+int MoveFileTo(TEnv& env, const std::string& source, const std::string& target);
+int CopyFileTo(TEnv& env, const std::string& source, const std::string& target);
+// Replaces the file at linkPath by a symbolic link to target: the link is made under a
+// temporary name beside it and renamed over the file, so a failure leaves the file as it was.
+int CreateFileLink(TEnv& env, const std::string& linkPath, const std::string& target);
+
+// Whether every marked file's trash can take it. The trash of a file lies on the file's own
+// file system and files are renamed into it, never copied, so no room is needed on another
+// device.
+bool RecycleBinHasRoom(TEnv& env, const TDFinder& finder);
+// False when a marked file lies on removable media or a network file system.
+bool AllOnFixedDrives(TEnv& env, const TDFinder& finder);
+
+struct TSplitPath {
+  std::string Folder;  // the folder part from the root, "/" for a file in the root
+  std::string Name;
+};
+// Fails when the folder does not exist.
+std::optional<TSplitPath> SplitPath(TEnv& env, const std::string& path);
+
+struct TTargetPath {
+  std::string Path;
+  bool Renamed = false;
+};
+// The target of a move or copy: with keepStructure the source's folder path under the target
+// folder; flat, the file name in the target folder, made unique in usedNames as name(1).ext,
+// name(2).ext ... Doubled separators become single ones.
+TTargetPath TargetPathFor(const std::string& source, const std::string& targetFolder,
+                          bool keepStructure, std::unordered_set<std::string>& usedNames);
+
+// A short byte-size text: below 1024 bytes "N bytes"; otherwise the value in KB, MB, GB, TB, PB
+// or EB (units of 1024), in the largest unit that keeps it below 1000 where possible, with three
+// significant digits, cut (not rounded): 1023 bytes, 1.00 KB, 9.99 KB, 10.0 KB, 999 KB,
+// 0.97 MB, 1.00 MB.
+std::string FormatByteSize(int64_t bytes);
+
+// The link-right test: POSIX needs no special right for symbolic links.
+inline bool CanCreateLinks() {
+  return true;
+}
+
+}  // namespace quillane

@@ -1,0 +1,60 @@
+#include "actions/SingleFile.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "actions/FileHelpers.h"
+
+namespace quillane {
+
+std::string RenameRecord(TEnv& env, TDImage& record, const std::string& newName,
+                         const std::string& newExt) {
+  std::string name = newName + newExt;
+  if (newName.empty() && newExt.empty()) return "The new file name must not be empty.";
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    return "A file name cannot contain \"/\".";
+  if (name == "." || name == "..") return "\"" + name + "\" is not a file name.";
+  std::string from = record.FullPath();
+  std::string to = std::string(record.Folder()) + name;
+  if (from == to) return "";
+  if (int err = env.RenameNoReplace(from, to); err != 0)
+    return "Cannot rename \"" + from + "\" to \"" + name + "\": " + ErrorText(err);
+  record.Relocate(to);
+  return "";
+}
+
+namespace {
+
+void Remove(TDFinder& finder, std::unordered_set<const TDImage*>& doomed) {
+  for (const auto& g : finder.Groups)
+    std::erase_if(g->Items, [&](TDImage* r) { return doomed.count(r) != 0; });
+  std::erase_if(finder.Groups, [](const std::unique_ptr<TDGroup>& g) { return g->Count() == 0; });
+  finder.RemoveFiles([&](const TDImage& r) { return doomed.count(&r) != 0; });
+}
+
+}  // namespace
+
+void RemoveRecords(TDFinder& finder, const std::vector<TDImage*>& selection) {
+  std::unordered_set<const TDImage*> doomed(selection.begin(), selection.end());
+  Remove(finder, doomed);
+}
+
+void RemoveGroupsOf(TDFinder& finder, const std::vector<TDImage*>& selection) {
+  std::unordered_set<const TDGroup*> groups;
+  for (const TDImage* r : selection)
+    if (r->Group != nullptr) groups.insert(r->Group);
+  std::unordered_set<const TDImage*> doomed;
+  for (const auto& g : finder.Groups)
+    if (groups.count(g.get()) != 0)
+      for (const TDImage* r : g->Items)
+        doomed.insert(r);
+  Remove(finder, doomed);
+}
+
+void DeleteFromDisk(TEnv& env, TDFinder& finder, const std::vector<TDImage*>& selection) {
+  for (const TDImage* r : selection)
+    DiscardFile(env, r->FullPath(), true);
+  RemoveRecords(finder, selection);
+}
+
+}  // namespace quillane
