@@ -206,6 +206,9 @@ TEST_F(FindFileTest, FilterHookInBothModes) {
   filter.mode = 1;
   Walk();
   EXPECT_EQ(reported, std::vector<std::string>{tree.Path("f/skip.txt")});
+  // Including only matches, the folders reported are those outside the filter folders whose
+  // files were left out.
+  EXPECT_EQ(walker.SkippedFilterFolders, std::set<std::string>{tree.Root()});
 }
 
 TEST_F(FindFileTest, LinkedFolders) {
