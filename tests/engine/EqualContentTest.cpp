@@ -148,7 +148,7 @@ TEST_F(EqualContentTest, PoolHandsOutCountPlusOneBuffers) {
     ASSERT_NE(taken.back(), nullptr);
   }
   EXPECT_EQ(pool.Acquire(), nullptr);
-  uint8_t foreign[16];
+  uint8_t foreign[16] = {};
   pool.Release(foreign);  // not the pool's: ignored
   EXPECT_EQ(pool.Acquire(), nullptr);
   pool.Release(taken[2]);
