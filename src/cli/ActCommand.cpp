@@ -81,13 +81,8 @@ void PrintPlan(const TDFinder& finder, const TSettings& settings, std::FILE* out
 int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
   TSettings settings(env);
   TDFinder finder;
-  std::string path = AbsolutePath(options.Project, env.WorkingFolder());
-  std::string error = LoadProject(path, env, finder, settings);
-  if (!error.empty()) {
-    std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", options.Project.c_str(),
-                 error.c_str());
-    return 1;
-  }
+  std::string path;
+  if (!LoadProjectOrReport(options.Project, env, finder, settings, path, io)) return 1;
   settings.PerformAction = static_cast<uint8_t>(options.Action);
   settings.KeepFolderStructure = !options.Flat;
   settings.DeleteEmptyFolders = options.DeleteEmptyFolders;

@@ -7,19 +7,23 @@
 
 namespace quillane {
 
+bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder,
+                         TSettings& settings, std::string& path, TCliIo& io) {
+  path = AbsolutePath(project, env.WorkingFolder());
+  std::string error = LoadProject(path, env, finder, settings);
+  if (error.empty()) return true;
+  std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", project.c_str(), error.c_str());
+  return false;
+}
+
 int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io) {
   TSettings settings(env);
   if (options.UseStoredSettings)
     LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
   if (options.DateType) settings.CompareDateType = static_cast<uint8_t>(*options.DateType);
   TDFinder finder;
-  std::string path = AbsolutePath(options.Project, env.WorkingFolder());
-  std::string error = LoadProject(path, env, finder, settings);
-  if (!error.empty()) {
-    std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", options.Project.c_str(),
-                 error.c_str());
-    return 1;
-  }
+  std::string path;
+  if (!LoadProjectOrReport(options.Project, env, finder, settings, path, io)) return 1;
   TProject project;
   project.FileName = path;
   project.IsModified = false;

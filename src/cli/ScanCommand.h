@@ -35,6 +35,11 @@ void RequestInterrupt();
 bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TProject& project,
                 const std::string& list, TCliIo& io);
 
+// Reads the project named on the command line into finder and settings; on failure reports it
+// naming the file and the reason, and returns false. path receives the absolute path.
+bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder,
+                         TSettings& settings, std::string& path, TCliIo& io);
+
 // The "act" command: the action on a project's marked files. Exit status: 0 every marked file
 // was handled, 1 some failed or were left (they stay marked in the saved project), 2 bad usage.
 int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io);

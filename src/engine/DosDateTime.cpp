@@ -36,7 +36,7 @@ int32_t PackDosDateTime(const TCalendarTime& t) {
   return static_cast<int32_t>(date << 16 | time);
 }
 
-int32_t DosDateTimeFromUtc(int64_t utcSeconds) {
+TCalendarTime CalendarFromUtc(int64_t utcSeconds) {
   int64_t days = utcSeconds >= 0 ? utcSeconds / 86400 : -((-utcSeconds + 86399) / 86400);
   int64_t rest = utcSeconds - days * 86400;
   TCalendarTime t;
@@ -44,7 +44,11 @@ int32_t DosDateTimeFromUtc(int64_t utcSeconds) {
   t.Hour = static_cast<int>(rest / 3600);
   t.Minute = static_cast<int>(rest / 60 % 60);
   t.Second = static_cast<int>(rest % 60);
-  return PackDosDateTime(t);
+  return t;
+}
+
+int32_t DosDateTimeFromUtc(int64_t utcSeconds) {
+  return PackDosDateTime(CalendarFromUtc(utcSeconds));
 }
 
 bool UnpackDosDateTime(int32_t packed, TCalendarTime& t) {

@@ -13,6 +13,9 @@ namespace quillane {
 // the nearest end, so the packed values keep the order of the times they stand for.
 int32_t PackDosDateTime(const TCalendarTime& time);
 
+// The calendar time of seconds since 1970 UTC, in UTC.
+TCalendarTime CalendarFromUtc(int64_t utcSeconds);
+
 // Packs a file system time stamp as it is, in UTC (no conversion to local time).
 int32_t DosDateTimeFromUtc(int64_t utcSeconds);
 

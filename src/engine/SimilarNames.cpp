@@ -9,6 +9,7 @@
 
 #include "engine/DFinderThread.h"
 #include "engine/SelfScan.h"
+#include "engine/Text.h"
 
 namespace quillane {
 
@@ -20,24 +21,10 @@ std::u16string NameKey(std::string_view name, bool withoutExtension) {
   std::u16string key;
   key.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(name[i + k]); };
-    unsigned char c = b(0);
-    size_t n = c < 0x80                   ? 1
-               : (c >= 0xC2 && c <= 0xDF) ? 2
-               : (c >= 0xE0 && c <= 0xEF) ? 3
-               : (c >= 0xF0 && c <= 0xF4) ? 4
-                                          : 0;
-    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    bool valid = n > 0 && i + n <= name.size();
-    for (size_t k = 1; valid && k < n; ++k) {
-      if ((b(k) & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (valid && ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                  (cp >= 0xD800 && cp <= 0xDFFF)))
-      valid = false;
-    if (!valid) {
-      key.push_back(static_cast<char16_t>(0xDC00 | c));
+    uint32_t cp = 0;
+    size_t n = DecodeUtf8(name, i, cp);
+    if (n == 0) {
+      key.push_back(static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(name[i])));
       i += 1;
       continue;
     }
@@ -54,9 +41,14 @@ std::u16string NameKey(std::string_view name, bool withoutExtension) {
   return key;
 }
 
-int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
-  std::u16string_view s = p.size() >= q.size() ? p : q;
-  std::u16string_view t = p.size() >= q.size() ? q : p;
+namespace {
+
+// The longer string as s, the shorter as t (p as s on equal lengths), without their longest
+// common prefix and then their longest common suffix.
+void TrimCommon(std::u16string_view p, std::u16string_view q, std::u16string_view& s,
+                std::u16string_view& t) {
+  s = p.size() >= q.size() ? p : q;
+  t = p.size() >= q.size() ? q : p;
   size_t prefix = 0;
   while (prefix < t.size() && s[prefix] == t[prefix])
     ++prefix;
@@ -67,6 +59,13 @@ int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
     ++suffix;
   s.remove_suffix(suffix);
   t.remove_suffix(suffix);
+}
+
+}  // namespace
+
+int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
+  std::u16string_view s, t;
+  TrimCommon(p, q, s, t);
   if (t.empty()) return static_cast<int32_t>(s.size());
   const size_t m = t.size();
   thread_local std::vector<int32_t> row;
@@ -90,19 +89,10 @@ int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
 }
 
 int32_t NameDistanceWithin(std::u16string_view p, std::u16string_view q, int32_t limit) {
-  std::u16string_view s = p.size() >= q.size() ? p : q;
-  std::u16string_view t = p.size() >= q.size() ? q : p;
-  if (static_cast<int64_t>(s.size() - t.size()) > limit) return limit + 1;
-  size_t prefix = 0;
-  while (prefix < t.size() && s[prefix] == t[prefix])
-    ++prefix;
-  s.remove_prefix(prefix);
-  t.remove_prefix(prefix);
-  size_t suffix = 0;
-  while (suffix < t.size() && s[s.size() - 1 - suffix] == t[t.size() - 1 - suffix])
-    ++suffix;
-  s.remove_suffix(suffix);
-  t.remove_suffix(suffix);
+  if (static_cast<int64_t>(std::max(p.size(), q.size()) - std::min(p.size(), q.size())) > limit)
+    return limit + 1;
+  std::u16string_view s, t;
+  TrimCommon(p, q, s, t);
   if (t.empty()) return std::min(static_cast<int32_t>(s.size()), limit + 1);
   // Every cell of the recurrence is at least |i - j|, each is a monotone function of its
   // neighbours, and no row has a smaller minimum than the row before; so the cells outside the

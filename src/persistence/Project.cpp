@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/Text.h"
 #include "persistence/XmlText.h"
 
 namespace quillane {
@@ -18,7 +19,7 @@ constexpr size_t kMaxProjectSize = size_t{2} << 30;
 void ScrambleInto(std::string& out, std::string_view text, size_t& unitIndex) {
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
-    size_t n = DecodeUtf8At(text, i, cp);
+    size_t n = DecodeUtf8(text, i, cp);
     if (n == 0) {  // the text is built from encoded pieces; this does not happen
       cp = 0xFFFD;
       n = 1;
@@ -31,9 +32,9 @@ void ScrambleInto(std::string& out, std::string_view text, size_t& unitIndex) {
       uint32_t v = cp - 0x10000;
       uint32_t high = scramble(0xD800 + (v >> 10)), low = scramble(0xDC00 + (v & 0x3FF));
       // The constants are below 256, so a surrogate pair stays a pair.
-      AppendCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+      AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
     } else {
-      AppendCodePoint(out, scramble(cp));
+      AppendUtf8(out, scramble(cp));
     }
   }
 }
@@ -44,7 +45,7 @@ std::string ScrambleText(std::string_view xml) {
   std::string out;
   out.reserve(xml.size() + 8);
   for (char16_t m : kProjectMarker)
-    AppendCodePoint(out, m);
+    AppendUtf8(out, m);
   size_t unit = 0;
   ScrambleInto(out, xml, unit);
   return out;
@@ -54,7 +55,7 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
   size_t i = 0;
   for (char16_t m : kProjectMarker) {
     uint32_t cp = 0;
-    size_t n = i < scrambled.size() ? DecodeUtf8At(scrambled, i, cp) : 0;
+    size_t n = i < scrambled.size() ? DecodeUtf8(scrambled, i, cp) : 0;
     if (n == 0 || cp != m) return false;
     i += n;
   }
@@ -66,17 +67,17 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
   };
   for (; i < scrambled.size();) {
     uint32_t cp = 0;
-    size_t n = DecodeUtf8At(scrambled, i, cp);
+    size_t n = DecodeUtf8(scrambled, i, cp);
     if (n == 0) return false;
     i += n;
     if (cp >= 0x10000) {
       uint32_t v = cp - 0x10000;
       uint32_t high = unscramble(0xD800 + (v >> 10)), low = unscramble(0xDC00 + (v & 0x3FF));
-      AppendCodePoint(xml, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+      AppendUtf8(xml, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
     } else {
       uint32_t unit = unscramble(cp);
       if (unit >= 0xD800 && unit <= 0xDFFF) return false;
-      AppendCodePoint(xml, unit);
+      AppendUtf8(xml, unit);
     }
   }
   return true;

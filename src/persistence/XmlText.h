@@ -24,8 +24,4 @@ std::string EncodeXmlText(std::string_view bytes);
 // The bytes EncodeXmlText was given.
 std::string DecodeXmlText(std::string_view text);
 
-// The length of the valid UTF-8 sequence at s[i] and its code point; 0 when it is not valid.
-size_t DecodeUtf8At(std::string_view s, size_t i, uint32_t& cp);
-void AppendCodePoint(std::string& out, uint32_t cp);
-
 }  // namespace quillane

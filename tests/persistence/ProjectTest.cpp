@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/Text.h"
 #include "persistence/XmlText.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
@@ -136,7 +137,7 @@ TEST_F(ProjectTest, LengthPrefixMarkerAndScrambling) {
     size_t u = 0;
     for (size_t i = 0; i < s8.size();) {
       uint32_t cp;
-      size_t k = DecodeUtf8At(s8, i, cp);
+      size_t k = DecodeUtf8(s8, i, cp);
       u += cp >= 0x10000 ? 2 : 1;
       i += k;
     }
@@ -154,7 +155,7 @@ TEST_F(ProjectTest, NamesXmlCannotHoldSurviveAsValidXml) {
     EXPECT_EQ(DecodeXmlText(encoded), n);
     for (size_t i = 0; i < encoded.size();) {
       uint32_t cp = 0;
-      size_t k = DecodeUtf8At(encoded, i, cp);
+      size_t k = DecodeUtf8(encoded, i, cp);
       ASSERT_GT(k, 0u) << "not valid UTF-8";
       EXPECT_GE(cp, 0x20u);
       EXPECT_NE(cp, 0xFFFEu);

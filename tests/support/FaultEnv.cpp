@@ -83,15 +83,7 @@ int TFaultEnv::CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFil
 }
 
 TCalendarTime TFaultEnv::LocalTime(int64_t t) {
-  if (!LocalIsUtc) return Target().LocalTime(t);
-  int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
-  int64_t rest = t - days * 86400;
-  TCalendarTime c;
-  CivilFromDays(days, c.Year, c.Month, c.Day);
-  c.Hour = static_cast<int>(rest / 3600);
-  c.Minute = static_cast<int>(rest / 60 % 60);
-  c.Second = static_cast<int>(rest % 60);
-  return c;
+  return LocalIsUtc ? CalendarFromUtc(t) : Target().LocalTime(t);
 }
 
 }  // namespace quillane::test
