@@ -9,7 +9,7 @@ packages=(
   # core libraries
   libxxhash-dev libpugixml-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   # sanitizer and fuzzer runtimes (CI builds with clang as well)
   clang libclang-rt-14-dev
   # the benchmark harness: GNU time for peak memory, python for the corpus scripts

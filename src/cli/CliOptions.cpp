@@ -75,26 +75,26 @@ const char* const kUsageText =
 
 namespace {
 
-bool ParseMethod(const std::string& v, int& mode) {
-  static const char* const kNames[] = {"equal", "similar", "names", "size"};
-  for (int i = 0; i < 4; ++i) {
-    if (v == kNames[i]) {
-      mode = i;
+// The position of v in a table of names; false when it is not there.
+template <size_t N>
+bool ParseName(const char* const (&names)[N], const std::string& v, int& index) {
+  for (size_t i = 0; i < N; ++i) {
+    if (v == names[i]) {
+      index = static_cast<int>(i);
       return true;
     }
   }
   return false;
 }
 
+bool ParseMethod(const std::string& v, int& mode) {
+  static const char* const kNames[] = {"equal", "similar", "names", "size"};
+  return ParseName(kNames, v, mode);
+}
+
 bool ParseDateType(const std::string& v, int& type) {
   static const char* const kNames[] = {"created", "modified", "accessed"};
-  for (int i = 0; i < 3; ++i) {
-    if (v == kNames[i]) {
-      type = i;
-      return true;
-    }
-  }
-  return false;
+  return ParseName(kNames, v, type);
 }
 
 bool ParseSize(const std::string& v, TSize& size) {
@@ -150,13 +150,11 @@ bool ParseRule(const std::string& v, int& rule) {
   static const char* const kNames[] = {"none",        "smaller",      "bigger",
                                        "older",       "newer",        "shorter-name",
                                        "longer-name", "shorter-path", "longer-path"};
-  for (int i = 0; i < 9; ++i) {
-    if (v == kNames[i] || v == std::to_string(i)) {
-      rule = i;
-      return true;
-    }
+  if (v.size() == 1 && v[0] >= '0' && v[0] <= '8') {
+    rule = v[0] - '0';
+    return true;
   }
-  return false;
+  return ParseName(kNames, v, rule);
 }
 
 bool ParseSortColumn(const std::string& v, int& column, bool& descending) {
@@ -170,13 +168,9 @@ bool ParseSortColumn(const std::string& v, int& column, bool& descending) {
   } else if (name.ends_with(":asc")) {
     name.resize(name.size() - 4);
   }
-  for (int i = 0; i < 8; ++i) {
-    if (name == kNames[i]) {
-      column = i + 1;
-      return true;
-    }
-  }
-  return false;
+  if (!ParseName(kNames, name, column)) return false;
+  ++column;
+  return true;
 }
 
 bool ParseSimilarity(const std::string& v, float& out) {
@@ -245,6 +239,22 @@ bool ParseArguments(const std::vector<std::string>& args, size_t first,
 std::function<std::string(const std::string&)> Set(std::optional<bool>& target, bool value) {
   return [&target, value](const std::string&) {
     target = value;
+    return std::string();
+  };
+}
+
+// An option without a value that sets a flag.
+std::function<std::string(const std::string&)> Flag(bool& target) {
+  return [&target](const std::string&) {
+    target = true;
+    return std::string();
+  };
+}
+
+// A repeatable option whose values are collected.
+std::function<std::string(const std::string&)> Collect(std::vector<std::string>& target) {
+  return [&target](const std::string& v) {
+    target.push_back(v);
     return std::string();
   };
 }
@@ -355,32 +365,12 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
         {"--no-protect", false, Set(o.Protect, false)},
         {"--include-empty", false, Set(o.SkipEmpty, false)},
         {"--log", false, Set(o.Log, true)},
-        {"--quiet", false,
-         [&](const std::string&) {
-           o.Quiet = true;
-           return std::string();
-         }},
-        {"-q", false,
-         [&](const std::string&) {
-           o.Quiet = true;
-           return std::string();
-         }},
-        {"--settings", false,
-         [&](const std::string&) {
-           o.UseStoredSettings = true;
-           return std::string();
-         }},
+        {"--quiet", false, Flag(o.Quiet)},
+        {"-q", false, Flag(o.Quiet)},
+        {"--settings", false, Flag(o.UseStoredSettings)},
         {"--date-type", true, DateTypeOption(o.DateType)},
-        {"--no-self-scan", true,
-         [&](const std::string& v) {
-           o.NoSelfScanFolders.push_back(v);
-           return std::string();
-         }},
-        {"--exclude-from-autocheck", true,
-         [&](const std::string& v) {
-           o.ExcludeFromAutoCheckFolders.push_back(v);
-           return std::string();
-         }},
+        {"--no-self-scan", true, Collect(o.NoSelfScanFolders)},
+        {"--exclude-from-autocheck", true, Collect(o.ExcludeFromAutoCheckFolders)},
         {"--export", true, ExportOption(o.Export)},
         {"--autocheck", true,
          [&](const std::string& v) {
@@ -401,11 +391,7 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
            return std::string();
          }},
         {"--filter-ext", true, ExtensionsOption("--filter-ext", o.FilterExt)},
-        {"--filter-folder", true,
-         [&](const std::string& v) {
-           o.FilterFolders.push_back(v);
-           return std::string();
-         }},
+        {"--filter-folder", true, Collect(o.FilterFolders)},
         {"--filter-folder-words", true, TextOption(o.FilterFolderWords)},
         {"--filter-name-words", true, TextOption(o.FilterNameWords)},
         {"--filter-smaller", true, SizeOption("--filter-smaller", o.FilterSmaller)},
@@ -436,11 +422,7 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
     const std::vector<TOption> options = {
         {"--export", true, ExportOption(o.Export)},
         {"--date-type", true, DateTypeOption(o.DateType)},
-        {"--settings", false,
-         [&](const std::string&) {
-           o.UseStoredSettings = true;
-           return std::string();
-         }},
+        {"--settings", false, Flag(o.UseStoredSettings)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {
@@ -453,19 +435,11 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
   if (command == "act") {
     result.Command = TCommand::Act;
     TActOptions& o = result.Act;
-    auto flag = [](bool& target) {
-      return [&target](const std::string&) {
-        target = true;
-        return std::string();
-      };
-    };
     const std::vector<TOption> options = {
         {"--action", true,
          [&](const std::string& v) {
            static const char* const kNames[] = {"trash", "delete", "move", "copy", "link"};
-           for (int i = 0; i < 5; ++i)
-             if (v == kNames[i]) o.Action = i;
-           if (o.Action < 0)
+           if (!ParseName(kNames, v, o.Action))
              return "unknown action \"" + v + "\" (use trash, delete, move, copy or link)";
            return std::string();
          }},
@@ -474,10 +448,10 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
            o.Target = v;
            return std::string();
          }},
-        {"--flat", false, flag(o.Flat)},
-        {"--delete-empty-folders", false, flag(o.DeleteEmptyFolders)},
-        {"--dry-run", false, flag(o.DryRun)},
-        {"--yes", false, flag(o.Yes)},
+        {"--flat", false, Flag(o.Flat)},
+        {"--delete-empty-folders", false, Flag(o.DeleteEmptyFolders)},
+        {"--dry-run", false, Flag(o.DryRun)},
+        {"--yes", false, Flag(o.Yes)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {

@@ -1,5 +1,7 @@
 #include "engine/Filter.h"
 
+#include <algorithm>
+
 #include "engine/DImage.h"
 #include "engine/DosDateTime.h"
 #include "engine/Mask.h"
@@ -19,6 +21,14 @@ int64_t SizeBound(int64_t value, uint8_t unit) {
     default:
       return -1;
   }
+}
+
+bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext) {
+  for (const std::string& item : list)
+    if (item.size() == ext.size() + 1 && item[0] == '*' &&
+        EqualsIgnoringAsciiCase(std::string_view(item).substr(1), ext))
+      return true;
+  return false;
 }
 
 TFilter::TFilter(int32_t today) : FiltOlderFilesDate(today), FiltNewerFilesDate(today) {}
@@ -41,9 +51,7 @@ void TFilter::SetExcludeFolderNameWords(const std::string& text) {
 bool TFilter::NameMatches(const std::string& fileName) const {
   size_t dot = fileName.rfind('.');
   std::string base = LowerAscii(dot == std::string::npos ? fileName : fileName.substr(0, dot));
-  for (const std::string& word : FileNameWordList)
-    if (MatchesWord(base, word)) return true;
-  return false;
+  return MatchesAnyWord(base, FileNameWordList);
 }
 
 namespace {
@@ -64,19 +72,14 @@ int32_t EntryDate(const TSearchRec& entry, uint8_t type) {
 bool TFilter::Matches(const std::string& folder, const TSearchRec& entry) const {
   // The folder list and the folder-name words are one criterion: "the file's folder".
   bool folderCriterion = !Folders.empty() || FiltDoNotMarkFolderNames;
-  bool folderHit = false;
-  for (const std::string& f : Folders)
-    if (IsPathUnder(folder, f)) folderHit = true;
-  if (!folderHit && FiltDoNotMarkFolderNames) {
-    std::string lowered = LowerAscii(folder);
-    for (const std::string& word : FolderNameWordList)
-      if (MatchesWord(lowered, word)) folderHit = true;
-  }
+  bool folderHit = std::any_of(Folders.begin(), Folders.end(),
+                               [&](const std::string& f) { return IsPathUnder(folder, f); });
+  if (!folderHit && FiltDoNotMarkFolderNames)
+    folderHit = MatchesAnyWord(LowerAscii(folder), FolderNameWordList);
   size_t dot = entry.Name.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : LowerAscii(entry.Name.substr(dot));
-  bool extHit = false;
-  for (const std::string& item : ExtList)
-    if (LowerAscii(item) == "*" + ext) extHit = true;
+  bool extHit =
+      ExtensionListed(ExtList, dot == std::string::npos ? std::string_view()
+                                                        : std::string_view(entry.Name).substr(dot));
   bool nameHit = FiltDoNotMarkFileNames && NameMatches(entry.Name);
   int64_t size = entry.Info.Size;
   int64_t smaller = SizeBound(FiltSmallerFileSize, FiltSmallerFileSizeType);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ScanFilter.h"
@@ -57,5 +58,9 @@ class TFilter : public TScanFilter {
 
 // A size bound in bytes: value shifted by its unit (0 bytes, 1 KiB, 2 MiB); -1 for another unit.
 int64_t SizeBound(int64_t value, uint8_t unit);
+
+// Whether a list of "*.ext" items names the extension ext (".jpg", or "" for none), without
+// regard to ASCII case.
+bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext);
 
 }  // namespace quillane

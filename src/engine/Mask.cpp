@@ -107,4 +107,10 @@ bool MatchesWord(std::string_view loweredText, std::string_view word) {
   return MatchesMask(loweredText, w);
 }
 
+bool MatchesAnyWord(std::string_view loweredText, const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (MatchesWord(loweredText, word)) return true;
+  return false;
+}
+
 }  // namespace quillane

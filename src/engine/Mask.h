@@ -4,7 +4,9 @@
 // own.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillane {
 
@@ -14,5 +16,7 @@ bool MatchesMask(std::string_view text, std::string_view mask);
 // ASCII) occurs in the text (already lowered) or the whole text matches it as a mask. An empty
 // word never matches by occurrence.
 bool MatchesWord(std::string_view loweredText, std::string_view word);
+// MatchesWord for any word of the list.
+bool MatchesAnyWord(std::string_view loweredText, const std::vector<std::string>& words);
 
 }  // namespace quillane

@@ -11,8 +11,9 @@ int32_t TodayPacked(TEnv& env) {
   return PackDosDateTime(t);
 }
 
-TSettings::TSettings(TEnv& env) : Filter(std::make_unique<TFilter>(TodayPacked(env))) {
+TSettings::TSettings(TEnv& env) {
   int32_t today = TodayPacked(env);
+  Filter = std::make_unique<TFilter>(today);
   OlderFilesDate = NewerFilesDate = today;
   QuickCheckOlderFilesDate = QuickCheckNewerFilesDate = today;
 }

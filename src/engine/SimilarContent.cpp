@@ -44,11 +44,6 @@ int32_t Search(const int32_t* suffixes, const uint8_t* old, int32_t oldLength, c
   return y;
 }
 
-// Reads up to length bytes at offset, as many as there are.
-int64_t ReadBlock(TReadableFile& file, uint64_t offset, uint8_t* buffer, size_t length) {
-  return file.ReadAt(offset, buffer, length);
-}
-
 }  // namespace
 
 void SuffixArray(const uint8_t* text, int32_t length, int32_t* suffixes, int32_t* rank,
@@ -228,8 +223,8 @@ TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPo
   int64_t count = 0;
   bool tooDifferent = false;
   for (uint64_t offset = 0;; offset += kDiffBlockLength) {
-    int64_t oldLength = ReadBlock(*oldReader, offset, oldBuffer.get(), kDiffBlockLength);
-    int64_t newLength = ReadBlock(*newReader, offset, newBuffer.get(), kDiffBlockLength);
+    int64_t oldLength = oldReader->ReadAt(offset, oldBuffer.get(), kDiffBlockLength);
+    int64_t newLength = newReader->ReadAt(offset, newBuffer.get(), kDiffBlockLength);
     if (oldLength < 0 || newLength < 0) return result;
     if (oldLength == 0 || newLength == 0) break;
     const uint8_t* o = oldBuffer.get();

@@ -19,16 +19,12 @@ std::string WordsSubject(std::string_view path, bool fullPath) {
 }
 
 bool MatchesExcludedNameWords(const TSettings& settings, std::string_view fullPath) {
-  std::string subject = WordsSubject(fullPath, settings.DoNotMarkFolders);
-  for (const std::string& word : settings.ExcludeFileNameWordsList)
-    if (MatchesWord(subject, word)) return true;
-  return false;
+  return MatchesAnyWord(WordsSubject(fullPath, settings.DoNotMarkFolders),
+                        settings.ExcludeFileNameWordsList);
 }
 
 bool IsExcludedFromAutoCheck(const TSettings& s, const TDImage& r) {
-  std::string ext = "*" + r.Ext();
-  for (const std::string& item : s.ExcludeExtList)
-    if (EqualsIgnoringAsciiCase(item, ext)) return true;
+  if (ExtensionListed(s.ExcludeExtList, r.ExtView())) return true;
   if (s.DoNotMarkFileNames && MatchesExcludedNameWords(s, r.FullPath())) return true;
   if (s.DoNotMarkSmallerFileSize && s.SmallerFileSize > 0) {
     int64_t bound = SizeBound(s.SmallerFileSize, s.SmallerFileSizeType);

@@ -118,12 +118,7 @@ bool MeetsQuickCheck(const TSettings& s, const TDImage& r) {
                   return false;
                 }) &&
       criterion(!s.QuickCheckExtList.empty(),
-                [&] {
-                  std::string ext = "*" + r.Ext();
-                  for (const std::string& item : s.QuickCheckExtList)
-                    if (EqualsIgnoringAsciiCase(item, ext)) return true;
-                  return false;
-                }) &&
+                [&] { return ExtensionListed(s.QuickCheckExtList, r.ExtView()); }) &&
       criterion(s.QuickCheckSmallerFiles,
                 [&] {
                   int64_t bound =
@@ -145,10 +140,8 @@ bool MeetsQuickCheck(const TSettings& s, const TDImage& r) {
                   return DosDateBefore(s.QuickCheckNewerFilesDate, r.DateOf(s.QuickDateNewerType));
                 }) &&
       criterion(s.QuickCheckFileNamesBool, [&] {
-        std::string subject = WordsSubject(path, s.QuickMatchFullPath);
-        for (const std::string& word : s.QuickCheckFileNameWordsList)
-          if (MatchesWord(subject, word)) return true;
-        return false;
+        return MatchesAnyWord(WordsSubject(path, s.QuickMatchFullPath),
+                              s.QuickCheckFileNameWordsList);
       });
   return meets && active > 0;
 }

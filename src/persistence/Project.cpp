@@ -15,28 +15,34 @@ namespace {
 // Projects beyond this size are not read (a length prefix can claim up to 4 GiB).
 constexpr size_t kMaxProjectSize = size_t{2} << 30;
 
-// Appends the UTF-16 code units of UTF-8 text to out, XOR-ed alternately.
-void ScrambleInto(std::string& out, std::string_view text, size_t& unitIndex) {
+// Appends the UTF-16 code units of UTF-8 text to out, XOR-ed alternately, the first with
+// kScrambleOdd. The XOR is its own inverse, so this both scrambles and unscrambles. The
+// constants are below 256, so a surrogate pair stays a pair and no other unit becomes one.
+// False when the text is not valid UTF-8 and strict is set; otherwise such a byte becomes
+// U+FFFD (never the case for the text a project is built from).
+bool XorUnits(std::string_view text, std::string& out, bool strict) {
+  size_t unitIndex = 0;
+  auto flip = [&](uint32_t unit) {
+    return unit ^ (unitIndex++ % 2 == 0 ? kScrambleOdd : kScrambleEven);
+  };
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
     size_t n = DecodeUtf8(text, i, cp);
-    if (n == 0) {  // the text is built from encoded pieces; this does not happen
+    if (n == 0) {
+      if (strict) return false;
       cp = 0xFFFD;
       n = 1;
     }
     i += n;
-    auto scramble = [&](uint32_t unit) {
-      return unit ^ (unitIndex++ % 2 == 0 ? kScrambleOdd : kScrambleEven);
-    };
     if (cp >= 0x10000) {
       uint32_t v = cp - 0x10000;
-      uint32_t high = scramble(0xD800 + (v >> 10)), low = scramble(0xDC00 + (v & 0x3FF));
-      // The constants are below 256, so a surrogate pair stays a pair.
+      uint32_t high = flip(0xD800 + (v >> 10)), low = flip(0xDC00 + (v & 0x3FF));
       AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
     } else {
-      AppendUtf8(out, scramble(cp));
+      AppendUtf8(out, flip(cp));
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -46,8 +52,7 @@ std::string ScrambleText(std::string_view xml) {
   out.reserve(xml.size() + 8);
   for (char16_t m : kProjectMarker)
     AppendUtf8(out, m);
-  size_t unit = 0;
-  ScrambleInto(out, xml, unit);
+  XorUnits(xml, out, false);
   return out;
 }
 
@@ -61,26 +66,7 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
   }
   xml.clear();
   xml.reserve(scrambled.size());
-  size_t unitIndex = 0;
-  auto unscramble = [&](uint32_t unit) {
-    return unit ^ (unitIndex++ % 2 == 0 ? kScrambleOdd : kScrambleEven);
-  };
-  for (; i < scrambled.size();) {
-    uint32_t cp = 0;
-    size_t n = DecodeUtf8(scrambled, i, cp);
-    if (n == 0) return false;
-    i += n;
-    if (cp >= 0x10000) {
-      uint32_t v = cp - 0x10000;
-      uint32_t high = unscramble(0xD800 + (v >> 10)), low = unscramble(0xDC00 + (v & 0x3FF));
-      AppendUtf8(xml, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
-    } else {
-      uint32_t unit = unscramble(cp);
-      if (unit >= 0xD800 && unit <= 0xDFFF) return false;
-      AppendUtf8(xml, unit);
-    }
-  }
-  return true;
+  return XorUnits(scrambled.substr(i), xml, true);
 }
 
 std::string ProjectXml(const TDFinder& finder, const TSettings& settings) {

@@ -51,10 +51,11 @@ class EqualContentTest : public ::testing::Test {
  protected:
   EqualContentTest() : walker(env) { settings.FindMode = 0; }
 
-  // Scans the tree and returns the result as text: every group's number, then its files with
-  // their similarities, in order.
+  // Scans the folders (by default the tree) and returns the result as text: every group's
+  // number, then its files (below the first folder) with their similarities, in order.
   std::string Scan(const TCompareMethod* method = nullptr) {
     if (finder.Folders.empty()) finder.Folders = {{tree.Root(), 0}};
+    const std::string root = finder.Folders.front().Path;
     TDFinderThread worker(finder, settings, walker, env);
     worker.MethodOverride = method;
     worker.Execute();
@@ -62,8 +63,7 @@ class EqualContentTest : public ::testing::Test {
     for (const auto& g : finder.Groups) {
       out += "#" + std::to_string(g->Number) + "\n";
       for (const TDImage* r : g->Items)
-        out +=
-            r->FullPath().substr(tree.Root().size()) + " " + std::to_string(r->Similarity) + "\n";
+        out += r->FullPath().substr(root.size()) + " " + std::to_string(r->Similarity) + "\n";
     }
     for (const auto& r : finder.Files)
       EXPECT_NE(r->Group, nullptr);
@@ -261,20 +261,8 @@ TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
         settings.ScanEqualExtOnly = sameExt;
         finder.Folders = {{generated.Root(), 0}};
         if (selfScan) finder.Folders.push_back({generated.Path("self/"), kNoSelfScan});
-        auto run = [&](const TCompareMethod* m) {
-          TDFinderThread worker(finder, settings, walker, env);
-          worker.MethodOverride = m;
-          worker.Execute();
-          std::string out;
-          for (const auto& g : finder.Groups) {
-            out += "#" + std::to_string(g->Number) + "\n";
-            for (const TDImage* r : g->Items)
-              out += r->FullPath() + " " + std::to_string(r->Similarity) + "\n";
-          }
-          return out;
-        };
-        std::string expected = run(&kPairwise);
-        std::string actual = run(nullptr);
+        std::string expected = Scan(&kPairwise);
+        std::string actual = Scan(nullptr);
         EXPECT_EQ(actual, expected)
             << "seed " << seed << " sameExt " << sameExt << " selfScan " << selfScan;
         EXPECT_FALSE(expected.empty());

@@ -260,6 +260,23 @@ std::string Trim(std::string s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// Calls visit with the user id and home folder (with a trailing "/") of every account in the
+// local user database whose home is an absolute path, until visit returns false. The file is
+// read directly: going through the name service would load its modules into every scan for the
+// sake of a list of folders.
+template <typename Visit>
+void ForEachAccount(Visit visit) {
+  FILE* f = fopen("/etc/passwd", "re");
+  if (f == nullptr) return;
+  struct passwd pw, *result = nullptr;
+  char buffer[4096];
+  while (fgetpwent_r(f, &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
+    if (pw.pw_dir == nullptr || pw.pw_dir[0] != '/') continue;
+    if (!visit(pw.pw_uid, WithSlash(pw.pw_dir))) break;
+  }
+  fclose(f);
+}
+
 class PosixEnv : public TEnv {
  public:
   int OpenFolder(const std::string& path, std::unique_ptr<TFolderListing>& listing) override {
@@ -425,38 +442,24 @@ class PosixEnv : public TEnv {
     const char* h = getenv("HOME");
     if (h != nullptr && h[0] == '/') return WithSlash(h);
     // Without $HOME, the account's entry in the local user database.
-    FILE* f = fopen("/etc/passwd", "re");
-    if (f == nullptr) return "";
-    struct passwd pw, *result = nullptr;
-    char buffer[4096];
     std::string home;
-    while (fgetpwent_r(f, &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
-      if (pw.pw_uid == getuid() && pw.pw_dir != nullptr && pw.pw_dir[0] == '/') {
-        home = WithSlash(pw.pw_dir);
-        break;
-      }
-    }
-    fclose(f);
+    ForEachAccount([&](uid_t uid, const std::string& dir) {
+      if (uid != getuid()) return true;
+      home = dir;
+      return false;
+    });
     return home;
   }
 
   std::vector<std::string> OtherUsersHomes() override {
-    // The local user database, read directly: going through the name service would load its
-    // modules into every scan for the sake of a list of folders.
     std::string own = HomeFolder();
     std::set<std::string> homes;
-    FILE* f = fopen("/etc/passwd", "re");
-    if (f == nullptr) return {};
-    struct passwd pw, *result = nullptr;
-    char buffer[4096];
-    while (fgetpwent_r(f, &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
-      if (pw.pw_uid == getuid() || pw.pw_dir == nullptr || pw.pw_dir[0] != '/') continue;
-      std::string home = WithSlash(pw.pw_dir);
+    ForEachAccount([&](uid_t uid, const std::string& home) {
       // An account whose home is "/" or an ancestor of ours would hide our own files.
-      if (home == "/" || own.compare(0, home.size(), home) == 0) continue;
-      homes.insert(home);
-    }
-    fclose(f);
+      if (uid != getuid() && home != "/" && own.compare(0, home.size(), home) != 0)
+        homes.insert(home);
+      return true;
+    });
     return {homes.begin(), homes.end()};
   }
 
