@@ -303,7 +303,9 @@ TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
           "; Message: " + ErrorText(failed->second) + " )");
     } else if (dealt.count(&r) != 0) {
       ++outcome.Handled;
-      if (action != paCopy) {
+      // After Copy every record stays, except that of a file found missing: it has already left
+      // its group.
+      if (action != paCopy || r.Group == nullptr) {
         LeaveGroup(r);
         leaving.push_back(&r);
       }

@@ -180,6 +180,24 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
   EXPECT_NE(names.find("m3.txt*"), std::string::npos);
 }
 
+TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
+  tree.Write("src/keep.txt", "same");
+  tree.Write("src/m1.txt", "same");
+  tree.Write("src/m2.txt", "same");
+  Scan();
+  tree.Remove("src/m1.txt");
+  settings.MoveToFolder = tree.Path("target");
+  tree.Folder("target");
+  TActionOutcome o = Run(paCopy);
+  EXPECT_EQ(o.Handled, 2u) << log;
+  EXPECT_TRUE(Exists(tree.Path("target") + tree.Path("src/m2.txt")));
+  // The copied file keeps its record and its mark; the missing one is gone from the results
+  // and no longer counts as marked.
+  EXPECT_EQ(Names(), "keep.txt m2.txt* | ");
+  EXPECT_EQ(finder.Files.size(), 2u);
+  EXPECT_EQ(MarkedCount(finder), 1u);
+}
+
 TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
   tree.Write("src/keep.txt", "same");
   tree.Write("src/m1.txt", "same");
