@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build make pkgconf
   # core libraries
-  libxxhash-dev libpugixml-dev
+  libxxhash-dev libpugixml-dev libexpat1-dev
   # tests and benchmarks
   libgtest-dev
   # sanitizer and fuzzer runtimes (CI builds with clang as well)

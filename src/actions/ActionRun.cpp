@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
+#include "actions/ActionChecks.h"
 #include "actions/FileHelpers.h"
-#include "engine/DosDateTime.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
 #include "engine/ThreadPool.h"
@@ -28,6 +27,15 @@ const char* ActionWord(int action) {
   }
 }
 
+std::string WithTrashName(std::string text, const std::string& trashName) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Recycle Bin", trashName},
+                                 {"recycle bin", LowerAscii(trashName)}}) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 std::optional<std::string> WholeGroupWarning(const TDFinder& finder) {
   std::string groups = finder.FullyMarkedGroups();
   if (groups.empty()) return std::nullopt;
@@ -35,14 +43,14 @@ std::optional<std::string> WholeGroupWarning(const TDFinder& finder) {
          "Do you still want to continue?";
 }
 
-std::optional<std::string> RecycleAdvice(int action) {
+std::optional<std::string> RecycleAdvice(int action, const std::string& trashName) {
   if (action != paDelete && action != paMove) return std::nullopt;
-  return "We reccomend you to use the Recycle Bin to move/delete the files.\r\nIf you have deleted "
-         "something by mistake you can easily restore it.\r\nOnce you are sure that the deleted "
-         "files "
-         "are not needed,\r\nyou can permanently delete them by emptying the recycle "
-         "bin.\r\n\r\nDo "
-         "you still want to continue?";
+  return WithTrashName(
+      "We reccomend you to use the Recycle Bin to move/delete the files.\r\nIf you have deleted "
+      "something by mistake you can easily restore it.\r\nOnce you are sure that the deleted "
+      "files are not needed,\r\nyou can permanently delete them by emptying the recycle "
+      "bin.\r\n\r\nDo you still want to continue?",
+      trashName);
 }
 
 size_t MarkedCount(const TDFinder& finder) {
@@ -51,10 +59,12 @@ size_t MarkedCount(const TDFinder& finder) {
                     [](const std::unique_ptr<TDImage>& r) { return r->State != 0; }));
 }
 
-std::string PerformQuestion(int action, const std::string& targetFolder) {
+std::string PerformQuestion(int action, const std::string& targetFolder,
+                            const std::string& trashName) {
   switch (action) {
     case paRecycle:
-      return "Do you want to delete all checked files to the Recycle Bin?";
+      return WithTrashName("Do you want to delete all checked files to the Recycle Bin?",
+                           trashName);
     case paDelete:
       return "Do you want to delete permanently all checked files?";
     case paMove:
@@ -71,27 +81,131 @@ namespace {
 
 constexpr const char* kErrorCodesPage = "https://man7.org/linux/man-pages/man3/errno.3.html";
 
-// The failures the transfer tasks report, by path.
-struct TFailures {
-  std::mutex Lock;
-  std::map<std::string, int> Codes;
-  void Add(const std::string& path, int code) {
-    std::lock_guard<std::mutex> guard(Lock);
-    Codes.emplace(path, code);
-  }
+// What became of one step.
+struct TStepResult {
+  enum TState : uint8_t {
+    Pending,
+    Done,     // dealt with
+    Missing,  // the file was gone
+    Failed,   // a system call failed: Code
+    Refused,  // a check left it alone: Line says why
+    Skipped,  // the plan left it alone
+  };
+  TState State = Pending;
+  int Code = 0;
+  std::string Line;      // the line for the log (Missing, Refused, Skipped, a failed link)
+  bool Emptied = false;  // its folder may have been left empty
 };
 
-void Say(const std::function<void(const std::string&)>& f, const std::string& text) {
-  if (f) f(text);
+// Reports the steps' results in the plan's order, whichever thread finishes them.
+class TReporter {
+ public:
+  TReporter(const TActionPlan& plan, const TActionHooks& hooks)
+      : plan_(plan), hooks_(hooks), results_(plan.Steps.size()) {}
+
+  void Complete(size_t i, TStepResult result) {
+    std::lock_guard<std::mutex> guard(lock_);
+    results_[i] = std::move(result);
+    while (next_ < results_.size() && results_[next_].State != TStepResult::Pending)
+      Emit(next_++);
+  }
+  // After the run: the results, steps not reached still Pending.
+  const std::vector<TStepResult>& Results() const { return results_; }
+
+ private:
+  void Emit(size_t i) {
+    const TActionStep& step = plan_.Steps[i];
+    const TStepResult& r = results_[i];
+    if (!step.Notice.empty() && r.State != TStepResult::Skipped) Log(step.Notice);
+    if (!r.Line.empty()) Log(r.Line);
+    if (r.State == TStepResult::Done && hooks_.Done) hooks_.Done(step);
+  }
+  void Log(const std::string& line) {
+    if (hooks_.Log) hooks_.Log(line);
+  }
+
+  const TActionPlan& plan_;
+  const TActionHooks& hooks_;
+  std::mutex lock_;
+  std::vector<TStepResult> results_;  // GUARDED_BY(lock_)
+  size_t next_ = 0;                   // GUARDED_BY(lock_)
+};
+
+std::string StatusText(int action, size_t done, size_t total) {
+  const char* verb = action == paMove   ? "Moving"
+                     : action == paCopy ? "Copying"
+                     : action == paLink ? "Linking"
+                                        : "Deleting";
+  char status[96];
+  std::snprintf(status, sizeof status, "%s file... (%zu/%zu)", verb, done, total);
+  return status;
 }
 
-std::string Format(const char* format, const std::string& a, const std::string& b) {
-  std::string out = format;
-  size_t at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, a);
-  at = out.find("%s", at == std::string::npos ? 0 : at + a.size());
-  if (at != std::string::npos) out.replace(at, 2, b);
-  return out;
+std::string ErrorLine(int code) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
+  return std::string(" ( Error code: 0x") + hex + "; Message: " + ErrorText(code) + " )";
+}
+
+// Takes one step: the checks, then the action.
+TStepResult TakeStep(const TActionStep& step, const TActionPlan& plan, TActionChecks& checks,
+                     TEnv& env) {
+  TStepResult result;
+  TCheckedFile file = checks.Check(step);
+  if (file.Verdict == TVerdict::Missing) {
+    result.State = TStepResult::Missing;
+    result.Line = "File not found: " + step.Source;
+    return result;
+  }
+  if (file.Verdict == TVerdict::Refused) {
+    result.State = file.Code != 0 ? TStepResult::Failed : TStepResult::Refused;
+    result.Code = file.Code;
+    result.Line = file.Message;
+    return result;
+  }
+  int err = 0;
+  switch (step.Kind) {
+    case TStepKind::Trash:
+      err = TrashCheckedFile(env, file);
+      break;
+    case TStepKind::Delete:
+      err = DeleteCheckedFile(file);
+      break;
+    case TStepKind::Move:
+    case TStepKind::Copy: {
+      std::unique_ptr<TFolderHandle> to;
+      std::string name, failedFolder;
+      err = OpenTargetFolder(env, plan.TargetFolder, step.Target, to, name, failedFolder);
+      if (err != 0) {
+        result.State = TStepResult::Refused;
+        result.Line = "Left alone, the target folder " + failedFolder + " cannot be made" +
+                      ErrorLine(err) + ": " + step.Source;
+        return result;
+      }
+      err = step.Kind == TStepKind::Move ? MoveCheckedFile(file, *to, name)
+                                         : CopyCheckedFile(file, *to, name);
+      break;
+    }
+    case TStepKind::Link:
+      err = LinkCheckedFile(file, step.Target);
+      if (err > 0)
+        result.Line = "Error while creating symboilc links of file " + step.Source + " to " +
+                      step.Target + ".";
+      break;
+    case TStepKind::Skip:
+      break;
+  }
+  if (err == 0) {
+    result.State = TStepResult::Done;
+    result.Emptied = step.Kind != TStepKind::Copy && step.Kind != TStepKind::Link;
+  } else if (err == kFileChanged) {
+    result.State = TStepResult::Refused;
+    result.Line = "File changed while it was being handled: " + step.Source;
+  } else {
+    result.State = TStepResult::Failed;
+    result.Code = err;
+  }
+  return result;
 }
 
 void LeaveGroup(TDImage& r) {
@@ -100,29 +214,20 @@ void LeaveGroup(TDImage& r) {
   r.Group = nullptr;
 }
 
-// Whether the file is still the one the scan recorded: same size, same last-write time.
-bool Unchanged(const TDImage& r, const TFileInfo& now) {
-  return now.Size == r.Size && DosDateTimeFromUtc(now.ModifiedUtc) == r.Modified;
-}
-
-// Removes the folders the run left empty, walking up from each, never a folder-list entry
-// itself nor anything above one.
-void DeleteEmptyFolders(TEnv& env, const TDFinder& finder, const std::set<std::string>& folders) {
+// Removes the folders the run left empty, walking up from each: only folders below a scanned
+// folder reached without a followed link, never a scanned folder itself.
+void DeleteEmptyFolders(TFileReach& reach, const std::set<std::string>& folders) {
   // The deepest first, so that a parent is tried after its children.
   std::vector<std::string> order(folders.begin(), folders.end());
   std::sort(order.begin(), order.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   std::set<std::string> tried;
   for (std::string folder : order) {
-    while (true) {
-      folder = WithTrailingSlash(folder);
-      bool insideAnEntry = false, isAnEntry = false;
-      for (const TScanFolder& f : finder.Folders) {
-        if (folder == f.Path) isAnEntry = true;
-        if (IsPathUnder(folder, f.Path)) insideAnEntry = true;
-      }
-      if (isAnEntry || !insideAnEntry || !tried.insert(folder).second) break;
-      if (env.RemoveFolder(folder) != 0) break;  // not empty: its parents are not either
+    while (tried.insert(WithTrailingSlash(folder)).second) {
+      std::unique_ptr<TFolderHandle> parent;
+      std::string name;
+      if (reach.OpenParentOfFolder(folder, parent, name) != 0) break;
+      if (parent->RemoveSubfolder(name) != 0) break;  // not empty: its parents are not either
       folder = ParentFolder(folder);
     }
   }
@@ -130,64 +235,68 @@ void DeleteEmptyFolders(TEnv& env, const TDFinder& finder, const std::set<std::s
 
 }  // namespace
 
-TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
-                         const TActionHooks& hooks) {
+TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSettings& settings,
+                         TEnv& env, const TActionHooks& hooks) {
   TActionOutcome outcome;
-  const int action = settings.PerformAction;
+  const int action = plan.Action;
   const std::string word = ActionWord(action);
-  auto log = [&](const std::string& line) { Say(hooks.Log, line); };
+  auto log = [&](const std::string& line) {
+    if (hooks.Log) hooks.Log(line);
+  };
   auto confirm = [&](const std::string& q) { return hooks.Confirm && hooks.Confirm(q); };
 
-  // 2. The trash.
+  // The trash.
   if (action == paRecycle) {
+    const std::string trash = env.TrashName();
     if (!AllOnFixedDrives(env, finder) &&
-        !confirm("Some of the files you're trying to delete are on removable media or network "
-                 "drives.\r\nSuch files cannot be deleted to the Recycle Bin and will be deleted "
-                 "permanently.\r\n\r\nDo you want to continue?"))
+        !confirm(WithTrashName(
+            "Some of the files you're trying to delete are on removable media or network "
+            "drives.\r\nSuch files cannot be deleted to the Recycle Bin and will be deleted "
+            "permanently.\r\n\r\nDo you want to continue?",
+            trash)))
       return outcome;
     while (!RecycleBinHasRoom(env, finder)) {
       if (!hooks.Retry ||
-          !hooks.Retry("You don't have enough space in your Recycle Bin to delete "
-                       "the files.\r\nIncrease the Recycle Bin size and try again."))
+          !hooks.Retry(WithTrashName("You don't have enough space in your Recycle Bin to delete "
+                                     "the files.\r\nIncrease the Recycle Bin size and try again.",
+                                     trash)))
         return outcome;
     }
   }
 
-  // 3-5. The target and its room.
-  const std::string target = TrimBlanks(settings.MoveToFolder);
+  // The target and its room.
+  const bool transfer = action == paMove || action == paCopy;
+  const std::string& target = plan.TargetFolder;
+  const std::string shown = TrimBlanks(settings.MoveToFolder);  // as the user gave it
   uint64_t targetDevice = 0;
   int64_t free = -1;
-  if (action == paMove || action == paCopy) {
+  if (transfer) {
     TFileInfo info;
     if (target.empty() || env.Stat(target, true, info) != 0 || info.Kind != TEntryKind::Folder) {
-      log("Target folder " + target + " doesn't exist!");
+      log("Target folder " + shown + " doesn't exist!");
       return outcome;
     }
     targetDevice = info.Device;
     if (env.FreeSpace(target, free) != 0) free = -1;
   }
   int64_t need = 0;
-  for (const auto& g : finder.Groups) {
-    for (const TDImage* r : g->Items) {
-      if (r->State == 0) continue;
-      ++outcome.Total;
-      if (action != paMove && action != paCopy) continue;
-      TFileInfo info;
-      if (env.Stat(r->FullPath(), false, info) != 0) continue;
-      if (action == paCopy || info.Device != targetDevice) need += r->Size;
-    }
+  outcome.Total = plan.Steps.size();
+  for (const TActionStep& step : plan.Steps) {
+    if (!transfer || step.Kind == TStepKind::Skip) continue;
+    TFileInfo info;
+    if (env.Stat(step.Source, false, info) != 0) continue;
+    if (action == paCopy || info.Device != targetDevice) need += step.Record->Size;
   }
-  if ((action == paMove || action == paCopy) && free >= 0 && free < need) {
-    log("Not enough free disk space on drive " + target + ": !");
+  if (transfer && free >= 0 && free < need) {
+    log("Not enough free disk space on drive " + shown + ": !");
     return outcome;
   }
   outcome.Ran = true;
 
-  // 6-8. Every marked file: transfers on the pool, links here.
-  auto failures = std::make_shared<TFailures>();
-  std::unordered_set<const TDImage*> dealt;
-  std::unordered_set<std::string> usedNames;
-  std::set<std::string> emptiedFolders;
+  // Every file: the checks and the action on the pool (links here, one at a time), results
+  // reported in the plan's order. The results themselves stay untouched until the end.
+  TActionChecks checks(env, finder, plan.EqualContent);
+  TReporter reporter(plan, hooks);
   size_t done = 0;
   {
     TThreadPool::TOptions options;
@@ -195,127 +304,74 @@ TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
     options.Priority = settings.Priority;
     options.Mode = TThreadPool::TMode::Transfer;
     TThreadPool pool(env, options);
-    TEnv* envp = &env;
-    bool stopped = false;
-    for (const auto& g : finder.Groups) {
-      if (stopped) break;
-      std::vector<TDImage*> members = g->Items;  // the walk outlives removals from the group
-      for (size_t k = members.size(); k-- > 0;) {
-        if (hooks.Stop && hooks.Stop()) {
-          stopped = true;
-          break;
-        }
-        TDImage& r = *members[k];
-        if (r.State == 0) continue;
-        ++done;
-        if (hooks.Progress) hooks.Progress(done, outcome.Total);
-        const std::string path = r.FullPath();
-        TFileInfo now;
-        if (env.Stat(path, false, now) != 0) {
-          log("File not found: " + path);
-          LeaveGroup(r);
-          dealt.insert(&r);
-          continue;
-        }
-        if (action != paCopy && !Unchanged(r, now)) {
-          log("File changed since the scan: " + path);
-          continue;
-        }
-        char status[96];
-        if (action == paRecycle || action == paDelete) {
-          std::snprintf(status, sizeof status, "Deleting file... (%zu/%zu)", done, outcome.Total);
-          Say(hooks.Status, status);
-          bool toTrash = action == paRecycle;
-          pool.Queue([envp, failures, path, toTrash] {
-            if (int code = DiscardFile(*envp, path, toTrash); code != 0) failures->Add(path, code);
-          });
-          dealt.insert(&r);
-          emptiedFolders.insert(std::string(r.Folder()));
-        } else if (action == paMove || action == paCopy) {
-          std::snprintf(status, sizeof status, "%s file... (%zu/%zu)",
-                        action == paMove ? "Moving" : "Copying", done, outcome.Total);
-          Say(hooks.Status, status);
-          TTargetPath t = TargetPathFor(path, target, settings.KeepFolderStructure, usedNames);
-          if (t.Renamed)
-            log(Format("File %s already exists in target location - renmed to %s",
-                       std::string(r.Name()), t.Path.substr(t.Path.rfind('/') + 1)));
-          if (env.CreateFolders(ParentFolder(t.Path)) != 0) continue;  // skipped silently
-          bool move = action == paMove;
-          std::string to = t.Path;
-          pool.Queue([envp, failures, path, to, move] {
-            int code = move ? MoveFileTo(*envp, path, to) : CopyFileTo(*envp, path, to);
-            if (code != 0) failures->Add(path, code);
-          });
-          dealt.insert(&r);
-          if (move) emptiedFolders.insert(std::string(r.Folder()));
-        } else {
-          // The link points at the group's first unmarked file, which must still be the file
-          // the scan saw.
-          const TDImage* kept = nullptr;
-          for (const TDImage* m : g->Items)
-            if (m->State == 0) {
-              kept = m;
-              break;
-            }
-          if (kept == nullptr) {
-            char line[128];
-            std::snprintf(line, sizeof line,
-                          "Group %d doesn't contain an unchecked file to create symboilc links to.",
-                          g->Number);
-            log(line);
-            continue;
-          }
-          TFileInfo keptNow;
-          if (env.Stat(kept->FullPath(), false, keptNow) != 0 || keptNow.Kind != TEntryKind::File ||
-              keptNow.Size != kept->Size) {
-            log("File changed since the scan: " + kept->FullPath());
-            continue;
-          }
-          if (int code = CreateFileLink(env, path, kept->FullPath()); code != 0) {
-            failures->Add(path, code);
-            log(Format("Error while creating symboilc links of file %s to %s.", path,
-                       kept->FullPath()));
-          }
-          dealt.insert(&r);
-        }
+    for (size_t i = 0; i < plan.Steps.size(); ++i) {
+      if (hooks.Stop && hooks.Stop()) break;
+      const TActionStep& step = plan.Steps[i];
+      ++done;
+      if (hooks.Progress) hooks.Progress(done, outcome.Total);
+      if (step.Kind == TStepKind::Skip) {
+        TStepResult skipped;
+        skipped.State = TStepResult::Skipped;
+        skipped.Line = SkipLogLine(step);
+        reporter.Complete(i, std::move(skipped));
+        continue;
       }
+      if (hooks.Status) hooks.Status(StatusText(action, done, outcome.Total));
+      if (step.Kind == TStepKind::Link) {
+        reporter.Complete(i, TakeStep(step, plan, checks, env));
+        continue;
+      }
+      pool.Queue([&, i] { reporter.Complete(i, TakeStep(plan.Steps[i], plan, checks, env)); });
     }
-  }  // waits for every transfer
-  if (settings.DeleteEmptyFolders &&
-      (action == paRecycle || action == paDelete || action == paMove))
-    DeleteEmptyFolders(env, finder, emptiedFolders);
+  }  // waits for every task
 
-  Say(hooks.Status, word + " operation completed.");
+  const std::vector<TStepResult>& results = reporter.Results();
+  if (settings.DeleteEmptyFolders && action != paCopy && action != paLink) {
+    std::set<std::string> emptied;
+    for (size_t i = 0; i < results.size(); ++i)
+      if (results[i].Emptied) emptied.insert(std::string(plan.Steps[i].Record->Folder()));
+    DeleteEmptyFolders(checks.Reach(), emptied);
+  }
+
+  if (hooks.Status) hooks.Status(word + " operation completed.");
   if (hooks.Progress) hooks.Progress(0, outcome.Total);
 
-  // 10. Results: failures stay marked, dealt-with files leave (not after Copy).
+  // The results: failures stay marked, dealt-with files leave (not after Copy).
+  std::unordered_map<const TDImage*, size_t> stepOf;
+  for (size_t i = 0; i < plan.Steps.size(); ++i)
+    stepOf.emplace(plan.Steps[i].Record, i);
   std::string lowerWord = LowerAscii(word);
   std::vector<const TDImage*> leaving;
-  for (size_t i = finder.Files.size(); i-- > 0;) {
-    TDImage& r = *finder.Files[i];
-    if (r.State == 0) continue;
-    auto failed = failures->Codes.find(r.FullPath());
-    if (failed != failures->Codes.end()) {
-      ++outcome.Failed;
-      char code[16];
-      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(failed->second));
-      log("Cannot " + lowerWord + " file: " + r.FullPath() + " ( Error code: 0x" + code +
-          "; Message: " + ErrorText(failed->second) + " )");
-    } else if (dealt.count(&r) != 0) {
-      ++outcome.Handled;
-      // After Copy every record stays, except that of a file found missing: it has already left
-      // its group.
-      if (action != paCopy || r.Group == nullptr) {
-        LeaveGroup(r);
-        leaving.push_back(&r);
-      }
+  for (size_t k = finder.Files.size(); k-- > 0;) {
+    TDImage& r = *finder.Files[k];
+    auto found = stepOf.find(&r);
+    if (found == stepOf.end()) continue;
+    const TStepResult& result = results[found->second];
+    switch (result.State) {
+      case TStepResult::Failed:
+        ++outcome.Failed;
+        log("Cannot " + lowerWord + " file: " + r.FullPath() + ErrorLine(result.Code));
+        break;
+      case TStepResult::Refused:
+        ++outcome.Failed;
+        break;
+      case TStepResult::Done:
+      case TStepResult::Missing:
+        ++outcome.Handled;
+        if (action != paCopy || result.State == TStepResult::Missing) {
+          LeaveGroup(r);
+          leaving.push_back(&r);
+        }
+        break;
+      default:
+        ++outcome.Left;
     }
   }
   std::sort(leaving.begin(), leaving.end());
   finder.RemoveFiles(
       [&](const TDImage& r) { return std::binary_search(leaving.begin(), leaving.end(), &r); });
 
-  // 11. Summary.
+  // Summary.
   if (outcome.Failed == 0) {
     log("Operation complete.");
   } else {
@@ -327,6 +383,11 @@ TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
     log(kErrorCodesPage);
   }
   return outcome;
+}
+
+TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
+                         const TActionHooks& hooks) {
+  return RunAction(finder, PlanAction(finder, settings), settings, env, hooks);
 }
 
 }  // namespace quillane

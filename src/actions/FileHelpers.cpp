@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "actions/ActionChecks.h"
 #include "engine/Text.h"
 
 namespace quillane {
@@ -14,21 +15,28 @@ std::string HomeTrash(TEnv& env) {
   return data + "Trash/";
 }
 
-int DiscardFile(TEnv& env, const std::string& path, bool toTrash) {
-  return toTrash ? env.MoveToTrash(path, HomeTrash(env)) : env.DeleteFile(path);
+namespace {
+
+// The temporary name of a file being made beside name.
+std::string TemporaryName(const std::string& name, const char* kind, int attempt) {
+  std::string temp = "." + name + "." + kind + "-" + std::to_string(attempt);
+  if (temp.size() > 255) temp = ".quillane-" + std::string(kind) + "-" + std::to_string(attempt);
+  return temp;
 }
 
-int CopyFileTo(TEnv& env, const std::string& source, const std::string& target) {
-  TFileInfo info;
-  if (int err = env.Stat(source, false, info); err != 0) return err;
-  if (info.Kind != TEntryKind::File) return EINVAL;
-  TFileInfo existing;
-  if (env.Stat(target, false, existing) == 0) return EEXIST;  // early; the commit checks again
+// Writes a copy of the checked file as toName in folder to; info receives the copy's own
+// identity. The copy is kept only when the source did not change while it was read.
+int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& toName, TFileInfo& copy) {
   std::unique_ptr<TReadableFile> reader;
-  if (int err = env.OpenForReading(source, reader); err != 0) return err;
+  if (int err = file.Folder->OpenEntryForReading(file.Name, reader); err != 0) return err;
+  TFileInfo before;
+  if (int err = reader->Info(before); err != 0) return err;
+  if (!TActionChecks::SameState(before, file.Info)) return kFileChanged;
+  TFileInfo existing;
+  if (to.StatEntry(toName, existing) == 0) return EEXIST;  // early; the commit checks again
   reader->AdviseSequential();
   std::unique_ptr<TAtomicFile> writer;
-  if (int err = env.CreateAtomicFile(target, writer); err != 0) return err;
+  if (int err = to.CreateAtomicEntry(toName, writer); err != 0) return err;
   std::string buffer(1 << 20, '\0');
   for (uint64_t offset = 0;;) {
     int64_t n = reader->ReadAt(offset, buffer.data(), buffer.size());
@@ -38,31 +46,87 @@ int CopyFileTo(TEnv& env, const std::string& source, const std::string& target) 
       return err;
     offset += static_cast<uint64_t>(n);
   }
-  if (int err = writer->CopyAttributes(info); err != 0) return err;
+  std::vector<TExtendedAttribute> attributes;
+  if (int err = reader->ExtendedAttributes(attributes); err != 0) return err;
+  if (int err = writer->CopyAttributes(before); err != 0) return err;
+  writer->SetExtendedAttributes(attributes);
+  TFileInfo after;
+  if (int err = reader->Info(after); err != 0) return err;
+  if (!TActionChecks::SameState(after, before)) return kFileChanged;
+  if (int err = writer->Info(copy); err != 0) return err;
   // Only a complete, flushed copy gets the final name, and never over another file.
   return writer->CommitNoReplace();
 }
 
-int MoveFileTo(TEnv& env, const std::string& source, const std::string& target) {
-  int err = env.RenameNoReplace(source, target);
-  if (err != EXDEV) return err;
-  if ((err = CopyFileTo(env, source, target)) != 0) return err;
-  return env.DeleteFile(source);
+}  // namespace
+
+int TrashCheckedFile(TEnv& env, TCheckedFile& file) {
+  if (!TActionChecks::StillTheSame(file)) return kFileChanged;
+  return file.Folder->MoveEntryToTrash(file.Name, HomeTrash(env));
 }
 
-int CreateFileLink(TEnv& env, const std::string& linkPath, const std::string& target) {
-  size_t slash = linkPath.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : linkPath.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? linkPath : linkPath.substr(slash + 1);
+int DeleteCheckedFile(TCheckedFile& file) {
+  if (!TActionChecks::StillTheSame(file)) return kFileChanged;
+  return file.Folder->RemoveEntry(file.Name);
+}
+
+int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& target,
+                     std::unique_ptr<TFolderHandle>& folder, std::string& name,
+                     std::string& failedFolder) {
+  failedFolder = root;
+  if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) return EINVAL;
+  std::unique_ptr<TFolderHandle> current;
+  if (int err = env.OpenFolderHandle(root, current); err != 0) return err;
+  std::string relative = target.substr(root.size());
+  size_t start = 0;
+  for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+    std::string part = relative.substr(start, slash - start);
+    failedFolder = root + relative.substr(0, slash);
+    std::unique_ptr<TFolderHandle> next;
+    int err = current->OpenBeneath(part, next);
+    if (err == ENOENT) {
+      err = current->CreateSubfolder(part);
+      if (err == 0 || err == EEXIST) err = current->OpenBeneath(part, next);
+    }
+    if (err != 0) return err;
+    current = std::move(next);
+  }
+  name = relative.substr(start);
+  folder = std::move(current);
+  return 0;
+}
+
+int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName) {
+  TFileInfo copy;
+  return CopyEntry(file, to, toName, copy);
+}
+
+int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName) {
+  if (!TActionChecks::StillTheSame(file)) return kFileChanged;
+  int err = file.Folder->RenameEntry(file.Name, to, toName, false);
+  if (err != EXDEV) return err;
+  TFileInfo copy;
+  if ((err = CopyEntry(file, to, toName, copy)) != 0) return err;
+  // The source goes only when it is still exactly what was copied.
+  if (TActionChecks::StillTheSame(file)) return file.Folder->RemoveEntry(file.Name);
+  TFileInfo now;
+  if (to.StatEntry(toName, now) == 0 && now.Device == copy.Device && now.Inode == copy.Inode)
+    to.RemoveEntry(toName);
+  return kFileChanged;
+}
+
+int LinkCheckedFile(TCheckedFile& file, const std::string& target) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string temp = folder + "." + name + ".link-" + std::to_string(attempt);
-    if (temp.size() - folder.size() > 255)
-      temp = folder + ".quillane-link-" + std::to_string(attempt);
-    int err = env.CreateSymlink(temp, target);
+    std::string temp = TemporaryName(file.Name, "link", attempt);
+    int err = file.Folder->CreateSymlink(temp, target);
     if (err == EEXIST) continue;
     if (err != 0) return err;
-    err = env.RenameReplace(temp, linkPath);
-    if (err != 0) env.DeleteFile(temp);  // the file itself is untouched
+    if (!TActionChecks::StillTheSame(file)) {
+      file.Folder->RemoveEntry(temp);
+      return kFileChanged;
+    }
+    err = file.Folder->RenameEntry(temp, *file.Folder, file.Name, true);
+    if (err != 0) file.Folder->RemoveEntry(temp);  // the file itself is untouched
     return err;
   }
   return EEXIST;

@@ -15,16 +15,31 @@ namespace quillane {
 // The user's home trash: "Trash/" in the XDG data home.
 std::string HomeTrash(TEnv& env);
 
+struct TCheckedFile;
+
+// The actions on a file that passed the checks of ActionChecks.h. Each first makes sure the
+// name still holds the very file checked (kFileChanged otherwise) and returns 0, an errno
+// value or kFileChanged; none throws.
+
 // To the trash (never a permanent delete: a file no trash can take fails), or deleted.
-int DiscardFile(TEnv& env, const std::string& path, bool toTrash);
+int TrashCheckedFile(TEnv& env, TCheckedFile& file);
+int DeleteCheckedFile(TCheckedFile& file);
+// Opens the folder of target below the target folder root (ending with "/"), creating missing
+// folders, through no symbolic link; the name of the target file in it goes to name. On a
+// failure, failedFolder names the folder that could not be opened or created.
+int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& target,
+                     std::unique_ptr<TFolderHandle>& folder, std::string& name,
+                     std::string& failedFolder);
 // Never replaces an existing target. Within a file system a rename; across file systems a copy
-// under a temporary name in the target folder, flushed and then renamed into place, and only
-// then is the source removed. Times and permissions are kept.
-int MoveFileTo(TEnv& env, const std::string& source, const std::string& target);
-int CopyFileTo(TEnv& env, const std::string& source, const std::string& target);
-// Replaces the file at linkPath by a symbolic link to target: the link is made under a
-// temporary name beside it and renamed over the file, so a failure leaves the file as it was.
-int CreateFileLink(TEnv& env, const std::string& linkPath, const std::string& target);
+// under a temporary name in the target folder, flushed with that folder, and the source is
+// removed only when it is still exactly what was copied (otherwise the copy goes and the source
+// stays: kFileChanged). Owner (where permitted), permissions, times and extended attributes
+// travel with the file. A copy of a file that changes while it is read is not kept either.
+int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName);
+int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName);
+// Replaces the file by a symbolic link to target: the link is made under a temporary name beside
+// it and renamed over the file, so a failure leaves the file as it was.
+int LinkCheckedFile(TCheckedFile& file, const std::string& target);
 
 // Whether every marked file's trash can take it. The trash of a file lies on the file's own
 // file system and files are renamed into it, never copied, so no room is needed on another

@@ -53,7 +53,7 @@ void RemoveGroupsOf(TDFinder& finder, const std::vector<TDImage*>& selection) {
 
 void DeleteFromDisk(TEnv& env, TDFinder& finder, const std::vector<TDImage*>& selection) {
   for (const TDImage* r : selection)
-    DiscardFile(env, r->FullPath(), true);
+    env.MoveToTrash(r->FullPath(), HomeTrash(env));
   RemoveRecords(finder, selection);
 }
 

@@ -6,15 +6,18 @@
 namespace quillane {
 
 int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io) {
-  std::string error;
-  auto parsed = ParseCommandLine(args, error);
+  std::string error, command;
+  auto parsed = ParseCommandLine(args, error, &command);
   if (!parsed) {
-    std::fprintf(io.Err, "quillane-cli: %s\n\n%s", error.c_str(), kUsageText);
+    // One line and where to look, not the whole text.
+    std::string help =
+        command.empty() ? "quillane-cli --help" : "quillane-cli " + command + " --help";
+    std::fprintf(io.Err, "quillane-cli: %s\nTry '%s'.\n", error.c_str(), help.c_str());
     return 2;
   }
   switch (parsed->Command) {
     case TCommand::Help:
-      std::fputs(kUsageText, io.Out);
+      std::fputs(CommandHelp(parsed->HelpTopic).c_str(), io.Out);
       return 0;
     case TCommand::Version:
       std::fprintf(io.Out, "quillane-cli %s\n", kVersionText);

@@ -8,14 +8,19 @@
 
 namespace quillane {
 
-const char* const kUsageText =
+namespace {
+
+const char* const kSynopsis =
     "Usage:\n"
     "  quillane-cli scan [options] FOLDER...\n"
     "  quillane-cli open PROJECT.qwpj [--export LIST] [--date-type TYPE] [--settings]\n"
+    "                    [--print0 | --json] [--omit-first]\n"
     "  quillane-cli act PROJECT.qwpj --action trash|delete|move|copy|link [--target DIR]\n"
-    "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes]\n"
-    "  quillane-cli --version | --help\n"
-    "\n"
+    "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes] [--settings]\n"
+    "  quillane-cli COMMAND --help\n"
+    "  quillane-cli --version | --help\n";
+
+const char* const kScanOptions =
     "Scan options:\n"
     "  --method equal|similar|names|size   compare method, default equal\n"
     "  --similarity PCT                    30-100, default 95 (similar and names)\n"
@@ -29,14 +34,17 @@ const char* const kUsageText =
     "                                      scanned too)\n"
     "  --exclude-from-autocheck FOLDER     never mark files of FOLDER by rule (repeatable;\n"
     "                                      FOLDER is scanned too)\n"
-    "  --date-type created|modified|accessed  the date the exports show\n"
+    "  --date-type created|modified|accessed  the date the exports and date rules use\n"
     "  --export LIST                       write the result to the files of LIST, separated\n"
     "                                      by \";\" (.csv, .xml, .qwpj); {DATE} and {TIME}\n"
     "                                      are expanded\n"
     "  --settings                          start from your stored settings, not the defaults\n"
     "  --sort COLUMN[:desc]                order groups and files by name, folder, size,\n"
     "                                      created, modified, accessed, similarity or group\n"
-    "\n"
+    "  --log                               write the scan log to the documents folder\n"
+    "  --quiet                             no progress line\n";
+
+const char* const kMarkingOptions =
     "Marking (marked files are printed with a leading *):\n"
     "  --autocheck RULE                    mark all but one file of each group: older, newer,\n"
     "                                      smaller, bigger, shorter-name, longer-name,\n"
@@ -44,8 +52,9 @@ const char* const kUsageText =
     "  --keep-ext .raw,.psd                never mark files with these extensions\n"
     "  --keep-words WORDS                  never mark files whose names hold a word (copy|bak)\n"
     "  --keep-smaller SIZE                 never mark files smaller than SIZE (10, 10K, 10M)\n"
-    "  --keep-bigger SIZE                  never mark files bigger than SIZE\n"
-    "\n"
+    "  --keep-bigger SIZE                  never mark files bigger than SIZE\n";
+
+const char* const kFilterOptions =
     "Filter (any of these switches it on):\n"
     "  --filter-mode exclude|include       leave out matching files, or take only them\n"
     "  --filter-ext .tmp,.log              extensions\n"
@@ -54,10 +63,22 @@ const char* const kUsageText =
     "  --filter-name-words WORDS           words in file names (a|b)\n"
     "  --filter-smaller SIZE, --filter-bigger SIZE\n"
     "  --filter-older DATE[:TYPE], --filter-newer DATE[:TYPE]   DATE is YYYY-MM-DD, TYPE\n"
-    "                                      created (default), modified or accessed\n"
-    "  --log                               write the scan log to the documents folder\n"
-    "  --quiet                             no progress line\n"
-    "\n"
+    "                                      created (default), modified or accessed\n";
+
+const char* const kListingOptions =
+    "Output (scan and open):\n"
+    "  --print0                            every path followed by a NUL, an empty entry\n"
+    "                                      between groups (for xargs -0)\n"
+    "  --json                              the groups as JSON: paths, sizes, marks, similarity\n"
+    "  --omit-first                        leave out the first file of each group\n";
+
+const char* const kOpenOptions =
+    "Open options:\n"
+    "  --export LIST                       convert the project to the files of LIST\n"
+    "  --date-type created|modified|accessed  the date the exports show\n"
+    "  --settings                          start from your stored settings\n";
+
+const char* const kActOptions =
     "Act (on the marked files of a project; the rest is saved back to the project):\n"
     "  --action ACTION                     trash, delete (permanently), move, copy, or link\n"
     "                                      (replace each by a symbolic link to the group's\n"
@@ -68,10 +89,49 @@ const char* const kUsageText =
     "  --delete-empty-folders              remove the folders a delete or move left empty\n"
     "  --dry-run                           show what would happen; touch nothing\n"
     "  --yes                               do not ask (needed when input is no terminal)\n"
-    "\n"
+    "  --settings                          start from your stored settings\n";
+
+const char* const kActChecks =
+    "Just before a file is touched it must still be the file the scan saw (size and times),\n"
+    "reached without a symbolic link on its path, and its group must still keep an unchanged\n"
+    "file; before a delete or a link of identical files, the bytes of both are compared. A\n"
+    "file that fails a check is left alone and stays marked. One line per file handled goes\n"
+    "to standard output, problems to standard error. Exit status: 0 every marked file was\n"
+    "handled, 1 some failed or were left, 2 bad usage.\n";
+
+const char* const kStatusText =
     "The groups go to standard output, one full path per line, a blank line between groups;\n"
     "the summary and the progress go to standard error. Exit status: 0 done, 1 the scan could\n"
     "not run or a file could not be read or written, 2 bad usage, 130 stopped with Ctrl+C.\n";
+
+}  // namespace
+
+const std::string& UsageText() {
+  static const std::string text = std::string(kSynopsis) + "\n" + kScanOptions + "\n" +
+                                  kMarkingOptions + "\n" + kFilterOptions + "\n" + kListingOptions +
+                                  "\n" + kActOptions + "\n" + kStatusText;
+  return text;
+}
+
+const std::string& CommandHelp(const std::string& command) {
+  static const std::string scan =
+      std::string("Usage: quillane-cli scan [options] FOLDER...\n\n") +
+      "Scans the folders and their subfolders and prints every group of alike files.\n\n" +
+      kScanOptions + "\n" + kMarkingOptions + "\n" + kFilterOptions + "\n" + kListingOptions +
+      "\n" + kStatusText;
+  static const std::string open =
+      std::string("Usage: quillane-cli open PROJECT.qwpj [options]\n\n") +
+      "Reads a project saved by scan --export and prints its groups.\n\n" + kOpenOptions + "\n" +
+      kListingOptions;
+  static const std::string act =
+      std::string("Usage: quillane-cli act PROJECT.qwpj --action ACTION [options]\n\n") +
+      "Carries out one action on the marked files of a project.\n\n" + kActOptions + "\n" +
+      kActChecks;
+  if (command == "scan") return scan;
+  if (command == "open") return open;
+  if (command == "act") return act;
+  return UsageText();
+}
 
 namespace {
 
@@ -312,19 +372,51 @@ std::function<std::string(const std::string&)> TextOption(std::optional<std::str
   };
 }
 
+// Export targets are chosen by their extensions (compared with case); a name that fits none
+// would write nothing, so it is refused before the scan.
 std::function<std::string(const std::string&)> ExportOption(std::string& target) {
   return [&target](const std::string& v) {
     if (v.empty()) return std::string("--export needs a file name");
+    size_t start = 0;
+    for (;;) {
+      size_t semicolon = v.find(';', start);
+      std::string item =
+          v.substr(start, semicolon == std::string::npos ? semicolon : semicolon - start);
+      if (!item.empty() && !item.ends_with(".csv") && !item.ends_with(".xml") &&
+          !item.ends_with(".qwpj"))
+        return "--export writes .csv, .xml and .qwpj files, not \"" + item + "\"";
+      if (semicolon == std::string::npos) break;
+      start = semicolon + 1;
+    }
     target = target.empty() ? v : target + ";" + v;
     return std::string();
   };
 }
 
+std::function<std::string(const std::string&)> ListingOption(TListing& target, TListing value) {
+  return [&target, value](const std::string&) {
+    if (target != TListing::Human && target != value)
+      return std::string("--print0 and --json cannot be used together");
+    target = value;
+    return std::string();
+  };
+}
+
+// True when the arguments of a command ask for its help (before any "--").
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--") return false;
+    if (args[i] == "--help" || args[i] == "-h") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                                   std::string& error) {
+                                                   std::string& error, std::string* parsing) {
   TParsedCommandLine result;
+  if (parsing != nullptr) parsing->clear();
   if (args.empty()) {
     error = "no command given";
     return std::nullopt;
@@ -332,11 +424,20 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     result.Command = TCommand::Help;
+    if (args.size() > 1 && command == "help") result.HelpTopic = args[1];
     return result;
   }
-  if (command == "--version") {
+  if (command == "--version" || command == "-V") {
     result.Command = TCommand::Version;
     return result;
+  }
+  if (command == "scan" || command == "open" || command == "act") {
+    if (parsing != nullptr) *parsing = command;
+    if (AsksForHelp(args)) {
+      result.Command = TCommand::Help;
+      result.HelpTopic = command;
+      return result;
+    }
   }
   std::vector<std::string> positional;
   if (command == "scan") {
@@ -372,6 +473,9 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
         {"--no-self-scan", true, Collect(o.NoSelfScanFolders)},
         {"--exclude-from-autocheck", true, Collect(o.ExcludeFromAutoCheckFolders)},
         {"--export", true, ExportOption(o.Export)},
+        {"--print0", false, ListingOption(o.Listing, TListing::Print0)},
+        {"--json", false, ListingOption(o.Listing, TListing::Json)},
+        {"--omit-first", false, Flag(o.OmitFirst)},
         {"--autocheck", true,
          [&](const std::string& v) {
            int rule = 0;
@@ -423,6 +527,9 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
         {"--export", true, ExportOption(o.Export)},
         {"--date-type", true, DateTypeOption(o.DateType)},
         {"--settings", false, Flag(o.UseStoredSettings)},
+        {"--print0", false, ListingOption(o.Listing, TListing::Print0)},
+        {"--json", false, ListingOption(o.Listing, TListing::Json)},
+        {"--omit-first", false, Flag(o.OmitFirst)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {
@@ -452,6 +559,7 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
         {"--delete-empty-folders", false, Flag(o.DeleteEmptyFolders)},
         {"--dry-run", false, Flag(o.DryRun)},
         {"--yes", false, Flag(o.Yes)},
+        {"--settings", false, Flag(o.UseStoredSettings)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {

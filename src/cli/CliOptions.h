@@ -21,6 +21,13 @@ struct TDateBound {
   int DateType = 0;
 };
 
+// How the groups are printed.
+enum class TListing {
+  Human,   // a header line per group, one path per line (control characters escaped)
+  Print0,  // each path followed by a NUL, an empty entry between groups
+  Json,    // one JSON document
+};
+
 // Options that change settings are optional: only those given override the settings a command
 // starts from (the built-in defaults, or the stored ones with --settings).
 struct TScanOptions {
@@ -36,6 +43,8 @@ struct TScanOptions {
   bool Quiet = false;
   bool UseStoredSettings = false;
   std::string Export;  // ";"-separated export targets
+  TListing Listing = TListing::Human;
+  bool OmitFirst = false;  // leave out the first file of each group
 
   // Marking after the scan.
   std::optional<int> AutoCheck;          // "AutoCheckType"; nothing is marked without it
@@ -68,6 +77,8 @@ struct TOpenOptions {
   std::string Export;
   std::optional<int> DateType;
   bool UseStoredSettings = false;
+  TListing Listing = TListing::Human;
+  bool OmitFirst = false;
 };
 
 struct TActOptions {
@@ -78,22 +89,29 @@ struct TActOptions {
   bool DeleteEmptyFolders = false;
   bool DryRun = false;
   bool Yes = false;
+  bool UseStoredSettings = false;
 };
 
 enum class TCommand { Help, Version, Scan, Open, Act };
 
 struct TParsedCommandLine {
   TCommand Command = TCommand::Help;
+  std::string HelpTopic;  // Help: "scan", "open" or "act" for one command's help, "" for all
   TScanOptions Scan;
   TOpenOptions Open;
   TActOptions Act;
 };
 
 // Parses the arguments after the program name. On bad usage returns nothing and sets error to a
-// message for the user.
+// message for the user and, when given, command to the command that was being parsed ("" when
+// none was recognised).
 std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                                   std::string& error);
+                                                   std::string& error,
+                                                   std::string* command = nullptr);
 
-extern const char* const kUsageText;
+// The whole usage text, and the help of one command ("scan", "open" or "act"; the whole text
+// for anything else).
+const std::string& UsageText();
+const std::string& CommandHelp(const std::string& command);
 
 }  // namespace quillane

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "actions/FileHelpers.h"
+#include "cli/Listing.h"
 #include "cli/ScanCommand.h"
 #include "engine/PathOps.h"
 #include "persistence/Project.h"
@@ -12,7 +14,8 @@ bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder
   path = AbsolutePath(project, env.WorkingFolder());
   std::string error = LoadProject(path, env, finder, settings);
   if (error.empty()) return true;
-  std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", project.c_str(), error.c_str());
+  std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", EscapeControl(project).c_str(),
+               error.c_str());
   return false;
 }
 
@@ -30,11 +33,14 @@ int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io) {
   int status = 0;
   if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
     status = 1;
-  PrintGroups(finder, io.Out);
+  PrintGroups(finder, options.Listing, options.OmitFirst, io.Out);
   TTotals totals = finder.GetTotals();
-  std::fprintf(io.Err, "%zu duplicate groups, %lld duplicate files (%lld bytes).\n",
+  std::fprintf(io.Err,
+               "%zu duplicate groups, %lld duplicate files (%lld bytes); keeping one file per "
+               "group would free %s.\n",
                finder.Groups.size(), static_cast<long long>(totals.TotalCount),
-               static_cast<long long>(totals.TotalSize));
+               static_cast<long long>(totals.TotalSize),
+               FormatByteSize(FreeableBytes(finder)).c_str());
   return status;
 }
 

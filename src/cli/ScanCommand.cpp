@@ -6,10 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include "actions/FileHelpers.h"
+#include "cli/Listing.h"
 #include "engine/AbortFlag.h"
 #include "engine/DFinderThread.h"
 #include "engine/FindFile.h"
 #include "engine/PathOps.h"
+#include "engine/ScanLog.h"
 #include "engine/ScanProgress.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -29,7 +32,9 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);
 }
 
-// Adds a folder given by the user, or warns and skips it when it is not an existing folder.
+// Adds a folder given by the user, or warns and skips it when it is not an existing folder. A
+// link is replaced by its target, as the scan itself does, so that the folder's flags apply to
+// the paths the scan finds.
 void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t flags,
                    std::FILE* err) {
   std::string path = AbsolutePath(arg, env.WorkingFolder());
@@ -44,7 +49,8 @@ void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t 
     std::fprintf(err, "quillane-cli: warning: skipping \"%s\": not a folder\n", arg.c_str());
     return;
   }
-  finder.AddFolder(path, flags);
+  std::string resolved = ResolveLinkTarget(env, WithTrailingSlash(path));
+  finder.AddFolder(resolved.empty() ? path : resolved, flags);
 }
 
 // The options given override the settings the scan starts from.
@@ -147,33 +153,6 @@ bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TP
   return false;
 }
 
-void PrintGroups(const TDFinder& finder, std::FILE* out) {
-  bool first = true;
-  for (const auto& group : finder.Groups) {
-    if (!first) std::fputc('\n', out);
-    first = false;
-    int64_t total = 0;
-    bool sameSize = true;
-    for (const TDImage* r : group->Items) {
-      total += r->Size;
-      sameSize = sameSize && r->Size == group->Items.front()->Size;
-    }
-    if (sameSize && group->Count() > 0)
-      std::fprintf(out, "Group %d: %zu files of %lld bytes\n", group->Number, group->Count(),
-                   static_cast<long long>(group->Items.front()->Size));
-    else
-      std::fprintf(out, "Group %d: %zu files, %lld bytes in all\n", group->Number, group->Count(),
-                   static_cast<long long>(total));
-    for (const TDImage* r : group->Items) {
-      std::string path = r->FullPath();
-      if (r->State != 0) std::fputc('*', out);
-      std::fwrite(path.data(), 1, path.size(), out);
-      std::fputc('\n', out);
-    }
-  }
-  std::fflush(out);
-}
-
 int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   TSettings settings(env);
   if (options.UseStoredSettings)
@@ -200,6 +179,14 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   }
 
   TFindFile enumerator(env);
+  // A folder the protection rule will skip is named now, with the way to scan it anyway.
+  if (settings.ProtectSysFiles)
+    for (const TScanFolder& f : finder.Folders)
+      if (enumerator.IsProtectedPath(f.Path))
+        std::fprintf(io.Err,
+                     "quillane-cli: warning: skipping \"%s\": a system folder or another user's "
+                     "or your own settings or data (--no-protect scans it)\n",
+                     EscapeControl(f.Path).c_str());
   TDFinderThread worker(finder, settings, enumerator, env);
   std::mutex lock;
   std::condition_variable ended;
@@ -243,15 +230,26 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   TProject project;
   if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
     status = stopped ? 130 : 1;
-  PrintGroups(finder, io.Out);
+  PrintGroups(finder, options.Listing, options.OmitFirst, io.Out);
 
   if (stopped) std::fprintf(io.Err, "Aborted by user.\n");
   TTotals totals = finder.GetTotals();
-  std::fprintf(io.Err, "%zu duplicate groups found, %lld duplicate files (%lld bytes).\n",
+  std::fprintf(io.Err,
+               "%zu duplicate groups found, %lld duplicate files (%lld bytes); keeping one file "
+               "per group would free %s.\n",
                finder.Groups.size(), static_cast<long long>(totals.TotalCount),
-               static_cast<long long>(totals.TotalSize));
+               static_cast<long long>(totals.TotalSize),
+               FormatByteSize(FreeableBytes(finder)).c_str());
   std::fprintf(io.Err, "Skipped folders: %zu protected, %zu by the filter.\n",
                enumerator.SkippedSystemFolders.size(), enumerator.SkippedFilterFolders.size());
+  if (settings.EnableLog && finder.ScanLog != nullptr) {
+    const std::string& log = finder.ScanLog->FileName();
+    if (finder.ScanLog->IsOpen())
+      std::fprintf(io.Err, "Scan log written to \"%s\".\n", EscapeControl(log).c_str());
+    else
+      std::fprintf(io.Err, "quillane-cli: cannot write the scan log \"%s\"\n",
+                   EscapeControl(log).c_str());
+  }
   finder.Phase.store(-1);
   AbortRequested.store(false);
   return status;

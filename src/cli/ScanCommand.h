@@ -23,10 +23,6 @@ struct TCliIo {
 // Exit status: 0 done, 1 the scan could not run, 130 stopped by the user.
 int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io);
 
-// Prints every group: a header line, one full path per line (raw bytes), a blank line between
-// groups.
-void PrintGroups(const TDFinder& finder, std::FILE* out);
-
 // Set by the interrupt handler; the scan command then stops the scan and exits with 130.
 void RequestInterrupt();
 

@@ -12,6 +12,10 @@ THash128 HashBytes(const void* data, size_t length) {
   return {h.low64, h.high64};
 }
 
+uint64_t HashBytes64(const void* data, size_t length) {
+  return XXH3_64bits(length == 0 ? "" : data, length);
+}
+
 struct THashStream::TState {
   XXH3_state_t State;
 };

@@ -19,6 +19,8 @@ struct THash128 {
 
 // XXH3-128 of the bytes; no bytes (length 0) hash to a fixed value like any other input.
 THash128 HashBytes(const void* data, size_t length);
+// XXH3-64 of the bytes, for keys that are no content.
+uint64_t HashBytes64(const void* data, size_t length);
 
 // The same hash over bytes fed in pieces: Digest gives HashBytes of all of them together.
 class THashStream {

@@ -60,6 +60,8 @@ TDFinder::~TDFinder() = default;
 
 void TDFinder::Reset(bool keepFolders) {
   if (!keepFolders) Folders.clear();
+  ScannedRoots.clear();
+  FollowedLinks.clear();
   Groups.clear();
   SizeIndex.Clear();
   Files.clear();

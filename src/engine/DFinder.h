@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -72,6 +73,12 @@ class TDFinder {
   std::vector<std::unique_ptr<TDGroup>> Groups;
   std::vector<std::unique_ptr<TDImage>> Files;
   TFolderList Folders;
+  // Where the latest scan really walked: its start folders (the folder-list entries with links
+  // resolved) and the folder links it followed below them (link path -> target, each ending
+  // with "/"). The file actions reach files through these and through no other link. Empty for
+  // a result read from a project.
+  std::vector<std::string> ScannedRoots;
+  std::map<std::string, std::string> FollowedLinks;
   std::mutex GroupLock;
   TSizeIndex SizeIndex;
 

@@ -177,7 +177,9 @@ void TDFinderThread::Execute() {
     if (!f.Path.empty() && env_.Stat(f.Path, true, info) == 0 && info.Kind == TEntryKind::Folder)
       enumerator_.Folders.push_back(f.Path);
   }
+  finder_.ScannedRoots = enumerator_.Folders;
   if (!enumerator_.Folders.empty()) enumerator_.Execute();
+  finder_.FollowedLinks = enumerator_.FollowedLinks;
 
   // 10
   enumerator_.OnNewPath = nullptr;

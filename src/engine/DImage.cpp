@@ -17,8 +17,21 @@ int16_t Length16(std::string_view text) {
 
 }  // namespace
 
+uint64_t FileIdentity(const TFileInfo& info) {
+  const int64_t fields[] = {static_cast<int64_t>(info.Device),
+                            static_cast<int64_t>(info.Inode),
+                            info.Size,
+                            info.ModifiedUtc,
+                            info.ModifiedNanoseconds,
+                            info.ChangedUtc,
+                            info.ChangedNanoseconds};
+  uint64_t h = HashBytes64(fields, sizeof fields);
+  return h == 0 ? 1 : h;
+}
+
 TDImage::TDImage(const TSharedText& folder, const TSearchRec& entry)
     : Size(entry.Info.Size),
+      Identity(entry.Info.Inode != 0 ? FileIdentity(entry.Info) : 0),
       Created(DosDateTimeFromUtc(entry.Info.CreatedUtc)),
       Modified(DosDateTimeFromUtc(entry.Info.ModifiedUtc)),
       Accessed(DosDateTimeFromUtc(entry.Info.AccessedUtc)) {

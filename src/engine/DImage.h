@@ -33,6 +33,11 @@ struct TContentHashes {
   THash128 Fingerprint;
 };
 
+// A digest of what tells one file's state from any other: device, inode, size, and the last
+// write and change times to the nanosecond. A file rewritten, replaced, renamed over or touched
+// gets another value; 0 is never a digest.
+uint64_t FileIdentity(const TFileInfo& info);
+
 class TDImage {
  public:
   // folder ends with "/"; the record shares the folder text with every record of that folder.
@@ -59,8 +64,11 @@ class TDImage {
   int32_t DateOf(int dateType) const;
   bool SameGroup(const TDImage& other) const { return Group != nullptr && Group == other.Group; }
 
-  // Members ordered for a small record (72 bytes on 64-bit systems).
+  // Members ordered for a small record (80 bytes on 64-bit systems).
   int64_t Size = 0;
+  // FileIdentity of the file when the scan listed it; 0 when unknown (a record read from a
+  // project). The file actions compare it with the file just before they touch it.
+  uint64_t Identity = 0;
   TDGroup* Group = nullptr;
   std::unique_ptr<TContentHashes> BlockHashes;
 

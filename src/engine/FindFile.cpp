@@ -17,6 +17,7 @@ TFindFile::TFindFile(TEnv& env) : env_(env) {
 void TFindFile::Execute() {
   SkippedSystemFolders.clear();
   SkippedFilterFolders.clear();
+  FollowedLinks.clear();
   Files.clear();
   walkedFolders_.clear();
   seenFiles_.clear();
@@ -41,7 +42,7 @@ void TFindFile::ScanTree(const std::string& root) {
   std::string start = WithTrailingSlash(root);
   if (ProtectSystem && IsProtected(start)) return;
   std::deque<TQueued> queue;
-  queue.push_back({start, 0, false});
+  queue.push_back({start, 0, false, std::string()});
   while (!queue.empty()) {
     TQueued folder = std::move(queue.front());
     queue.pop_front();
@@ -52,12 +53,12 @@ void TFindFile::ScanTree(const std::string& root) {
 
 void TFindFile::ScanFolder(const std::string& folder) {
   allFiles_ = Filters.count("*.*") != 0;
-  WalkFolder({WithTrailingSlash(folder), 0, false}, nullptr);
+  WalkFolder({WithTrailingSlash(folder), 0, false, std::string()}, nullptr);
 }
 
 void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
   const std::string& p = folder.Path;
-  if (IsPseudoPath(p)) {
+  if (IsPseudoPath(folder.Location())) {
     SkippedSystemFolders.insert(p);
     return;
   }
@@ -74,7 +75,8 @@ void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
       return;
     }
   }
-  bool skipFiles = ProtectSystem && IsProtected(p);
+  bool skipFiles = ProtectSystem && IsProtectedPath(folder.Location());
+  if (skipFiles) SkippedSystemFolders.insert(p);
   if (!skipFiles) {
     if (OnNewPath) OnNewPath(*this, p, Files.size(), Abort);
     if (Abort) return;
@@ -92,30 +94,41 @@ void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
       kind = info.Kind;
     }
     if (kind == TEntryKind::Folder) {
-      if (queue != nullptr) queue->push_back({p + entry.Name + "/", device, true});
+      if (queue != nullptr)
+        queue->push_back({p + entry.Name + "/", device, true,
+                          folder.Real.empty() ? std::string() : folder.Real + entry.Name + "/"});
     } else if (kind == TEntryKind::Link) {
-      if (queue != nullptr) QueueLinkedFolder(p, entry.Name, *listing, *queue);
+      if (queue != nullptr) QueueLinkedFolder(folder, entry.Name, *listing, *queue);
     } else if (kind == TEntryKind::File && !skipFiles) {
       ConsiderFile(context, entry, *listing);
     }
   }
 }
 
-void TFindFile::QueueLinkedFolder(const std::string& parent, const std::string& name,
+void TFindFile::QueueLinkedFolder(const TQueued& parent, const std::string& name,
                                   TFolderListing& listing, std::deque<TQueued>& queue) {
   TFileInfo target;
   // Only links to folders are subfolders; links to files and dangling links are left alone.
   if (listing.Stat(name, true, target) != 0 || target.Kind != TEntryKind::Folder) return;
-  std::string s = parent + name + "/";
+  std::string s = parent.Path + name + "/";
   std::string t = ResolveLinkTarget(env_, s);
   if (t == s) {
-    queue.push_back({s, listing.Info().Device, true});
+    queue.push_back(
+        {s, listing.Info().Device, true, parent.Real.empty() ? "" : parent.Real + name + "/"});
     return;
   }
   // A link to one of its own ancestors, into the folder being walked, or into a start folder
   // would only lead to files that are reached anyway.
-  if (IsPathUnder(s, t) || IsPathUnder(t, parent) || IsUnderRoot(t)) return;
-  queue.push_back({s, listing.Info().Device, true});
+  const std::string& where = parent.Location();
+  if (t.empty() || IsPathUnder(where + name + "/", t) || IsPathUnder(t, where) || IsUnderRoot(t))
+    return;
+  // The target passes the rules a start folder passes.
+  if (IsPseudoPath(t) || (ProtectSystem && IsProtectedPath(t))) {
+    SkippedSystemFolders.insert(s);
+    return;
+  }
+  FollowedLinks.emplace(s, t);
+  queue.push_back({s, listing.Info().Device, true, t});
 }
 
 void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderListing& listing) {
@@ -182,18 +195,19 @@ bool TFindFile::IsSystemTree(const std::string& path) const {
   return false;
 }
 
-bool TFindFile::IsProtected(const std::string& path) {
-  bool own = IsPathUnder(path, Profile);
-  bool hit = false;
-  if (!own) {
+bool TFindFile::IsProtectedPath(const std::string& path) const {
+  if (!IsPathUnder(path, Profile)) {
     for (const std::string& h : OtherUsersHomes)
-      if (IsPathUnder(path, h)) hit = true;
-    if (!hit) hit = IsSystemTree(path);
+      if (IsPathUnder(path, h)) return true;
+    if (IsSystemTree(path)) return true;
   }
-  if (!hit) {
-    for (const std::string& a : AppDataFolders)
-      if (IsPathUnder(path, a)) hit = true;
-  }
+  for (const std::string& a : AppDataFolders)
+    if (IsPathUnder(path, a)) return true;
+  return false;
+}
+
+bool TFindFile::IsProtected(const std::string& path) {
+  bool hit = IsProtectedPath(path);
   if (hit) SkippedSystemFolders.insert(path);
   return hit;
 }

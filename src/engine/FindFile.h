@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -71,6 +72,8 @@ class TFindFile {
   std::string DesktopFolder;
   std::set<std::string> SkippedSystemFolders;
   std::set<std::string> SkippedFilterFolders;
+  // The folder links the walk followed: link path -> canonical target, both ending with "/".
+  std::map<std::string, std::string> FollowedLinks;
   bool ProtectSystem = false;
   const TScanFilter* Filter = nullptr;
   bool SkipZeroFiles = false;
@@ -80,6 +83,8 @@ class TFindFile {
   void ScanTree(const std::string& root);
   // The protected-folder test; records every hit in SkippedSystemFolders.
   bool IsProtected(const std::string& path);
+  // The same test without recording.
+  bool IsProtectedPath(const std::string& path) const;
   bool IsUnderRoot(const std::string& path) const;
 
  private:
@@ -87,6 +92,10 @@ class TFindFile {
     std::string Path;
     uint64_t ParentDevice;
     bool HasParent;
+    // Where the folder really is when a followed link lies on Path; empty otherwise. The
+    // protection rules test this path: a link must lead nowhere a start folder could not.
+    std::string Real;
+    const std::string& Location() const { return Real.empty() ? Path : Real; }
   };
   struct TFileId {
     uint64_t Device, Inode;
@@ -106,8 +115,8 @@ class TFindFile {
 
   // Lists one folder: queues its subfolders when queue is given, reports its files.
   void WalkFolder(const TQueued& folder, std::deque<TQueued>* queue);
-  void QueueLinkedFolder(const std::string& parent, const std::string& name,
-                         TFolderListing& listing, std::deque<TQueued>& queue);
+  void QueueLinkedFolder(const TQueued& parent, const std::string& name, TFolderListing& listing,
+                         std::deque<TQueued>& queue);
   bool IsPseudoPath(const std::string& path) const;
   bool IsSystemTree(const std::string& path) const;
   void ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderListing& listing);

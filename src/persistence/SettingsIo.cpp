@@ -1,5 +1,9 @@
 #include "persistence/SettingsIo.h"
 
+#include <cmath>
+#include <cstdint>
+
+#include "engine/DosDateTime.h"
 #include "engine/Text.h"
 
 namespace quillane {
@@ -37,30 +41,55 @@ void SaveFolders(TStoreData& d, const std::string& key, const std::vector<std::s
     d.WriteString(key, std::to_string(i), folders[i]);
 }
 
+// A stored value outside its range gives the default, as a missing one does: a settings file
+// edited by hand or written by another version must never make a scan write a project that
+// cannot be opened again.
+int32_t InRange(const TStoreData& d, const std::string& key, const char* name, int32_t low,
+                int32_t high, int32_t fallback) {
+  int32_t v = d.ReadInteger(key, name, fallback);
+  return v >= low && v <= high ? v : fallback;
+}
+uint8_t Byte(const TStoreData& d, const char* name, int32_t fallback, int32_t high) {
+  return static_cast<uint8_t>(InRange(d, kSettings, name, 0, high, fallback));
+}
+// A size (never negative) and its unit (bytes, KB, MB).
+int32_t Size(const TStoreData& d, const char* name) {
+  return InRange(d, kSettings, name, 0, INT32_MAX, 0);
+}
+uint8_t SizeUnit(const TStoreData& d, const char* name) {
+  return Byte(d, name, 0, 2);
+}
+uint8_t DateKind(const TStoreData& d, const char* name) {
+  return Byte(d, name, 0, 2);
+}
+// A packed date that unpacks to a real day; otherwise today.
+int32_t Date(const TStoreData& d, const char* name, int32_t today) {
+  int32_t v = d.ReadInteger(kSettings, name, today);
+  TCalendarTime t;
+  return UnpackDosDateTime(v, t) ? v : today;
+}
 void LoadFilter(TFilter& f, const TStoreData& d, TEnv& env, int32_t today) {
   f.Folders = LoadFolders(d, kFiltFolders, env);
-  f.FilterMode = static_cast<uint8_t>(d.ReadInteger(kSettings, "FilterMode", 0));
+  f.FilterMode = Byte(d, "FilterMode", 0, 1);
   f.EnableFilter = d.ReadBool(kSettings, "EnableFilter", false);
   f.SetExcludeExt(TrimBlanks(d.ReadString(kSettings, "FiltExcludeExt", "")));
   f.FiltDoNotMarkSmallerFileSize = d.ReadBool(kSettings, "FiltDoNotMarkSmallerFileSize", false);
-  f.FiltSmallerFileSize = d.ReadInteger(kSettings, "FiltSmallerFileSize", 0);
-  f.FiltSmallerFileSizeType =
-      static_cast<uint8_t>(d.ReadInteger(kSettings, "FiltSmallerFileSizeType", 0));
+  f.FiltSmallerFileSize = Size(d, "FiltSmallerFileSize");
+  f.FiltSmallerFileSizeType = SizeUnit(d, "FiltSmallerFileSizeType");
   f.FiltDoNotMarkBiggerFileSize = d.ReadBool(kSettings, "FiltDoNotMarkBiggerFileSize", false);
-  f.FiltBiggerFileSize = d.ReadInteger(kSettings, "FiltBiggerFileSize", 0);
-  f.FiltBiggerFileSizeType =
-      static_cast<uint8_t>(d.ReadInteger(kSettings, "FiltBiggerFileSizeType", 0));
+  f.FiltBiggerFileSize = Size(d, "FiltBiggerFileSize");
+  f.FiltBiggerFileSizeType = SizeUnit(d, "FiltBiggerFileSizeType");
   f.FiltDoNotMarkOlderFiles = d.ReadBool(kSettings, "FiltDoNotMarkOlderFiles", false);
-  f.FiltOlderFilesDate = d.ReadInteger(kSettings, "FiltOlderFilesDate", today);
+  f.FiltOlderFilesDate = Date(d, "FiltOlderFilesDate", today);
   f.FiltDoNotMarkNewerFiles = d.ReadBool(kSettings, "FiltDoNotMarkNewerFiles", false);
-  f.FiltNewerFilesDate = d.ReadInteger(kSettings, "FiltNewerFilesDate", today);
+  f.FiltNewerFilesDate = Date(d, "FiltNewerFilesDate", today);
   f.FiltDoNotMarkFileNames = d.ReadBool(kSettings, "FiltDoNotMarkFileNames", false);
   f.FiltDoNotMarkFolderNames = d.ReadBool(kSettings, "FiltDoNotMarkFolderNames", false);
   f.SetExcludeFileNameWords(TrimBlanks(d.ReadString(kSettings, "FiltExcludeFileNameWords", "")));
   f.SetExcludeFolderNameWords(
       TrimBlanks(d.ReadString(kSettings, "FiltExcludeFolderNameWords", "")));
-  f.FilterDateOlderType = static_cast<uint8_t>(d.ReadInteger(kSettings, "FilterDateOlderType", 0));
-  f.FilterDateNewerType = static_cast<uint8_t>(d.ReadInteger(kSettings, "FilterDateNewerType", 0));
+  f.FilterDateOlderType = DateKind(d, "FilterDateOlderType");
+  f.FilterDateNewerType = DateKind(d, "FilterDateNewerType");
 }
 
 void SaveFilter(const TFilter& f, TStoreData& d) {
@@ -86,9 +115,6 @@ void SaveFilter(const TFilter& f, TStoreData& d) {
   d.WriteInteger(kSettings, "FilterDateNewerType", f.FilterDateNewerType);
 }
 
-uint8_t Byte(const TStoreData& d, const char* name, int32_t fallback) {
-  return static_cast<uint8_t>(d.ReadInteger(kSettings, name, fallback));
-}
 bool Bool(const TStoreData& d, const char* name, bool fallback) {
   return d.ReadBool(kSettings, name, fallback);
 }
@@ -102,7 +128,7 @@ bool Shown(const TStoreData& d, const char* name) {
 void LoadSettings(TSettings& s, const TStoreData& d, TEnv& env) {
   int32_t today = TodayPacked(env);
   LoadFilter(*s.Filter, d, env, today);
-  s.AutoCheckType = Byte(d, "AutoCheckType", 3);
+  s.AutoCheckType = Byte(d, "AutoCheckType", 3, 8);
   LoadList(d, "ExcludeExt", s.ExcludeExt,
            [&](const std::string& t) { s.ExcludeExtList = SplitBar(t); });
   LoadList(d, "ExcludeFileNameWords", s.ExcludeFileNameWords,
@@ -111,10 +137,13 @@ void LoadSettings(TSettings& s, const TStoreData& d, TEnv& env) {
            [&](const std::string& t) { s.QuickCheckExtList = SplitBar(t); });
   LoadList(d, "QuickCheckFileNameWords", s.QuickCheckFileNameWords,
            [&](const std::string& t) { s.QuickCheckFileNameWordsList = SplitBar(t); });
-  s.PerformAction = Byte(d, "PerformAction", 0);
+  s.PerformAction = Byte(d, "PerformAction", 0, 4);
   s.Columns = static_cast<uint32_t>(d.ReadInteger(kSettings, "Columns", 0x7FFFFFFF));
-  s.Similarity = static_cast<float>(d.ReadFloat(kSettings, "Similarity", 95.0));
-  s.FindMode = Byte(d, "FindMode", 0);
+  double similarity = d.ReadFloat(kSettings, "Similarity", 95.0);
+  s.Similarity = std::isfinite(similarity) && similarity >= 30 && similarity <= 100
+                     ? static_cast<float>(similarity)
+                     : 95.0f;
+  s.FindMode = Byte(d, "FindMode", 0, 3);
   s.ScanEqualExtOnly = Bool(d, "ScanEqualExtOnly", false);
   s.MinimizeToTray = Bool(d, "MinimizeToTray", false);
   s.LoadLastProject = Bool(d, "LoadLastProject", true);
@@ -123,35 +152,35 @@ void LoadSettings(TSettings& s, const TStoreData& d, TEnv& env) {
   s.EnableLog = Bool(d, "EnableLog", false);
   s.RemoveSingleFileGroups = Bool(d, "RemoveSingleFileGroups", false);
   s.SkipZeroFiles = Bool(d, "SkipZeroFiles", true);
-  s.Priority = Byte(d, "Priority", 2);
+  s.Priority = Byte(d, "Priority", 2, 6);
   s.Recurse = Bool(d, "Recurse", true);
   s.MoveToFolder = d.ReadString(kSettings, "MoveToFolder", "");
   s.LastFolder = d.ReadString(kSettings, "LastFolder", "");
   s.DoNotMarkSmallerFileSize = Bool(d, "DoNotMarkSmallerFileSize", false);
-  s.SmallerFileSize = d.ReadInteger(kSettings, "SmallerFileSize", 0);
-  s.SmallerFileSizeType = Byte(d, "SmallerFileSizeType", 0);
+  s.SmallerFileSize = Size(d, "SmallerFileSize");
+  s.SmallerFileSizeType = SizeUnit(d, "SmallerFileSizeType");
   s.DoNotMarkBiggerFileSize = Bool(d, "DoNotMarkBiggerFileSize", false);
-  s.BiggerFileSize = d.ReadInteger(kSettings, "BiggerFileSize", 0);
-  s.BiggerFileSizeType = Byte(d, "BiggerFileSizeType", 0);
+  s.BiggerFileSize = Size(d, "BiggerFileSize");
+  s.BiggerFileSizeType = SizeUnit(d, "BiggerFileSizeType");
   s.DoNotMarkOlderFiles = Bool(d, "DoNotMarkOlderFiles", false);
-  s.OlderFilesDate = d.ReadInteger(kSettings, "OlderFilesDate", today);
+  s.OlderFilesDate = Date(d, "OlderFilesDate", today);
   s.DoNotMarkNewerFiles = Bool(d, "DoNotMarkNewerFiles", false);
-  s.NewerFilesDate = d.ReadInteger(kSettings, "NewerFilesDate", today);
+  s.NewerFilesDate = Date(d, "NewerFilesDate", today);
   s.DoNotMarkFileNames = Bool(d, "DoNotMarkFileNames", false);
   s.DoNotMarkFolders = Bool(d, "DoNotMarkFolders", false);
   s.ProtectSysFiles = Bool(d, "ProtectSysFiles", true);
   s.DeleteEmptyFolders = Bool(d, "DeleteEmptyFolders", false);
-  s.AfterScan = Byte(d, "AfterScan", 0);
+  s.AfterScan = Byte(d, "AfterScan", 0, 6);
   s.QuickCheckSmallerFiles = Bool(d, "QuickCheckSmallerFiles", false);
-  s.QuickCheckSmallerFileSize = d.ReadInteger(kSettings, "QuickCheckSmallerFileSize", 0);
-  s.QuickCheckSmallerFileSizeType = Byte(d, "QuickCheckSmallerFileSizeType", 0);
+  s.QuickCheckSmallerFileSize = Size(d, "QuickCheckSmallerFileSize");
+  s.QuickCheckSmallerFileSizeType = SizeUnit(d, "QuickCheckSmallerFileSizeType");
   s.QuickCheckBiggerFiles = Bool(d, "QuickCheckBiggerFiles", false);
-  s.QuickCheckBiggerFileSize = d.ReadInteger(kSettings, "QuickCheckBiggerFileSize", 0);
-  s.QuickCheckBiggerFileSizeType = Byte(d, "QuickCheckBiggerFileSizeType", 0);
+  s.QuickCheckBiggerFileSize = Size(d, "QuickCheckBiggerFileSize");
+  s.QuickCheckBiggerFileSizeType = SizeUnit(d, "QuickCheckBiggerFileSizeType");
   s.QuickCheckOlderFiles = Bool(d, "QuickCheckOlderFiles", false);
-  s.QuickCheckOlderFilesDate = d.ReadInteger(kSettings, "QuickCheckOlderFilesDate", today);
+  s.QuickCheckOlderFilesDate = Date(d, "QuickCheckOlderFilesDate", today);
   s.QuickCheckNewerFiles = Bool(d, "QuickCheckNewerFiles", false);
-  s.QuickCheckNewerFilesDate = d.ReadInteger(kSettings, "QuickCheckNewerFilesDate", today);
+  s.QuickCheckNewerFilesDate = Date(d, "QuickCheckNewerFilesDate", today);
   s.QuickCheckFileNamesBool = Bool(d, "QuickCheckFileNamesBool", false);
   s.QuickMatchFullPath = Bool(d, "QuickMatchFullPath", false);
   s.ShowMoveWarning = Shown(d, "HideMoveWarningMsg");
@@ -160,11 +189,11 @@ void LoadSettings(TSettings& s, const TStoreData& d, TEnv& env) {
   s.DoNotCompareExt = Bool(d, "DoNotCompareExt", false);
   s.PreviewOfficeFiles = Bool(d, "PreviewOfficeFiles", true);
   s.KeepFolderStructure = Bool(d, "KeepFolderStructure", true);
-  s.CompareDateType = Byte(d, "CompareDateType", 0);
-  s.QuickDateOlderType = Byte(d, "QuickDateOlderType", 0);
-  s.QuickDateNewerType = Byte(d, "QuickDateNewerType", 0);
-  s.ExcludeDateOlderType = Byte(d, "ExcludeDateOlderType", 0);
-  s.ExcludeDateNewerType = Byte(d, "ExcludeDateNewerType", 0);
+  s.CompareDateType = DateKind(d, "CompareDateType");
+  s.QuickDateOlderType = DateKind(d, "QuickDateOlderType");
+  s.QuickDateNewerType = DateKind(d, "QuickDateNewerType");
+  s.ExcludeDateOlderType = DateKind(d, "ExcludeDateOlderType");
+  s.ExcludeDateNewerType = DateKind(d, "ExcludeDateNewerType");
   s.PreserveGroupOrder = Bool(d, "PreserveGroupOrder", true);
   s.QuickCheckFolders = LoadFolders(d, kQuickCheckFolders, env);
 }

@@ -40,6 +40,22 @@ struct TFileInfo {
   uint64_t LinkCount = 1;
   uint32_t Mode = 0644;             // permission bits
   int64_t ModifiedNanoseconds = 0;  // the part of the last-write time below a second
+  int64_t AccessedNanoseconds = 0;
+  // The last change of the file's content or attributes (renames and links included); no
+  // program can set it back.
+  int64_t ChangedUtc = 0;
+  int64_t ChangedNanoseconds = 0;
+  uint32_t OwnerId = 0;
+  uint32_t GroupId = 0;
+  // The mount the entry was reached through (two mounts of one file system differ); 0 when
+  // the system cannot tell.
+  uint64_t MountId = 0;
+};
+
+// One extended attribute of a file: name and value as bytes.
+struct TExtendedAttribute {
+  std::string Name;
+  std::string Value;
 };
 
 struct TDirEntry {
@@ -79,6 +95,13 @@ class TReadableFile {
   }
   // Hints that the file will be read from start to end.
   virtual void AdviseSequential() {}
+  // Information on the open file itself.
+  virtual int Info(TFileInfo& info) = 0;
+  // The file's extended attributes; none where the system has none.
+  virtual int ExtendedAttributes(std::vector<TExtendedAttribute>& attributes) {
+    attributes.clear();
+    return 0;
+  }
 };
 
 // A text file written from the start, flushed line by line by its users.
@@ -101,11 +124,60 @@ class TAtomicFile {
   // Flushes to the disk and gives the file its final name only when no file has that name
   // (EEXIST otherwise, also when one appears meanwhile); 0 or errno.
   virtual int CommitNoReplace() { return ENOTSUP; }
-  // Gives the file the permissions and the access and last-write times of like.
+  // Gives the file the permissions, the access and last-write times and, where permitted, the
+  // owner and group of like.
   virtual int CopyAttributes(const TFileInfo& like) {
     (void)like;
     return 0;
   }
+  // Sets extended attributes; those the target cannot hold are left out, as a move by the
+  // system's own tools would.
+  virtual void SetExtendedAttributes(const std::vector<TExtendedAttribute>& attributes) {
+    (void)attributes;
+  }
+  // Information on the file written so far.
+  virtual int Info(TFileInfo& info) {
+    (void)info;
+    return ENOTSUP;
+  }
+};
+
+// A folder held open. File actions name the entries of this very folder, never a path: once
+// it is open, no folder on its path swapped for a link can redirect them, and paths of any
+// length work. Every call may come from any thread. Errors are errno values.
+class TFolderHandle {
+ public:
+  virtual ~TFolderHandle() = default;
+  // The path the folder was opened under (for messages).
+  virtual const std::string& Path() const = 0;
+  // Information on the folder itself.
+  virtual const TFileInfo& Info() const = 0;
+  // Information on an entry; a link describes itself.
+  virtual int StatEntry(const std::string& name, TFileInfo& info) = 0;
+  // Opens the folder at relative (names separated by "/", without "." or ".."), never passing
+  // through a symbolic link: one on the way fails with ELOOP.
+  virtual int OpenBeneath(const std::string& relative, std::unique_ptr<TFolderHandle>& folder) = 0;
+  // Creates a subfolder; EEXIST when the name is taken.
+  virtual int CreateSubfolder(const std::string& name) = 0;
+  // Opens a regular file for reading; a link, a FIFO or a device in its place fails.
+  virtual int OpenEntryForReading(const std::string& name,
+                                  std::unique_ptr<TReadableFile>& file) = 0;
+  // Removes a file or a link, never a folder.
+  virtual int RemoveEntry(const std::string& name) = 0;
+  // Removes a subfolder when it is empty.
+  virtual int RemoveSubfolder(const std::string& name) = 0;
+  // Gives an entry a name in folder to (of the same system). Without replace an existing entry
+  // is never replaced (EEXIST); across file systems the call fails with EXDEV.
+  virtual int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& toName,
+                          bool replace) = 0;
+  virtual int CreateSymlink(const std::string& name, const std::string& target) = 0;
+  // Starts writing a file that is created under a temporary name in this folder and given
+  // name by its Commit (which replaces) or CommitNoReplace.
+  virtual int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) = 0;
+  // Moves an entry into the freedesktop.org trash that serves it (see TEnv::MoveToTrash).
+  virtual int MoveEntryToTrash(const std::string& name, const std::string& homeTrash) = 0;
+  // Flushes the folder itself, so that entries renamed into it survive a crash.
+  virtual int Sync() = 0;
 };
 
 // What kind of storage holds a path.
@@ -139,13 +211,17 @@ class TEnv {
 
   // ---- file system ----
   virtual int OpenFolder(const std::string& path, std::unique_ptr<TFolderListing>& listing) = 0;
+  // Holds the folder at path open for file actions (links on the path are followed: the caller
+  // named it).
+  virtual int OpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) = 0;
   virtual int Stat(const std::string& path, bool followLinks, TFileInfo& info) = 0;
   // The canonical absolute path (every link resolved), without a trailing separator.
   virtual int CanonicalPath(const std::string& path, std::string& canonical) = 0;
   virtual int OpenForReading(const std::string& path, std::unique_ptr<TReadableFile>& file) = 0;
   // Creates the file anew (an existing one is emptied).
   virtual int CreateTextFile(const std::string& path, std::unique_ptr<TWritableFile>& file) = 0;
-  // Starts writing path through a temporary file in the same folder (see TAtomicFile).
+  // Starts writing path through a temporary file in the same folder (see TAtomicFile). When path
+  // is a symbolic link, the file it points to is written, and the link stays.
   virtual int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) = 0;
   // Writes data to path the same way in one call.
   int WriteFileAtomically(const std::string& path, std::string_view data);
@@ -157,24 +233,20 @@ class TEnv {
   // that programs updating one file take turns.
   virtual int LockFile(const std::string& path, std::unique_ptr<TFileLock>& lock) = 0;
 
-  // ---- file actions ----
-  // Removes a file (never a folder).
-  virtual int DeleteFile(const std::string& path) = 0;
+  // ---- file actions (the action run works through TFolderHandle instead) ----
   // Renames without ever replacing: EEXIST when the target exists, EXDEV across devices.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
-  // Renames over an existing target in one step.
-  virtual int RenameReplace(const std::string& from, const std::string& to) = 0;
-  virtual int CreateSymlink(const std::string& linkPath, const std::string& target) = 0;
-  // Removes a folder only when it is empty.
-  virtual int RemoveFolder(const std::string& path) = 0;
   // Bytes available to the user on the file system that holds path.
   virtual int FreeSpace(const std::string& path, int64_t& bytes) = 0;
   virtual TDriveKind DriveKind(const std::string& path) = 0;
   // Moves a file into the freedesktop.org trash that serves it: homeTrash (the user's
-  // "Trash/" folder in the XDG data home) for a file on that folder's device, else
-  // "$topdir/.Trash-$uid" of the file's own file system; writes the matching ".trashinfo"
-  // entry. Never deletes: a file no trash can take gives a non-zero code.
+  // "Trash/" folder in the XDG data home) for a file on that folder's mount, else the trash of
+  // the top folder of the file's own mount ("$topdir/.Trash/$uid" when "$topdir/.Trash" is a
+  // real folder with the sticky bit, otherwise "$topdir/.Trash-$uid"); writes the matching
+  // ".trashinfo" entry. Never deletes: a file no trash can take gives a non-zero code.
   virtual int MoveToTrash(const std::string& path, const std::string& homeTrash) = 0;
+  // What the user knows the trash as ("Trash"; "Recycle Bin" on Windows).
+  virtual std::string TrashName() = 0;
 
   // ---- the user's folders, each with a trailing separator, "" when unknown ----
   virtual std::string HomeFolder() = 0;
@@ -219,6 +291,9 @@ class TEnvWrapper : public TEnv {
   int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
     return target_.OpenFolder(p, l);
   }
+  int OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) override {
+    return target_.OpenFolderHandle(p, f);
+  }
   int Stat(const std::string& p, bool f, TFileInfo& i) override { return target_.Stat(p, f, i); }
   int CanonicalPath(const std::string& p, std::string& c) override {
     return target_.CanonicalPath(p, c);
@@ -232,22 +307,15 @@ class TEnvWrapper : public TEnv {
   int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override {
     return target_.CreateAtomicFile(p, f);
   }
-  int DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
   int RenameNoReplace(const std::string& f, const std::string& t) override {
     return target_.RenameNoReplace(f, t);
   }
-  int RenameReplace(const std::string& f, const std::string& t) override {
-    return target_.RenameReplace(f, t);
-  }
-  int CreateSymlink(const std::string& l, const std::string& t) override {
-    return target_.CreateSymlink(l, t);
-  }
-  int RemoveFolder(const std::string& p) override { return target_.RemoveFolder(p); }
   int FreeSpace(const std::string& p, int64_t& b) override { return target_.FreeSpace(p, b); }
   TDriveKind DriveKind(const std::string& p) override { return target_.DriveKind(p); }
   int MoveToTrash(const std::string& p, const std::string& h) override {
     return target_.MoveToTrash(p, h);
   }
+  std::string TrashName() override { return target_.TrashName(); }
   int ReadWholeFile(const std::string& p, size_t m, std::string& c) override {
     return target_.ReadWholeFile(p, m, c);
   }

@@ -293,10 +293,14 @@ TEST_F(ActionRunTest, ChecksBeforeTheRun) {
   EXPECT_EQ(*WholeGroupWarning(finder),
             "In the following groups all files are marked:\r\n\r\n1\r\n\r\nDo you still want to "
             "continue?");
-  EXPECT_TRUE(RecycleAdvice(paDelete).has_value());
-  EXPECT_FALSE(RecycleAdvice(paRecycle).has_value());
+  EXPECT_FALSE(RecycleAdvice(paRecycle, "Trash").has_value());
+  // The platform's own word for the trash.
+  EXPECT_TRUE(RecycleAdvice(paDelete, "Trash")->starts_with("We reccomend you to use the Trash"));
+  EXPECT_NE(RecycleAdvice(paMove, "Trash")->find("by emptying the trash."), std::string::npos);
+  EXPECT_EQ(PerformQuestion(paRecycle, "", "Trash"),
+            "Do you want to delete all checked files to the Trash?");
   EXPECT_EQ(
-      PerformQuestion(paCopy, "/t/"),
+      PerformQuestion(paCopy, "/t/", "Trash"),
       "Do you really want to copy all selected files(s)\r\nfrom all duplicate groups to /t/ ?");
 }
 

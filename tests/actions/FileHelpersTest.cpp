@@ -1,10 +1,13 @@
 #include "actions/FileHelpers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 
+#include "actions/ActionChecks.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
 
@@ -16,24 +19,30 @@ using test::SeededBytes;
 using test::TFaultEnv;
 using test::TTempTree;
 
-// A second folder on another file system (tmpfs), when the machine has one.
-struct TOtherDevice {
-  TOtherDevice() {
-    std::string pattern = "/dev/shm/quillane-test-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) Root = pattern + "/";
-  }
-  ~TOtherDevice() {
-    std::error_code ec;
-    if (!Root.empty()) fs::remove_all(Root, ec);
-    fs::remove_all("/dev/shm/.Trash-" + std::to_string(getuid()) + "/files/moved-to-trash", ec);
-    fs::remove_all("/dev/shm/.Trash-" + std::to_string(getuid()) + "/info/moved-to-trash.trashinfo",
-                   ec);
-  }
-  std::string Root;
-};
-
 bool Exists(const std::string& p) {
   return fs::exists(fs::symlink_status(p));
+}
+
+std::unique_ptr<TFolderHandle> Folder(TEnv& env, const std::string& path) {
+  std::unique_ptr<TFolderHandle> folder;
+  EXPECT_EQ(env.OpenFolderHandle(path, folder), 0) << path;
+  return folder;
+}
+
+// A file as the checks hand it to the actions.
+TCheckedFile Checked(TEnv& env, const std::string& path) {
+  TCheckedFile c;
+  size_t slash = path.rfind('/');
+  c.Folder = Folder(env, path.substr(0, slash + 1));
+  c.Name = path.substr(slash + 1);
+  EXPECT_EQ(c.Folder->StatEntry(c.Name, c.Info), 0) << path;
+  c.Verdict = TVerdict::Go;
+  return c;
+}
+
+size_t Entries(const std::string& folder) {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST(FileHelpersTest, ByteSizeTexts) {
@@ -67,13 +76,15 @@ TEST(FileHelpersTest, TargetPaths) {
   EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used).Path, "/a.jpg");  // one leading "/"
 }
 
-TEST(FileHelpersTest, MovesAndCopiesNeverReplaceATarget) {
+TEST(FileHelpersTest, TransfersNeverReplaceATarget) {
   TTempTree tree;
   TFaultEnv env;
   tree.Write("a", "source");
   tree.Write("b", "existing");
-  EXPECT_EQ(MoveFileTo(env, tree.Path("a"), tree.Path("b")), EEXIST);
-  EXPECT_EQ(CopyFileTo(env, tree.Path("a"), tree.Path("b")), EEXIST);
+  auto root = Folder(env, tree.Root());
+  TCheckedFile a = Checked(env, tree.Path("a"));
+  EXPECT_EQ(MoveCheckedFile(a, *root, "b"), EEXIST);
+  EXPECT_EQ(CopyCheckedFile(a, *root, "b"), EEXIST);
   EXPECT_EQ(tree.Read("a"), "source");
   EXPECT_EQ(tree.Read("b"), "existing");
   // A target that appears while the copy runs is not replaced either.
@@ -81,56 +92,95 @@ TEST(FileHelpersTest, MovesAndCopiesNeverReplaceATarget) {
     if (op == "commit" && p == tree.Path("c")) tree.Write("c", "raced");
     return 0;
   };
-  EXPECT_EQ(CopyFileTo(env, tree.Path("a"), tree.Path("c")), EEXIST);
+  auto wrapped = Folder(env, tree.Root());
+  EXPECT_EQ(CopyCheckedFile(a, *wrapped, "c"), EEXIST);
   EXPECT_EQ(tree.Read("c"), "raced");
-  EXPECT_EQ(std::distance(fs::directory_iterator(tree.Root()), fs::directory_iterator()), 3);
+  EXPECT_EQ(Entries(tree.Root()), 3u);
 }
 
-TEST(FileHelpersTest, CopiesKeepTimesAndPermissions) {
+TEST(FileHelpersTest, CopiesKeepTimesPermissionsAndExtendedAttributes) {
   TTempTree tree;
   TFaultEnv env;
   tree.Write("a", SeededBytes(3 << 20, 1));
   chmod(tree.Path("a").c_str(), 0640);
-  fs::last_write_time(tree.Path("a"), fs::file_time_type::clock::now() - std::chrono::hours(1000));
-  ASSERT_EQ(CopyFileTo(env, tree.Path("a"), tree.Path("b")), 0);
+  bool attributes = setxattr(tree.Path("a").c_str(), "user.origin", "camera", 6, 0) == 0;
+  struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("a").c_str(), times, 0), 0);
+  TCheckedFile a = Checked(env, tree.Path("a"));
+  ASSERT_EQ(CopyCheckedFile(a, *Folder(env, tree.Root()), "b"), 0);
   EXPECT_EQ(tree.Read("b"), tree.Read("a"));
-  EXPECT_EQ(fs::status(tree.Path("b")).permissions(), fs::status(tree.Path("a")).permissions());
-  EXPECT_EQ(fs::last_write_time(tree.Path("b")), fs::last_write_time(tree.Path("a")));
+  struct stat sa, sb;
+  ASSERT_EQ(stat(tree.Path("a").c_str(), &sa), 0);
+  ASSERT_EQ(stat(tree.Path("b").c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode, sa.st_mode);
+  EXPECT_EQ(sb.st_mtim.tv_sec, 1100000000);
+  EXPECT_EQ(sb.st_mtim.tv_nsec, 987654321);
+  EXPECT_EQ(sb.st_uid, sa.st_uid);
+  if (attributes) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(tree.Path("b").c_str(), "user.origin", value, sizeof value), 6);
+    EXPECT_STREQ(value, "camera");
+  }
 }
 
 TEST(FileHelpersTest, AnInterruptedCopyLeavesNoFileUnderTheFinalName) {
   TTempTree tree;
   TFaultEnv env;
   tree.Write("a", SeededBytes(3 << 20, 2));
+  TCheckedFile a = Checked(env, tree.Path("a"));
+  auto root = Folder(env, tree.Root());
   for (const char* failing : {"append", "commit"}) {
     env.Fail = [&](const std::string& op, const std::string& p) {
       if (op == failing && p.starts_with(tree.Path("b"))) return failing[0] == 'a' ? ENOSPC : EIO;
       return 0;
     };
-    EXPECT_NE(CopyFileTo(env, tree.Path("a"), tree.Path("b")), 0);
+    EXPECT_NE(CopyCheckedFile(a, *root, "b"), 0);
     EXPECT_FALSE(Exists(tree.Path("b")));
-    // Nor a temporary one beside it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(tree.Root()), fs::directory_iterator()), 1);
+    EXPECT_EQ(Entries(tree.Root()), 1u);  // nor a temporary one beside it
   }
 }
 
 TEST(FileHelpersTest, MovesAcrossFileSystemsKeepTheSourceUntilTheCopyIsComplete) {
-  TOtherDevice other;
-  if (other.Root.empty()) GTEST_SKIP() << "no /dev/shm here";
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  TTempTree other("/dev/shm");
   TTempTree tree;
   TFaultEnv env;
   std::string data = SeededBytes(2 << 20, 3);
   tree.Write("a", data);
+  auto target = Folder(env, other.Root());
+  TCheckedFile a = Checked(env, tree.Path("a"));
   env.Fail = [&](const std::string& op, const std::string&) { return op == "commit" ? EIO : 0; };
-  EXPECT_EQ(MoveFileTo(env, tree.Path("a"), other.Root + "a"), EIO);
+  EXPECT_EQ(MoveCheckedFile(a, *target, "a"), EIO);
   EXPECT_EQ(tree.Read("a"), data);  // the source is still there
-  EXPECT_FALSE(Exists(other.Root + "a"));
+  EXPECT_FALSE(Exists(other.Path("a")));
   env.Fail = nullptr;
-  ASSERT_EQ(MoveFileTo(env, tree.Path("a"), other.Root + "a"), 0);
+  ASSERT_EQ(MoveCheckedFile(a, *target, "a"), 0);
   EXPECT_FALSE(Exists(tree.Path("a")));
-  std::string moved;
-  ASSERT_EQ(env.ReadWholeFile(other.Root + "a", 1 << 30, moved), 0);
-  EXPECT_EQ(moved, data);
+  EXPECT_EQ(other.Read("a"), data);
+}
+
+// Between the checks and the action the file was edited: every action leaves it alone.
+TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
+  TTempTree tree;
+  TFaultEnv env;
+  env.DataHome = tree.Path("data/");
+  tree.Write("kept", "same");
+  auto root = Folder(env, tree.Root());
+  const std::function<int(TCheckedFile&)> actions[] = {
+      [&](TCheckedFile& f) { return TrashCheckedFile(env, f); },
+      [&](TCheckedFile& f) { return DeleteCheckedFile(f); },
+      [&](TCheckedFile& f) { return MoveCheckedFile(f, *root, "moved"); },
+      [&](TCheckedFile& f) { return LinkCheckedFile(f, tree.Path("kept")); },
+  };
+  for (const auto& action : actions) {
+    tree.Write("f", "old!");
+    TCheckedFile f = Checked(env, tree.Path("f"));
+    tree.Write("f", "new!");
+    EXPECT_EQ(action(f), kFileChanged);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tree.Path("f"))));
+    EXPECT_EQ(tree.Read("f"), "new!");
+  }
+  EXPECT_FALSE(Exists(tree.Path("moved")));
 }
 
 TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
@@ -141,13 +191,13 @@ TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
   env.Fail = [&](const std::string& op, const std::string&) {
     return op == "rename-replace" ? EIO : 0;
   };
-  EXPECT_EQ(CreateFileLink(env, tree.Path("copy"), tree.Path("kept")), EIO);
+  TCheckedFile copy = Checked(env, tree.Path("copy"));
+  EXPECT_EQ(LinkCheckedFile(copy, tree.Path("kept")), EIO);
   EXPECT_FALSE(fs::is_symlink(tree.Path("copy")));  // the file is as it was
   EXPECT_EQ(tree.Read("copy"), "same");
-  EXPECT_EQ(std::distance(fs::directory_iterator(tree.Root()), fs::directory_iterator()), 2);
+  EXPECT_EQ(Entries(tree.Root()), 2u);
   env.Fail = nullptr;
-  ASSERT_EQ(CreateFileLink(env, tree.Path("copy"), tree.Path("kept")), 0);
-  EXPECT_TRUE(fs::is_symlink(tree.Path("copy")));
+  ASSERT_EQ(LinkCheckedFile(copy, tree.Path("kept")), 0);
   EXPECT_EQ(fs::read_symlink(tree.Path("copy")), tree.Path("kept"));
 }
 
@@ -157,8 +207,9 @@ TEST(FileHelpersTest, TheTrashKeepsFilesAndTheirInfo) {
   env.DataHome = tree.Path("data/");
   tree.Write("docs/a b.txt", "one");
   tree.Write("other/a b.txt", "two");
-  ASSERT_EQ(DiscardFile(env, tree.Path("docs/a b.txt"), true), 0);
-  ASSERT_EQ(DiscardFile(env, tree.Path("other/a b.txt"), true), 0);
+  TCheckedFile one = Checked(env, tree.Path("docs/a b.txt"));
+  ASSERT_EQ(TrashCheckedFile(env, one), 0);
+  ASSERT_EQ(env.MoveToTrash(tree.Path("other/a b.txt"), HomeTrash(env)), 0);
   EXPECT_FALSE(Exists(tree.Path("docs/a b.txt")));
   EXPECT_EQ(tree.Read("data/Trash/files/a b.txt"), "one");
   EXPECT_EQ(tree.Read("data/Trash/files/a b.txt.2"), "two");  // names never collide
@@ -171,33 +222,30 @@ TEST(FileHelpersTest, TheTrashKeepsFilesAndTheirInfo) {
   // No trash can take it: the file stays, never deleted for good.
   tree.Write("c", "x");
   env.Fail = [](const std::string& op, const std::string&) { return op == "trash" ? EXDEV : 0; };
-  EXPECT_EQ(DiscardFile(env, tree.Path("c"), true), EXDEV);
+  TCheckedFile c = Checked(env, tree.Path("c"));
+  EXPECT_EQ(TrashCheckedFile(env, c), EXDEV);
   EXPECT_EQ(tree.Read("c"), "x");
-  env.Fail = nullptr;
-  EXPECT_EQ(DiscardFile(env, tree.Path("c"), false), 0);
-  EXPECT_FALSE(Exists(tree.Path("c")));
 }
 
 TEST(FileHelpersTest, FilesOnAnotherFileSystemGoToItsOwnTrash) {
-  TOtherDevice other;
-  if (other.Root.empty()) GTEST_SKIP() << "no /dev/shm here";
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  TTempTree other("/dev/shm");
   TTempTree tree;
   TFaultEnv env;
   env.DataHome = tree.Path("data/");
-  std::string file = other.Root + "moved-to-trash";
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("content", f);
-  std::fclose(f);
-  ASSERT_EQ(DiscardFile(env, file, true), 0);
+  std::string name = "moved-to-trash-" + other.Root().substr(other.Root().size() - 7, 6);
+  other.Write(name, "content");
+  ASSERT_EQ(env.MoveToTrash(other.Path(name), HomeTrash(env)), 0);
   std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid()) + "/";
-  EXPECT_TRUE(Exists(trash + "files/moved-to-trash"));
+  EXPECT_TRUE(Exists(trash + "files/" + name));
   std::string info;
-  ASSERT_EQ(env.ReadWholeFile(trash + "info/moved-to-trash.trashinfo", 4096, info), 0);
+  ASSERT_EQ(env.ReadWholeFile(trash + "info/" + name + ".trashinfo", 4096, info), 0);
   // Relative to the file system's top folder.
-  EXPECT_NE(info.find("Path=" + file.substr(std::string("/dev/shm/").size()) + "\n"),
+  EXPECT_NE(info.find("Path=" + other.Path(name).substr(std::string("/dev/shm/").size()) + "\n"),
             std::string::npos)
       << info;
+  fs::remove(trash + "files/" + name);
+  fs::remove(trash + "info/" + name + ".trashinfo");
 }
 
 TEST(FileHelpersTest, SplitPathNeedsAnExistingFolder) {

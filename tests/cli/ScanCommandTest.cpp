@@ -3,53 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/Cli.h"
+#include "cli/CliTestSupport.h"
 #include "persistence/SettingsStore.h"
-#include "support/FaultEnv.h"
-#include "support/TempTree.h"
 
 namespace quillane {
 namespace {
 
-using test::TFaultEnv;
-using test::TTempTree;
+using TRun = test::TCliRun;
 
-struct TRun {
-  int Status;
-  std::string Out, Err;
-};
-
-std::string ReadAll(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    s.append(buffer, n);
-  std::fclose(f);
-  return s;
-}
-
-class ScanCommandTest : public ::testing::Test {
- protected:
-  ScanCommandTest() { env.ConfigHome = tree.Path("config/"); }
-  TRun Run(std::vector<std::string> args, const char* answers = nullptr) {
-    TCliIo io;
-    io.Out = std::tmpfile();
-    io.Err = std::tmpfile();
-    io.In = std::tmpfile();
-    if (answers != nullptr) {
-      std::fputs(answers, io.In);
-      std::rewind(io.In);
-      io.InputIsTerminal = true;
-    }
-    int status = RunCli(args, env, io);
-    std::fclose(io.In);
-    return {status, ReadAll(io.Out), ReadAll(io.Err)};
-  }
-  TTempTree tree;
-  TFaultEnv env;
-};
+class ScanCommandTest : public test::TCliTest {};
 
 TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
   tree.Write("a.txt", "same");
@@ -65,8 +27,10 @@ TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
                        tree.Path("s1/b.txt") + "\n" + tree.Path("s1/s2/c.txt") + "\n\n" +
                        "Group 2: 2 files of 4 bytes\n" + tree.Path("x/1.bin") + "\n" +
                        tree.Path("x/y/2.bin") + "\n");
-  EXPECT_NE(r.Err.find("2 duplicate groups found, 5 duplicate files (20 bytes)."),
-            std::string::npos);
+  EXPECT_NE(r.Err.find("2 duplicate groups found, 5 duplicate files (20 bytes); keeping one file "
+                       "per group would free 12 bytes."),
+            std::string::npos)
+      << r.Err;
   EXPECT_NE(r.Err.find("Skipped folders: 0 protected, 0 by the filter."), std::string::npos);
 }
 
@@ -114,14 +78,29 @@ TEST_F(ScanCommandTest, MissingFoldersAreWarnedAboutAndSkipped) {
 }
 
 TEST_F(ScanCommandTest, ExitStatusForUsageHelpAndVersion) {
+  // A usage error is one line and where to look, not the whole text.
   TRun bad = Run({"scan", "--similarity", "20", tree.Root()});
   EXPECT_EQ(bad.Status, 2);
-  EXPECT_NE(bad.Err.find("Usage:"), std::string::npos);
-  EXPECT_EQ(Run({"scan", "--nope", tree.Root()}).Status, 2);
+  EXPECT_EQ(bad.Err,
+            "quillane-cli: --similarity must be a number from 30 to 100, not \"20\"\n"
+            "Try 'quillane-cli scan --help'.\n");
+  EXPECT_EQ(Run({"act", "p.qwpj"}).Err,
+            "quillane-cli: --action is needed\nTry 'quillane-cli act --help'.\n");
+  EXPECT_EQ(Run({"frobnicate"}).Err,
+            "quillane-cli: unknown command \"frobnicate\"\nTry 'quillane-cli --help'.\n");
   TRun help = Run({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_TRUE(help.Out.starts_with("Usage:"));
-  EXPECT_TRUE(Run({"--version"}).Out.starts_with("quillane-cli "));
+  // Each command's own help, by --help or -h anywhere before "--".
+  for (const char* command : {"scan", "open", "act"}) {
+    for (const char* flag : {"--help", "-h"}) {
+      TRun own = Run({command, "x", flag});
+      EXPECT_EQ(own.Status, 0);
+      EXPECT_TRUE(own.Out.starts_with(std::string("Usage: quillane-cli ") + command)) << own.Out;
+    }
+  }
+  for (const char* flag : {"--version", "-V"})
+    EXPECT_TRUE(Run({flag}).Out.starts_with("quillane-cli ")) << flag;
 }
 
 TEST_F(ScanCommandTest, NamesThatAreNotUtf8ArePrintedAsTheyAre) {
@@ -219,58 +198,6 @@ TEST_F(ScanCommandTest, MarkingFilterAndOrder) {
   // The bigger files first.
   TRun sorted = Run({"scan", "--sort", "size:desc", tree.Root()});
   EXPECT_TRUE(sorted.Out.starts_with("Group 2: 2 files of 8 bytes")) << sorted.Out;
-}
-
-TEST_F(ScanCommandTest, ActOnAProject) {
-  env.DataHome = tree.Path("data/");
-  tree.Write("src/a.txt", "same");
-  tree.Write("src/sub/b.txt", "same");
-  ASSERT_EQ(
-      Run({"scan", "--autocheck", "longer-path", "--export", tree.Path("p.qwpj"), tree.Path("src")})
-          .Status,
-      0);
-  // A dry run shows the plan and touches nothing.
-  TRun dry = Run(
-      {"act", tree.Path("p.qwpj"), "--action", "move", "--target", tree.Path("t"), "--dry-run"});
-  EXPECT_EQ(dry.Status, 0);
-  EXPECT_EQ(dry.Out, "move " + tree.Path("src/sub/b.txt") + " -> " + tree.Path("t") +
-                         tree.Path("src/sub/b.txt") + "\n");
-  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
-  // Without --yes and without a terminal to ask on, nothing happens.
-  TRun refused = Run({"act", tree.Path("p.qwpj"), "--action", "trash"});
-  EXPECT_EQ(refused.Status, 2);
-  EXPECT_NE(refused.Err.find("standard input is not a terminal"), std::string::npos);
-  // On a terminal, a "no" stops it.
-  EXPECT_EQ(Run({"act", tree.Path("p.qwpj"), "--action", "trash"}, "n\n").Status, 1);
-  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
-  // Answered yes: done, and the project keeps what is left.
-  TRun done = Run({"act", tree.Path("p.qwpj"), "--action", "trash"}, "y\ny\n");
-  EXPECT_EQ(done.Status, 0) << done.Err;
-  EXPECT_NE(done.Out.find("Operation complete."), std::string::npos);
-  EXPECT_EQ(tree.Read("data/Trash/files/b.txt"), "same");
-  TRun after = Run({"open", tree.Path("p.qwpj")});
-  EXPECT_EQ(after.Out, "Group 1: 1 files of 4 bytes\n" + tree.Path("src/a.txt") + "\n");
-  EXPECT_EQ(Run({"act", tree.Path("p.qwpj"), "--action", "trash", "--yes"}).Status,
-            1);  // none marked
-}
-
-TEST_F(ScanCommandTest, ActFailuresStayMarkedInTheProject) {
-  tree.Write("src/a.txt", "same");
-  tree.Write("src/sub/b.txt", "same");
-  ASSERT_EQ(
-      Run({"scan", "--autocheck", "longer-path", "--export", tree.Path("p.qwpj"), tree.Path("src")})
-          .Status,
-      0);
-  tree.Write("t" + tree.Path("src/sub/b.txt"), "in the way");
-  TRun r =
-      Run({"act", tree.Path("p.qwpj"), "--action", "move", "--target", tree.Path("t"), "--yes"});
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Out.find("Cannot move file: " + tree.Path("src/sub/b.txt")), std::string::npos)
-      << r.Out;
-  EXPECT_NE(Run({"open", tree.Path("p.qwpj")}).Out.find("*" + tree.Path("src/sub/b.txt")),
-            std::string::npos);
-  EXPECT_EQ(Run({"act", tree.Path("p.qwpj")}).Status, 2);                      // no action
-  EXPECT_EQ(Run({"act", tree.Path("p.qwpj"), "--action", "copy"}).Status, 2);  // no target
 }
 
 TEST_F(ScanCommandTest, SizeRulesAreRefusedForEqualFiles) {

@@ -230,6 +230,27 @@ TEST_F(FindFileTest, LinkedFolders) {
   EXPECT_EQ(reported.size(), 3u);  // no file twice, and the loops ended
 }
 
+// A folder link leads nowhere a start folder could not go: the protection rule sees where a
+// folder really is, also below a link to the parent of a protected folder.
+TEST_F(FindFileTest, LinkedFoldersPassTheProtectionRule) {
+  tree.Write("root/own", "x");
+  tree.Write("base/sys/conf", "x");
+  tree.Write("base/pub/p", "x");
+  tree.Write("cfg/settings.xml", "x");
+  tree.Symlink("root/to-base", tree.Path("base"));
+  tree.Symlink("root/to-cfg", tree.Path("cfg"));
+  tree.Symlink("root/to-etc", "/etc");
+  walker.SystemFolders = {tree.Path("base/sys/"), "/etc/"};
+  walker.AppDataFolders = {tree.Path("cfg/")};
+  walker.ProtectSystem = true;
+  Walk({tree.Path("root/")});
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{tree.Path("root/own"), tree.Path("root/to-base/pub/p")}));
+  for (const char* f : {"root/to-base/sys/", "root/to-cfg/", "root/to-etc/"})
+    EXPECT_EQ(walker.SkippedSystemFolders.count(tree.Path(f)), 1u) << f;
+}
+
 TEST_F(FindFileTest, AFolderReachedTwiceIsWalkedOnce) {
   tree.Write("data/f", "x");
   tree.Symlink("a/link", tree.Path("data"));

@@ -3,6 +3,13 @@
 #include "engine/DosDateTime.h"
 
 namespace quillane::test {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
 
 class TFaultEnv::TFile : public TReadableFile {
  public:
@@ -15,6 +22,10 @@ class TFaultEnv::TFile : public TReadableFile {
   int64_t ReadSome(uint64_t offset, void* buffer, size_t length) override {
     if (int64_t e = Check(offset); e != 0) return e;
     return inner_->ReadSome(offset, buffer, length);
+  }
+  int Info(TFileInfo& info) override { return inner_->Info(info); }
+  int ExtendedAttributes(std::vector<TExtendedAttribute>& a) override {
+    return inner_->ExtendedAttributes(a);
   }
 
  private:
@@ -32,20 +43,28 @@ class TFaultEnv::TFile : public TReadableFile {
   int64_t failFrom_;
 };
 
-int TFaultEnv::OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) {
+int TFaultEnv::OpenForReadingChecked(
+    const std::string& p, std::unique_ptr<TReadableFile>& f,
+    const std::function<int(std::unique_ptr<TReadableFile>&)>& open) {
   if (BeforeOpenForReading) BeforeOpenForReading(p);
   {
     std::lock_guard<std::mutex> guard(lock_);
     opened_.push_back(p);
   }
-  if (UnopenableFiles.count(p) != 0) return EACCES;
+  if (UnopenableFiles.count(p) != 0 || Locked(p)) return EACCES;
   std::unique_ptr<TReadableFile> inner;
-  int err = Target().OpenForReading(p, inner);
+  int err = open(inner);
   if (err != 0) return err;
   auto failing = FailReadsFrom.find(p);
   f = std::make_unique<TFile>(*this, p, std::move(inner),
                               failing == FailReadsFrom.end() ? -1 : failing->second);
   return 0;
+}
+
+int TFaultEnv::OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) {
+  return OpenForReadingChecked(p, f, [&](std::unique_ptr<TReadableFile>& inner) {
+    return Target().OpenForReading(p, inner);
+  });
 }
 
 class TFaultEnv::TWriter : public TAtomicFile {
@@ -66,6 +85,10 @@ class TFaultEnv::TWriter : public TAtomicFile {
     return inner_->CommitNoReplace();
   }
   int CopyAttributes(const TFileInfo& like) override { return inner_->CopyAttributes(like); }
+  void SetExtendedAttributes(const std::vector<TExtendedAttribute>& a) override {
+    inner_->SetExtendedAttributes(a);
+  }
+  int Info(TFileInfo& info) override { return inner_->Info(info); }
 
  private:
   TFaultEnv& env_;
@@ -79,6 +102,88 @@ int TFaultEnv::CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFil
   std::unique_ptr<TAtomicFile> inner;
   if (int e = Target().CreateAtomicFile(p, inner); e != 0) return e;
   f = std::make_unique<TWriter>(*this, p, std::move(inner));
+  return 0;
+}
+
+// A folder handle whose every action first asks the test.
+class TFaultEnv::TFolder : public TFolderHandle {
+ public:
+  TFolder(TFaultEnv& env, std::unique_ptr<TFolderHandle> inner)
+      : env_(env), inner_(std::move(inner)) {}
+  const std::string& Path() const override { return inner_->Path(); }
+  const TFileInfo& Info() const override { return inner_->Info(); }
+  int StatEntry(const std::string& name, TFileInfo& info) override {
+    if (env_.Locked(Join(Path(), name))) return EACCES;
+    return inner_->StatEntry(name, info);
+  }
+  int OpenBeneath(const std::string& relative, std::unique_ptr<TFolderHandle>& folder) override {
+    std::string path = Join(Path(), relative) + "/";
+    if (env_.Locked(path)) return EACCES;
+    if (int e = env_.Check("open-folder", path); e != 0) return e;
+    std::unique_ptr<TFolderHandle> inner;
+    if (int e = inner_->OpenBeneath(relative, inner); e != 0) return e;
+    folder = std::make_unique<TFolder>(env_, std::move(inner));
+    return 0;
+  }
+  int CreateSubfolder(const std::string& name) override {
+    if (int e = Guard("folders", name); e != 0) return e;
+    return inner_->CreateSubfolder(name);
+  }
+  int OpenEntryForReading(const std::string& name, std::unique_ptr<TReadableFile>& file) override {
+    return env_.OpenForReadingChecked(Join(Path(), name), file,
+                                      [&](std::unique_ptr<TReadableFile>& inner) {
+                                        return inner_->OpenEntryForReading(name, inner);
+                                      });
+  }
+  int RemoveEntry(const std::string& name) override {
+    if (int e = Guard("delete", name); e != 0) return e;
+    return inner_->RemoveEntry(name);
+  }
+  int RemoveSubfolder(const std::string& name) override {
+    if (int e = Guard("rmdir", name); e != 0) return e;
+    return inner_->RemoveSubfolder(name);
+  }
+  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& toName,
+                  bool replace) override {
+    if (env_.Locked(Join(Path(), name))) return EACCES;
+    if (int e = env_.Check(replace ? "rename-replace" : "rename", Join(to.Path(), toName)); e != 0)
+      return e;
+    auto* target = dynamic_cast<TFolder*>(&to);
+    return inner_->RenameEntry(name, target != nullptr ? *target->inner_ : to, toName, replace);
+  }
+  int CreateSymlink(const std::string& name, const std::string& target) override {
+    if (int e = Guard("symlink", name); e != 0) return e;
+    return inner_->CreateSymlink(name, target);
+  }
+  int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) override {
+    if (int e = Guard("create", name); e != 0) return e;
+    std::unique_ptr<TAtomicFile> inner;
+    if (int e = inner_->CreateAtomicEntry(name, inner); e != 0) return e;
+    file = std::make_unique<TWriter>(env_, Join(Path(), name), std::move(inner));
+    return 0;
+  }
+  int MoveEntryToTrash(const std::string& name, const std::string& homeTrash) override {
+    if (int e = Guard("trash", name); e != 0) return e;
+    return inner_->MoveEntryToTrash(name, homeTrash);
+  }
+  int Sync() override { return inner_->Sync(); }
+
+ private:
+  int Guard(const char* operation, const std::string& name) {
+    std::string path = Join(Path(), name);
+    if (env_.Locked(path)) return EACCES;
+    return env_.Check(operation, path);
+  }
+  TFaultEnv& env_;
+  std::unique_ptr<TFolderHandle> inner_;
+};
+
+int TFaultEnv::OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) {
+  if (Locked(p)) return EACCES;
+  if (int e = Check("open-folder", p); e != 0) return e;
+  std::unique_ptr<TFolderHandle> inner;
+  if (int e = Target().OpenFolderHandle(p, inner); e != 0) return e;
+  f = std::make_unique<TFolder>(*this, std::move(inner));
   return 0;
 }
 

@@ -19,6 +19,9 @@ class TFaultEnv : public TEnvWrapper {
 
   // Folders whose listing fails with EACCES, as if unreadable.
   std::set<std::string> UnlistableFolders;
+  // Folders whose entries cannot be reached (EACCES), as if their permissions had been taken
+  // away after the scan.
+  std::set<std::string> LockedFolders;
   // Files whose opening fails with EACCES.
   std::set<std::string> UnopenableFiles;
   // Files whose reads fail with EIO at or beyond this offset.
@@ -34,8 +37,9 @@ class TFaultEnv : public TEnvWrapper {
   // When not empty: the XDG data home (and so the home trash).
   std::string DataHome;
   // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
-  // "rename" (no replace), "rename-replace", "symlink", "create" (a file written through a
-  // temporary), "append" (path and bytes so far), "commit", "trash", "folders".
+  // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "create" (a
+  // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
+  // "folders" (creating folders), "open-folder" (a folder handle).
   std::function<int(const std::string& operation, const std::string& path)> Fail;
   // When at least 0: the free space reported for every folder.
   int64_t Free = -1;
@@ -56,12 +60,17 @@ class TFaultEnv : public TEnvWrapper {
     return reads_;
   }
 
+  int OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) override;
   int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
     if (BeforeOpenFolder) BeforeOpenFolder(p);
     if (UnlistableFolders.count(p) != 0) return EACCES;
     return Target().OpenFolder(p, l);
   }
   int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override;
+  int Stat(const std::string& p, bool follow, TFileInfo& i) override {
+    if (Locked(p)) return EACCES;
+    return Target().Stat(p, follow, i);
+  }
   std::vector<std::string> UserDataFolders() override {
     std::vector<std::string> folders = Target().UserDataFolders();
     if (folders.size() < 2) folders.resize(2);
@@ -69,21 +78,9 @@ class TFaultEnv : public TEnvWrapper {
     if (!DataHome.empty()) folders[1] = DataHome;
     return folders;
   }
-  int DeleteFile(const std::string& p) override {
-    if (int e = Check("delete", p); e != 0) return e;
-    return Target().DeleteFile(p);
-  }
   int RenameNoReplace(const std::string& f, const std::string& t) override {
     if (int e = Check("rename", t); e != 0) return e;
     return Target().RenameNoReplace(f, t);
-  }
-  int RenameReplace(const std::string& f, const std::string& t) override {
-    if (int e = Check("rename-replace", t); e != 0) return e;
-    return Target().RenameReplace(f, t);
-  }
-  int CreateSymlink(const std::string& l, const std::string& t) override {
-    if (int e = Check("symlink", l); e != 0) return e;
-    return Target().CreateSymlink(l, t);
   }
   int MoveToTrash(const std::string& p, const std::string& h) override {
     if (int e = Check("trash", p); e != 0) return e;
@@ -114,6 +111,14 @@ class TFaultEnv : public TEnvWrapper {
  private:
   class TFile;
   class TWriter;
+  class TFolder;
+  int OpenForReadingChecked(const std::string& p, std::unique_ptr<TReadableFile>& f,
+                            const std::function<int(std::unique_ptr<TReadableFile>&)>& open);
+  bool Locked(const std::string& path) const {
+    for (const std::string& f : LockedFolders)
+      if (path.size() > f.size() && path.compare(0, f.size(), f) == 0) return true;
+    return false;
+  }
   int Check(const std::string& operation, const std::string& path) {
     return Fail ? Fail(operation, path) : 0;
   }

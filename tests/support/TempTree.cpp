@@ -17,10 +17,19 @@ namespace fs = std::filesystem;
 
 namespace quillane::test {
 
-TTempTree::TTempTree() {
+namespace {
+
+std::string TempFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/quillane-test-XXXXXX";
+  return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+}  // namespace
+
+TTempTree::TTempTree() : TTempTree(TempFolder()) {}
+
+TTempTree::TTempTree(const std::string& parent) {
+  std::string pattern = parent + "/quillane-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern + "/";
 }

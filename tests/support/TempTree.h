@@ -10,6 +10,8 @@ namespace quillane::test {
 class TTempTree {
  public:
   TTempTree();
+  // A tree in the folder parent (for example on another file system).
+  explicit TTempTree(const std::string& parent);
   ~TTempTree();
   TTempTree(const TTempTree&) = delete;
   TTempTree& operator=(const TTempTree&) = delete;

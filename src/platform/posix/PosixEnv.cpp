@@ -28,6 +28,7 @@
 
 #include "platform/Env.h"
 #include "platform/posix/PosixFileOps.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixPaths.h"
 
 namespace quillane {
@@ -54,13 +55,6 @@ constexpr unsigned long kPseudoMagics[] = {
     0x187UL,       // autofs
 };
 
-TEntryKind KindFromMode(mode_t mode) {
-  if (S_ISREG(mode)) return TEntryKind::File;
-  if (S_ISDIR(mode)) return TEntryKind::Folder;
-  if (S_ISLNK(mode)) return TEntryKind::Link;
-  return TEntryKind::Other;
-}
-
 TEntryKind KindFromDirent(unsigned char type) {
   switch (type) {
     case DT_REG:
@@ -74,24 +68,6 @@ TEntryKind KindFromDirent(unsigned char type) {
     default:
       return TEntryKind::Other;
   }
-}
-
-int StatAt(int dirFd, const char* name, bool followLinks, TFileInfo& info) {
-  struct statx sx;
-  int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-  if (name[0] == '\0') flags |= AT_EMPTY_PATH;
-  if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
-  info.Kind = KindFromMode(sx.stx_mode);
-  info.Size = static_cast<int64_t>(sx.stx_size);
-  info.ModifiedUtc = sx.stx_mtime.tv_sec;
-  info.AccessedUtc = sx.stx_atime.tv_sec;
-  info.CreatedUtc = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
-  info.Device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-  info.Inode = sx.stx_ino;
-  info.LinkCount = sx.stx_nlink;
-  info.Mode = sx.stx_mode & 07777;
-  info.ModifiedNanoseconds = sx.stx_mtime.tv_nsec;
-  return 0;
 }
 
 class PosixFolderListing : public TFolderListing {
@@ -133,37 +109,6 @@ class PosixFolderListing : public TFolderListing {
   int error_ = 0;
 };
 
-class PosixReadableFile : public TReadableFile {
- public:
-  explicit PosixReadableFile(int fd) : fd_(fd) {}
-  ~PosixReadableFile() override { close(fd_); }
-  int64_t ReadAt(uint64_t offset, void* buffer, size_t length) override {
-    size_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < length) {
-      ssize_t n = pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -errno;
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
-  }
-  int64_t ReadSome(uint64_t offset, void* buffer, size_t length) override {
-    for (;;) {
-      ssize_t n = pread(fd_, buffer, length, static_cast<off_t>(offset));
-      if (n >= 0) return n;
-      if (errno != EINTR) return -errno;
-    }
-  }
-  void AdviseSequential() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
-
- private:
-  int fd_;
-};
-
 class PosixWritableFile : public TWritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
@@ -182,21 +127,6 @@ class PosixFileLock : public TFileLock {
 
  private:
   int fd_;
-};
-
-class PosixAtomicFile : public TAtomicFile {
- public:
-  int Open(const std::string& path) { return impl_.Open(path); }
-  int Append(std::string_view data) override { return impl_.Append(data); }
-  int Commit() override { return impl_.Commit(); }
-  int CommitNoReplace() override { return impl_.CommitNoReplace(); }
-  int CopyAttributes(const TFileInfo& like) override {
-    return impl_.CopyAttributes(like.Mode, like.AccessedUtc, like.ModifiedUtc,
-                                like.ModifiedNanoseconds);
-  }
-
- private:
-  TPosixAtomicFile impl_;
 };
 
 std::string WithSlash(std::string s) {
@@ -298,6 +228,10 @@ class PosixEnv : public TEnv {
     return 0;
   }
 
+  int OpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) override {
+    return PosixOpenFolderHandle(path, folder);
+  }
+
   int Stat(const std::string& path, bool followLinks, TFileInfo& info) override {
     TDeepPath deep;
     int err = deep.Open(path);
@@ -338,7 +272,7 @@ class PosixEnv : public TEnv {
       close(fd);
       return err;
     }
-    file = std::make_unique<PosixReadableFile>(fd);
+    file = PosixReadableFileFor(fd);
     return 0;
   }
 
@@ -350,37 +284,20 @@ class PosixEnv : public TEnv {
   }
 
   int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) override {
-    auto f = std::make_unique<PosixAtomicFile>();
-    int err = f->Open(path);
-    if (err != 0) return err;
-    file = std::move(f);
-    return 0;
+    return PosixCreateAtomicFile(path, file);
   }
 
-  int DeleteFile(const std::string& path) override {
-    TDeepPath deep;
-    if (int err = deep.Open(path); err != 0) return err;
-    return unlinkat(deep.DirFd(), deep.Leaf(), 0) == 0 ? 0 : errno;
-  }
   int RenameNoReplace(const std::string& from, const std::string& to) override {
-    return PosixRenameNoReplace(from, to);
-  }
-  int RenameReplace(const std::string& from, const std::string& to) override {
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  }
-  int CreateSymlink(const std::string& linkPath, const std::string& target) override {
-    return symlink(target.c_str(), linkPath.c_str()) == 0 ? 0 : errno;
-  }
-  int RemoveFolder(const std::string& path) override {
-    return rmdir(path.c_str()) == 0 ? 0 : errno;
+    return PosixRenameAt(AT_FDCWD, from, AT_FDCWD, to, false);
   }
   int FreeSpace(const std::string& path, int64_t& bytes) override {
     return PosixFreeSpace(path, bytes);
   }
   TDriveKind DriveKind(const std::string& path) override { return PosixDriveKind(path); }
   int MoveToTrash(const std::string& path, const std::string& homeTrash) override {
-    return PosixMoveToTrash(path, homeTrash, *this);
+    return PosixMoveToTrash(path, homeTrash);
   }
+  std::string TrashName() override { return "Trash"; }
 
   int ReadWholeFile(const std::string& path, size_t maxSize, std::string& content) override {
     int fd = OpenDeep(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);

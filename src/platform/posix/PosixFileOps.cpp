@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixPaths.h"
 
 namespace quillane {
@@ -40,40 +41,31 @@ std::string Parent(const std::string& path) {
   return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/')
-    p.pop_back();
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-// The device of path, or of its nearest existing ancestor.
-int DeviceOf(std::string path, dev_t& device) {
-  for (;;) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-      device = st.st_dev;
-      return 0;
-    }
-    if (errno != ENOENT || path == "/" || path == ".") return errno;
-    path = Parent(path);
-  }
+// Two entries on one mount can be renamed into each other; two mounts of one file system
+// (a bind mount) cannot.
+bool SameMount(const TFileInfo& a, const TFileInfo& b) {
+  if (a.MountId != 0 && b.MountId != 0) return a.MountId == b.MountId;
+  return a.Device == b.Device;
 }
 
-// The mount point of the file system holding path: the highest ancestor on the same device.
-std::string MountPointOf(const std::string& path, dev_t device) {
-  std::string top = Parent(path);
-  for (;;) {
-    if (top == "/") return top;
+// The top folder of the mount that holds folder (a real path without links): the highest
+// ancestor on the same mount.
+std::string MountTop(const std::string& folder, const TFileInfo& file) {
+  std::string top = folder;
+  while (top != "/") {
     std::string up = Parent(top);
-    struct stat st;
-    if (stat(up.c_str(), &st) != 0 || st.st_dev != device) return top;
+    TFileInfo info;
+    if (StatAt(AT_FDCWD, up.c_str(), false, info) != 0 || !SameMount(info, file)) break;
     top = up;
   }
+  return top;
 }
 
-// Creates folder (mode 0700) unless it exists as a real folder of ours.
+// Creates folder (mode 0700) unless it exists as a real folder of ours; 0 when it can be used.
 int EnsurePrivateFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) == 0) return 0;
   if (errno != EEXIST) return errno;
@@ -81,6 +73,16 @@ int EnsurePrivateFolder(const std::string& folder) {
   if (lstat(folder.c_str(), &st) != 0) return errno;
   // A trash folder that is a link, or someone else's, is not used.
   if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return EPERM;
+  return 0;
+}
+
+// Creates every missing folder of path (for the data home that holds the home trash).
+int CreateFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string p = path.substr(0, slash);
+    if (!p.empty() && mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) break;
+  }
   return 0;
 }
 
@@ -101,54 +103,60 @@ std::string EscapePath(const std::string& path) {
   return out;
 }
 
-}  // namespace
-
-int PosixRenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without that rename: a second name for the file (which fails when the target
-  // exists), then the first name goes.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) != 0) {
-      int err = errno;
-      unlink(to.c_str());
-      return err;
-    }
-    return 0;
-  }
-  if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return errno;
-  // No hard links either (FAT): the last resort checks first.
+// The trash of a top folder: "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder with
+// the sticky bit (an administrator's shared trash), otherwise "$topdir/.Trash-$uid".
+int TopTrash(const std::string& top, std::string& trash) {
+  std::string uid = std::to_string(getuid());
+  std::string shared = Join(top, ".Trash");
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return EEXIST;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
+    trash = Join(shared, uid);
+    if (EnsurePrivateFolder(trash) == 0) return 0;
+  }
+  trash = Join(top, ".Trash-" + uid);
+  return EnsurePrivateFolder(trash);
 }
 
-int PosixMoveToTrash(const std::string& path, const std::string& homeTrash, TEnv& env) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  dev_t homeDevice = 0;
+}  // namespace
+
+int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::string& name,
+                          const std::string& homeTrash) {
+  TFileInfo file;
+  if (int err = StatAt(dirFd, name.c_str(), false, file); err != 0) return err;
+  if (file.Kind == TEntryKind::Folder) return EISDIR;
+  // Where the file really is, whatever path the folder was opened under.
+  std::string folder = DescriptorPath(dirFd);
+  if (folder.empty()) folder = folderPath;
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  const std::string full = Join(folder, name);
+
   std::string trash;
   std::string recorded;  // the Path= value
-  if (!homeTrash.empty() && DeviceOf(homeTrash, homeDevice) == 0 && homeDevice == st.st_dev) {
-    trash = homeTrash;
-    while (trash.size() > 1 && trash.back() == '/')
-      trash.pop_back();
-    std::string data = Parent(trash);
-    if (int err = env.CreateFolders(data); err != 0) return err;
-    if (int err = EnsurePrivateFolder(trash); err != 0) return err;
-    recorded = path;
-  } else {
-    std::string top = MountPointOf(path, st.st_dev);
-    trash = (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(getuid());
-    if (int err = EnsurePrivateFolder(trash); err != 0) return err;
-    recorded = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
+  if (!homeTrash.empty()) {
+    std::string home = homeTrash;
+    while (home.size() > 1 && home.back() == '/')
+      home.pop_back();
+    TFileInfo data;
+    if (CreateFolders(Parent(home)) == 0 &&
+        StatAt(AT_FDCWD, Parent(home).c_str(), true, data) == 0 && SameMount(data, file)) {
+      if (int err = EnsurePrivateFolder(home); err != 0) return err;
+      trash = home;
+      recorded = full;
+    }
+  }
+  if (trash.empty()) {
+    std::string top = MountTop(folder, file);
+    if (int err = TopTrash(top, trash); err != 0) return err;
+    recorded = top == "/" ? full.substr(1) : full.substr(top.size() + 1);
   }
   for (const char* sub : {"/files", "/info"})
     if (int err = EnsurePrivateFolder(trash + sub); err != 0) return err;
-  struct stat trashStat;
-  if (stat(trash.c_str(), &trashStat) != 0) return errno;
-  if (trashStat.st_dev != st.st_dev) return EXDEV;  // never a copy into the trash
+  TFileInfo trashInfo;
+  if (StatAt(AT_FDCWD, (trash + "/files").c_str(), false, trashInfo) != 0) return errno;
+  if (!SameMount(trashInfo, file)) return EXDEV;  // never a copy into the trash
+  int filesFd = open((trash + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (filesFd < 0) return errno;
 
   char date[32];
   time_t now = time(nullptr);
@@ -157,28 +165,48 @@ int PosixMoveToTrash(const std::string& path, const std::string& homeTrash, TEnv
   strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
   std::string info = "[Trash Info]\nPath=" + EscapePath(recorded) + "\nDeletionDate=" + date + "\n";
 
-  std::string base = BaseName(path);
+  int result = EEXIST;
   for (int attempt = 1; attempt < 10000; ++attempt) {
-    std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
-    std::string infoPath = trash + "/info/" + name + ".trashinfo";
+    std::string entry = attempt == 1 ? name : name + "." + std::to_string(attempt);
+    std::string infoPath = trash + "/info/" + entry + ".trashinfo";
     // The entry is claimed by creating its info file exclusively.
-    int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return errno;
+      result = errno;
+      break;
     }
     int err = WriteAll(fd, info);
     if (err == 0 && fsync(fd) != 0) err = errno;
     close(fd);
-    if (err == 0) err = PosixRenameNoReplace(path, trash + "/files/" + name);
+    if (err == 0) err = PosixRenameAt(dirFd, name, filesFd, entry, false);
     if (err == EEXIST) {  // a stray file without its info entry holds the name
       unlink(infoPath.c_str());
       continue;
     }
     if (err != 0) unlink(infoPath.c_str());
-    return err;
+    result = err;
+    break;
   }
-  return EEXIST;
+  close(filesFd);
+  return result;
+}
+
+int PosixMoveToTrash(const std::string& path, const std::string& homeTrash) {
+  TDeepPath deep;
+  if (int err = deep.Open(path); err != 0) return err;
+  std::string name = deep.Leaf();
+  std::string folder = ".";
+  size_t slash = name.rfind('/');
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : name.substr(0, slash);
+    name = name.substr(slash + 1);
+  }
+  int dirFd = openat(deep.DirFd(), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return errno;
+  int err = PosixMoveEntryToTrash(dirFd, folder, name, homeTrash);
+  close(dirFd);
+  return err;
 }
 
 TDriveKind PosixDriveKind(const std::string& path) {

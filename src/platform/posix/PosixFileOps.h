@@ -1,5 +1,5 @@
-// The file actions of the POSIX platform: renames that never replace, the freedesktop.org trash,
-// and facts about the storage that holds a path.
+// The file actions of the POSIX platform: the freedesktop.org trash, and facts about the
+// storage that holds a path.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,11 @@
 
 namespace quillane {
 
-int PosixRenameNoReplace(const std::string& from, const std::string& to);
-int PosixMoveToTrash(const std::string& path, const std::string& homeTrash, TEnv& env);
+// Moves the entry name of the open folder dirFd (opened as folderPath) into its trash; see
+// TEnv::MoveToTrash.
+int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::string& name,
+                          const std::string& homeTrash);
+int PosixMoveToTrash(const std::string& path, const std::string& homeTrash);
 TDriveKind PosixDriveKind(const std::string& path);
 int PosixFreeSpace(const std::string& path, int64_t& bytes);
 

@@ -1,13 +1,8 @@
 #include "platform/posix/PosixPaths.h"
 
-#include "platform/posix/PosixFileOps.h"
-
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace quillane {
@@ -97,74 +92,20 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-TPosixAtomicFile::~TPosixAtomicFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
-}
-
-int TPosixAtomicFile::Open(const std::string& path) {
-  path_ = path;
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return EISDIR;
-  std::string temp = folder + "." + base + ".XXXXXX";
-  if (temp.size() >= PATH_MAX) return ENAMETOOLONG;
-  fd_ = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd_ < 0) return errno;
-  temp_ = temp;
-  return 0;
-}
-
-int TPosixAtomicFile::Append(std::string_view data) {
-  if (error_ == 0) error_ = fd_ < 0 ? EBADF : WriteAll(fd_, data);
-  return error_;
-}
-
-int TPosixAtomicFile::Flush() {
-  if (error_ != 0) return error_;
-  if (fd_ < 0) return EBADF;
-  int err = 0;
-  if (!modeSet_) {
-    // Keep the mode of the file being replaced; a new file gets the usual 0644.
-    struct stat st;
-    mode_t mode = stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    if (fchmod(fd_, mode) != 0) err = errno;
+std::string DescriptorPath(int fd) {
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string out(4096, '\0');
+  for (;;) {
+    ssize_t n = readlink(link.c_str(), out.data(), out.size());
+    if (n < 0) return "";
+    if (static_cast<size_t>(n) < out.size()) {
+      out.resize(static_cast<size_t>(n));
+      // A folder removed meanwhile has no path any more.
+      if (out.empty() || out[0] != '/' || out.ends_with(" (deleted)")) return "";
+      return out;
+    }
+    out.resize(out.size() * 4);
   }
-  if (err == 0 && fsync(fd_) != 0) err = errno;
-  if (close(fd_) != 0 && err == 0) err = errno;
-  fd_ = -1;
-  error_ = err;
-  return err;
-}
-
-int TPosixAtomicFile::Commit() {
-  int err = Flush();
-  if (err == 0 && rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
-  if (err == 0) committed_ = true;
-  error_ = err;
-  return err;
-}
-
-int TPosixAtomicFile::CommitNoReplace() {
-  int err = Flush();
-  if (err == 0) err = PosixRenameNoReplace(temp_, path_);
-  if (err == 0) committed_ = true;
-  error_ = err;
-  return err;
-}
-
-int TPosixAtomicFile::CopyAttributes(uint32_t mode, int64_t accessed, int64_t modified,
-                                     int64_t modifiedNanoseconds) {
-  if (fd_ < 0) return EBADF;
-  if (fchmod(fd_, mode & 07777) != 0) return errno;
-  modeSet_ = true;
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(accessed);
-  times[0].tv_nsec = 0;
-  times[1].tv_sec = static_cast<time_t>(modified);
-  times[1].tv_nsec = static_cast<long>(modifiedNanoseconds);
-  return futimens(fd_, times) == 0 ? 0 : errno;
 }
 
 }  // namespace quillane

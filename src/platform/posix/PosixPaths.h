@@ -1,9 +1,15 @@
 // Path helpers shared by the POSIX implementation: opening paths longer than PATH_MAX, writing
-// whole buffers, and replacing a file atomically.
+// whole buffers, and reading an entry's information relative to an open folder.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 #include <string_view>
+
+#include "platform/Env.h"
 
 namespace quillane {
 
@@ -33,25 +39,41 @@ class TDeepPath {
 // Writes all of data; 0 or errno.
 int WriteAll(int fd, std::string_view data);
 
-// A temporary file beside path, renamed over it by Commit.
-class TPosixAtomicFile {
- public:
-  ~TPosixAtomicFile();
-  // 0 or errno.
-  int Open(const std::string& path);
-  int Append(std::string_view data);
-  int Commit();
-  int CommitNoReplace();
-  int CopyAttributes(uint32_t mode, int64_t accessed, int64_t modified,
-                     int64_t modifiedNanoseconds);
+// The path the system holds for an open descriptor; "" when it cannot tell.
+std::string DescriptorPath(int fd);
 
- private:
-  int Flush();
-  std::string path_, temp_;
-  int fd_ = -1;
-  int error_ = 0;
-  bool committed_ = false;
-  bool modeSet_ = false;
-};
+inline TEntryKind KindFromMode(mode_t mode) {
+  if (S_ISREG(mode)) return TEntryKind::File;
+  if (S_ISDIR(mode)) return TEntryKind::Folder;
+  if (S_ISLNK(mode)) return TEntryKind::Link;
+  return TEntryKind::Other;
+}
+
+// Information on the entry name of the folder dirFd (the folder itself when name is empty).
+// Inline, so that the folder walk, where it runs millions of times, gets its own fast copy.
+inline int StatAt(int dirFd, const char* name, bool followLinks, TFileInfo& info) {
+  struct statx sx;
+  int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (name[0] == '\0') flags |= AT_EMPTY_PATH;
+  if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) != 0)
+    return errno;
+  info.Kind = KindFromMode(sx.stx_mode);
+  info.Size = static_cast<int64_t>(sx.stx_size);
+  info.ModifiedUtc = sx.stx_mtime.tv_sec;
+  info.ModifiedNanoseconds = sx.stx_mtime.tv_nsec;
+  info.AccessedUtc = sx.stx_atime.tv_sec;
+  info.AccessedNanoseconds = sx.stx_atime.tv_nsec;
+  info.ChangedUtc = sx.stx_ctime.tv_sec;
+  info.ChangedNanoseconds = sx.stx_ctime.tv_nsec;
+  info.CreatedUtc = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+  info.Device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  info.Inode = sx.stx_ino;
+  info.LinkCount = sx.stx_nlink;
+  info.Mode = sx.stx_mode & 07777;
+  info.OwnerId = sx.stx_uid;
+  info.GroupId = sx.stx_gid;
+  info.MountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+  return 0;
+}
 
 }  // namespace quillane

@@ -1,0 +1,106 @@
+// The checks a marked file passes at the moment an action touches it: the safety contract of
+// the file actions (docs/architecture.md states it in full). A file that fails one is left
+// alone and stays marked.
+//
+// 1. It is reached the way the scan reached it: from a scanned folder downward, through no
+//    symbolic link but the folder links that scan itself followed (none for a result read from
+//    a project), and every action names it inside its opened folder.
+// 2. It is the file the scan listed: the same identity (device, inode, size, last-write and
+//    change times to the nanosecond) when the result comes from this process's scan, else the
+//    same size and recorded last-write and creation times.
+// 3. Its group still keeps a file: an unmarked member that passes 1 and 2 and is another file.
+//    (A group the user marked completely has none to check; the user confirmed that.)
+// 4. For identical files, before a delete or a link (the actions that destroy content): its
+//    bytes equal those of that kept file.
+// 5. Right before the touch, the name still holds the very file checked.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "actions/ActionPlan.h"
+#include "engine/DFinder.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+// The code of a step whose file is not the one checked any more (it changed since the scan, or
+// while it was being copied). Never an errno value.
+inline constexpr int kFileChanged = -1;
+
+// How the file actions reach files: from the scanned folders downward, through no symbolic link
+// but the folder links the scan itself followed. Every call may come from any thread.
+class TFileReach {
+ public:
+  TFileReach(TEnv& env, const TDFinder& finder);
+  TFileReach(const TFileReach&) = delete;
+  TFileReach& operator=(const TFileReach&) = delete;
+
+  // Opens the folder that holds path and names the file in it; 0 or errno: ELOOP when another
+  // symbolic link lies on the way, ENOENT when a folder on it is gone, EPERM when path lies
+  // outside every scanned folder.
+  int OpenParent(const std::string& path, std::unique_ptr<TFolderHandle>& folder,
+                 std::string& name);
+  // The same for a folder path (ending with "/") that lies below a scanned folder without a
+  // followed link on the way: the folder that holds it. The folders the run may remove when it
+  // empties them are exactly these.
+  int OpenParentOfFolder(const std::string& folder, std::unique_ptr<TFolderHandle>& parent,
+                         std::string& name);
+
+ private:
+  struct TRoot {
+    std::string Path;    // as the results' paths spell it, ending with "/"
+    std::string Target;  // a followed link's canonical target; empty for a scanned folder
+  };
+  const TRoot* RootOf(const std::string& path) const;
+  int OpenRoot(const TRoot& root, std::unique_ptr<TFolderHandle>& handle);
+
+  TEnv& env_;
+  std::vector<TRoot> roots_;  // the longest first, so that the innermost holds a path
+  std::mutex lock_;
+  std::vector<std::pair<const TRoot*, std::unique_ptr<TFolderHandle>>> open_;  // GUARDED_BY(lock_)
+};
+
+enum class TVerdict {
+  Go,       // every check passed
+  Missing,  // the file is gone (only ENOENT)
+  Refused,  // left alone: Code is the errno that stopped the checks, or 0 when a rule did
+};
+
+// A file that went through the checks, held by its folder.
+struct TCheckedFile {
+  TVerdict Verdict = TVerdict::Refused;
+  int Code = 0;
+  std::string Message;  // Refused by a rule: the line for the log
+  std::unique_ptr<TFolderHandle> Folder;
+  std::string Name;
+  TFileInfo Info;  // the file as checked
+};
+
+class TActionChecks {
+ public:
+  // equalContent: the groups hold identical files ("100% Equal Files").
+  TActionChecks(TEnv& env, const TDFinder& finder, bool equalContent);
+
+  TFileReach& Reach() { return reach_; }
+  // Checks 1-4 for the file of a step (not a Skip step).
+  TCheckedFile Check(const TActionStep& step);
+  // Check 5: the name still holds the file checked.
+  static bool StillTheSame(TCheckedFile& file);
+  // Whether a file's state now is the state recorded for it (check 2).
+  static bool Unchanged(const TDImage& record, const TFileInfo& now);
+  // Same device, inode, size, last-write and change times.
+  static bool SameState(const TFileInfo& a, const TFileInfo& b);
+
+ private:
+  enum class TCompare { Same, Differ, Error };
+  TCompare SameContent(TCheckedFile& a, TFolderHandle& folderB, const std::string& nameB,
+                       const TFileInfo& infoB, int& error);
+
+  TFileReach reach_;
+  bool equalContent_;
+};
+
+}  // namespace quillane

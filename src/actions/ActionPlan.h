@@ -1,0 +1,82 @@
+// The plan of an action run: which marked file gets what, in which order, and which files are
+// left alone before the run starts and why. A plan is a plain value built from the results and
+// the settings without touching the file system, so a dry run prints exactly what the run will
+// then try, file by file; the checks of ActionChecks.h decide at the moment of acting whether
+// each step may go ahead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/DFinder.h"
+#include "engine/Settings.h"
+
+namespace quillane {
+
+// "PerformAction".
+enum TPerformAction : uint8_t {
+  paRecycle = 0,  // "Delete Checked Files To Recycle Bin"
+  paDelete = 1,   // "Delete Checked Files"
+  paMove = 2,     // "Move Checked Files"
+  paCopy = 3,     // "Copy Checked Files"
+  paLink = 4,     // "Create Symbolic Links"
+};
+
+enum class TStepKind : uint8_t { Trash, Delete, Move, Copy, Link, Skip };
+
+// Why a Skip step leaves its file alone.
+enum class TSkipCause : uint8_t {
+  None,
+  OutsideScannedFolders,  // the file lies outside every scanned folder
+  SizesDiffer,            // its group of identical files holds files of different sizes
+  NothingToLinkTo,        // a link, and its group has no unmarked file
+  LinkTargetOutside,      // a link, and the file to point at lies outside every scanned folder
+};
+
+struct TActionStep {
+  TStepKind Kind = TStepKind::Skip;
+  TDImage* Record = nullptr;  // the marked file
+  const TDGroup* Group = nullptr;
+  std::string Source;  // its full path
+  // Move and Copy: where the file goes. Link: the full path of the group's first unmarked
+  // file, which the link will point at.
+  std::string Target;
+  const TDImage* LinkTarget = nullptr;  // Link: that file's record
+  std::string Notice;  // a line for the log when the step is taken (a target name changed)
+  TSkipCause Cause = TSkipCause::None;
+  std::string Reason;  // Skip: why the file is left alone ("it lies outside ...")
+};
+
+struct TActionPlan {
+  int Action = paRecycle;
+  std::string TargetFolder;  // Move and Copy, ending with "/"
+  // Identical content ("100% Equal Files"): a delete and a link first compare the marked file's
+  // bytes with those of a file the group keeps.
+  bool EqualContent = false;
+  // Every marked file, group by group in the results' order, the files of a group from the last
+  // to the first.
+  std::vector<TActionStep> Steps;
+};
+
+// The plan of "PerformAction" over the marked files of finder, with "MoveToFolder",
+// "KeepFolderStructure" and "FindMode" from settings. A file is left alone (a Skip step with
+// its reason) when it lies outside every scanned folder, when its group of identical files
+// holds files of different sizes, and for a link when its group has no unmarked file or that
+// file lies outside every scanned folder.
+TActionPlan PlanAction(const TDFinder& finder, const TSettings& settings);
+
+// True when path lies in a scanned folder of finder (a folder-list entry, or a folder the
+// latest scan started from).
+bool InScannedFolder(const TDFinder& finder, std::string_view path);
+
+// One line saying what a step will do: "trash PATH", "delete PATH", "move PATH -> TARGET",
+// "copy PATH -> TARGET", "link PATH -> TARGET", or "skip PATH (REASON)".
+std::string DescribeStep(const TActionStep& step);
+// The log line of a Skip step.
+std::string SkipLogLine(const TActionStep& step);
+// The same in the past tense, for a step done: "trashed PATH", "moved PATH -> TARGET" ...
+std::string DescribeDone(const TActionStep& step);
+
+}  // namespace quillane

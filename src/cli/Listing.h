@@ -1,0 +1,30 @@
+// How the command line prints results: a listing for people (control characters escaped, so no
+// name can pass for another line), NUL-separated paths and JSON for scripts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/CliOptions.h"
+#include "engine/DFinder.h"
+
+namespace quillane {
+
+// A name or path for a line of text: line breaks, tabs, other control characters and the
+// backslash escaped (\n, \t, \r, \\, \x1b ...); every other byte as it is.
+std::string EscapeControl(std::string_view text);
+
+// A JSON string (quotes included) of bytes: valid UTF-8 as it is, control characters escaped,
+// and each byte that is no UTF-8 as \udcXX (the low surrogate of 0xDC00 + the byte, as Python's
+// "surrogateescape" decodes it), so that the exact bytes can be restored.
+std::string JsonString(std::string_view bytes);
+
+// Prints every group in the chosen form; omitFirst leaves out the first file of each group.
+void PrintGroups(const TDFinder& finder, TListing listing, bool omitFirst, std::FILE* out);
+
+// The bytes that removing all but the largest file of every group would free.
+int64_t FreeableBytes(const TDFinder& finder);
+
+}  // namespace quillane

@@ -1,0 +1,324 @@
+// Reading a project file. The XML is unscrambled piece by piece and parsed as a stream (expat),
+// so that reading costs memory in proportion to the records the file describes, never a
+// document tree many times the file's size, however the file was damaged. Everything is built
+// aside and handed over only when the whole file is sound.
+#include <expat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/Text.h"
+#include "persistence/Project.h"
+#include "persistence/XmlText.h"
+
+namespace quillane {
+namespace {
+
+// Projects beyond this size are not read (a length prefix can claim up to 4 GiB).
+constexpr size_t kMaxProjectSize = size_t{2} << 30;
+// A project nests three elements deep; anything far deeper is no project.
+constexpr size_t kMaxDepth = 16;
+// The unscrambled XML is handed to the parser in pieces of this size.
+constexpr size_t kPiece = 64 * 1024;
+
+template <typename T>
+bool ParseInt(std::string_view text, T& value) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
+}
+
+bool ParseFloat(std::string_view text, double& value) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty() &&
+         std::isfinite(value);
+}
+
+bool ParseBool(std::string_view text, bool& value) {
+  if (text == "True")
+    value = true;
+  else if (text == "False")
+    value = false;
+  else
+    return false;
+  return true;
+}
+
+// An absolute path that names one entry: no NUL (which would cut it short), no empty, "." or
+// ".." component (which would lead elsewhere than it reads). A folder may end with "/".
+bool SoundPath(std::string_view path, bool folder) {
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos) return false;
+  if (folder && path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path == "/") return folder;
+  for (size_t start = 1; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+// Undoes the scrambling a piece at a time: UTF-8 in, the XML's UTF-8 out.
+class TUnscrambler {
+ public:
+  explicit TUnscrambler(std::string_view scrambled) : in_(scrambled) {}
+  // False when the marker is missing.
+  bool SkipMarker() {
+    for (char16_t m : kProjectMarker) {
+      uint32_t cp = 0;
+      size_t n = pos_ < in_.size() ? DecodeUtf8(in_, pos_, cp) : 0;
+      if (n == 0 || cp != m) return false;
+      pos_ += n;
+    }
+    return true;
+  }
+  bool Done() const { return pos_ >= in_.size(); }
+  // Appends up to about limit bytes of XML to out; false when the text is no valid UTF-8.
+  bool Next(std::string& out, size_t limit) {
+    out.clear();
+    while (pos_ < in_.size() && out.size() < limit) {
+      uint32_t cp = 0;
+      size_t n = DecodeUtf8(in_, pos_, cp);
+      if (n == 0) return false;
+      pos_ += n;
+      if (cp >= 0x10000) {
+        uint32_t v = cp - 0x10000;
+        uint32_t high = Flip(0xD800 + (v >> 10)), low = Flip(0xDC00 + (v & 0x3FF));
+        AppendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+      } else {
+        AppendUtf8(out, Flip(cp));
+      }
+    }
+    return true;
+  }
+
+ private:
+  uint32_t Flip(uint32_t unit) { return unit ^ (units_++ % 2 == 0 ? kScrambleOdd : kScrambleEven); }
+  std::string_view in_;
+  size_t pos_ = 0;
+  uint64_t units_ = 0;
+};
+
+// What the parser has read so far.
+struct TReading {
+  XML_Parser Parser = nullptr;
+  std::string Error;
+  std::vector<std::string> Path;  // the names of the open elements
+  std::string Text;               // character data of the element being read
+  bool TextWanted = false;
+
+  std::string Mode, Similarity, DoNotCompareExt, ScanEqualExtOnly;
+  bool HasMode = false, HasSimilarity = false, HasDoNotCompareExt = false,
+       HasScanEqualExtOnly = false;
+  bool SeenFolders = false, InFirstFolders = false;
+  int32_t FolderFlags = 0;
+
+  TDFinder Loaded;
+  std::unique_ptr<TDGroup> Group;  // the group being read
+  std::vector<int32_t> Numbers;
+  TSharedText LastFolder;  // records of one folder share its text
+
+  void Fail(const std::string& message) {
+    if (Error.empty()) Error = message;
+    XML_StopParser(Parser, XML_FALSE);
+  }
+  void EndGroup() {
+    if (Group != nullptr && Group->Count() > 0) Loaded.Groups.push_back(std::move(Group));
+    Group.reset();
+  }
+  void AddFile(const XML_Char** attributes);
+};
+
+const char* Attribute(const XML_Char** attributes, const char* name) {
+  for (size_t i = 0; attributes[i] != nullptr; i += 2)
+    if (std::string_view(attributes[i]) == name) return attributes[i + 1];
+  return "";
+}
+
+void TReading::AddFile(const XML_Char** attributes) {
+  int64_t size = 0;
+  int state = 0;
+  double similarity = 0;
+  int32_t created = 0, modified = 0, accessed = 0;
+  std::string path = DecodeXmlText(Attribute(attributes, "FN"));
+  if (!ParseInt(std::string_view(Attribute(attributes, "FS")), size) || size < 0)
+    return Fail("a file's size is not valid");
+  if (!SoundPath(path, false)) return Fail("a file's path is not valid");
+  if (!ParseInt(std::string_view(Attribute(attributes, "C")), state) || state < 0 || state > 2)
+    return Fail("a file's mark is not valid");
+  if (!ParseFloat(Attribute(attributes, "S"), similarity) || similarity < 0 || similarity > 1)
+    return Fail("a file's similarity is not valid");
+  if (!ParseInt(std::string_view(Attribute(attributes, "CFD")), created) ||
+      !ParseInt(std::string_view(Attribute(attributes, "FD")), modified) ||
+      !ParseInt(std::string_view(Attribute(attributes, "AFD")), accessed))
+    return Fail("a file's dates are not valid");
+  size_t slash = path.rfind('/');
+  std::string_view folder = std::string_view(path).substr(0, slash + 1);
+  if (LastFolder.View() != folder) LastFolder = TSharedText(folder);
+  TSearchRec entry;
+  entry.Name = path.substr(slash + 1);
+  entry.Info.Kind = TEntryKind::File;
+  entry.Info.Size = size;
+  auto record = std::make_unique<TDImage>(LastFolder, entry);
+  record->State = static_cast<uint8_t>(state);
+  record->Similarity = static_cast<float>(similarity);
+  record->Created = created;
+  record->Modified = modified;
+  record->Accessed = accessed;
+  record->Ordinal = static_cast<uint32_t>(Loaded.Files.size());
+  record->Group = Group.get();
+  Group->Items.push_back(record.get());
+  Loaded.Files.push_back(std::move(record));
+}
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& r = *static_cast<TReading*>(data);
+  std::string_view element(name);
+  const size_t depth = r.Path.size();  // of the parent
+  if (depth >= kMaxDepth) return r.Fail("the project's XML nests too deep");
+  if (depth == 0 && element != "Project") return r.Fail("the project has no Project element");
+  r.TextWanted = false;
+  if (depth == 1) {
+    if (element == "G") {
+      r.Group = std::make_unique<TDGroup>();
+      if (!ParseInt(std::string_view(Attribute(attributes, "ID")), r.Group->Number) ||
+          r.Group->Number < 1)
+        return r.Fail("a group's number is not valid");
+      r.Numbers.push_back(r.Group->Number);
+    } else if (element == "Folders") {
+      r.InFirstFolders = !r.SeenFolders;
+      r.SeenFolders = true;
+    } else {
+      r.TextWanted = true;
+      r.Text.clear();
+    }
+  } else if (depth == 2 && r.Path[1] == "G" && element == "F") {
+    r.AddFile(attributes);
+  } else if (depth == 2 && r.Path[1] == "Folders" && r.InFirstFolders && element == "Folder") {
+    if (!ParseInt(std::string_view(Attribute(attributes, "V")), r.FolderFlags) ||
+        r.FolderFlags < 0 || r.FolderFlags > 3)
+      return r.Fail("a folder's flags are not valid");
+    r.TextWanted = true;
+    r.Text.clear();
+  }
+  r.Path.emplace_back(element);
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char*) {
+  auto& r = *static_cast<TReading*>(data);
+  if (r.Path.empty()) return;
+  const std::string element = std::move(r.Path.back());
+  r.Path.pop_back();
+  const size_t depth = r.Path.size();
+  if (depth == 1) {
+    auto keep = [&](bool& has, std::string& value) {
+      if (!has) value = r.Text;  // the first one counts
+      has = true;
+    };
+    if (element == "G") r.EndGroup();
+    if (element == "Folders") r.InFirstFolders = false;
+    if (element == "Mode") keep(r.HasMode, r.Mode);
+    if (element == "Similarity") keep(r.HasSimilarity, r.Similarity);
+    if (element == "DoNotCompareExt") keep(r.HasDoNotCompareExt, r.DoNotCompareExt);
+    if (element == "ScanEqualExtOnly") keep(r.HasScanEqualExtOnly, r.ScanEqualExtOnly);
+  } else if (depth == 2 && r.Path[1] == "Folders" && r.InFirstFolders && element == "Folder") {
+    std::string path = DecodeXmlText(r.Text);
+    if (!SoundPath(path, true)) return r.Fail("a folder's path is not valid");
+    r.Loaded.Folders.push_back({WithTrailingSlash(path), r.FolderFlags});
+  }
+  r.TextWanted = false;
+}
+
+void XMLCALL OnText(void* data, const XML_Char* text, int length) {
+  auto& r = *static_cast<TReading*>(data);
+  if (r.TextWanted) r.Text.append(text, static_cast<size_t>(length));
+}
+
+// Entity declarations could make a small file expand without bound; a project never has any.
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static_cast<TReading*>(data)->Fail("the project holds a document type declaration");
+}
+
+}  // namespace
+
+std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings& settings) {
+  if (bytes.size() < 4) return "the file is too short to be a project";
+  uint32_t n = 0;
+  for (int i = 3; i >= 0; --i)
+    n = n << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+  if (n != bytes.size() - 4) return "the file's length does not match its length prefix";
+  TUnscrambler unscrambler(bytes.substr(4));
+  if (!unscrambler.SkipMarker()) return "the file is not a project of this program";
+
+  TReading r;
+  r.Parser = XML_ParserCreate("UTF-8");
+  if (r.Parser == nullptr) return "out of memory";
+  XML_SetUserData(r.Parser, &r);
+  XML_SetElementHandler(r.Parser, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(r.Parser, OnText);
+  XML_SetStartDoctypeDeclHandler(r.Parser, OnDoctype);
+  std::string piece;
+  bool last = false;
+  while (!last) {
+    if (!unscrambler.Next(piece, kPiece)) {
+      XML_ParserFree(r.Parser);
+      return "the file is not a project of this program";
+    }
+    last = unscrambler.Done();
+    if (XML_Parse(r.Parser, piece.data(), static_cast<int>(piece.size()), last ? 1 : 0) ==
+        XML_STATUS_ERROR) {
+      if (r.Error.empty())
+        r.Error = std::string("the project's XML is broken: ") +
+                  XML_ErrorString(XML_GetErrorCode(r.Parser));
+      break;
+    }
+  }
+  XML_ParserFree(r.Parser);
+  if (!r.Error.empty()) return r.Error;
+
+  int mode = 0;
+  double similarity = 0;
+  bool doNotCompareExt = false, sameExtOnly = false;
+  if (!ParseInt(std::string_view(r.Mode), mode) || mode < 0 || mode > 3)
+    return "the project's compare method is not valid";
+  if (!ParseFloat(r.Similarity, similarity) || similarity < 30 || similarity > 100)
+    return "the project's similarity is not valid";
+  if (!ParseBool(r.DoNotCompareExt, doNotCompareExt) || !ParseBool(r.ScanEqualExtOnly, sameExtOnly))
+    return "the project's compare options are not valid";
+  std::sort(r.Numbers.begin(), r.Numbers.end());
+  if (std::adjacent_find(r.Numbers.begin(), r.Numbers.end()) != r.Numbers.end())
+    return "two groups have the same number";
+  // One file listed twice would be acted on twice; found by sorting, not by a set of copies.
+  std::vector<const TDImage*> byPath;
+  byPath.reserve(r.Loaded.Files.size());
+  for (const auto& f : r.Loaded.Files)
+    byPath.push_back(f.get());
+  auto key = [](const TDImage* f) { return std::make_pair(f->Folder(), f->Name()); };
+  std::sort(byPath.begin(), byPath.end(),
+            [&](const TDImage* a, const TDImage* b) { return key(a) < key(b); });
+  for (size_t i = 1; i < byPath.size(); ++i)
+    if (key(byPath[i - 1]) == key(byPath[i])) return "the project lists one file twice";
+
+  finder.Reset(false);
+  finder.Groups = std::move(r.Loaded.Groups);
+  finder.Files = std::move(r.Loaded.Files);
+  finder.Folders = std::move(r.Loaded.Folders);
+  settings.FindMode = static_cast<uint8_t>(mode);
+  settings.Similarity = static_cast<float>(similarity);
+  settings.DoNotCompareExt = doNotCompareExt;
+  settings.ScanEqualExtOnly = sameExtOnly;
+  return "";
+}
+
+std::string LoadProject(const std::string& path, TEnv& env, TDFinder& finder, TSettings& settings) {
+  std::string bytes;
+  int err = env.ReadWholeFile(path, kMaxProjectSize + 4, bytes);
+  if (err == EFBIG) return "the file is too large to be a project";
+  if (err != 0) return ErrorText(err);
+  return LoadProjectBytes(bytes, finder, settings);
+}
+
+}  // namespace quillane

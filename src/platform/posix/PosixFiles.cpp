@@ -1,0 +1,393 @@
+#include "platform/posix/PosixFiles.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/posix/PosixFileOps.h"
+#include "platform/posix/PosixPaths.h"
+
+namespace quillane {
+namespace {
+
+class PosixReadableFile : public TReadableFile {
+ public:
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  ~PosixReadableFile() override { close(fd_); }
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t length) override {
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < length) {
+      ssize_t n = pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -errno;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+  }
+  int64_t ReadSome(uint64_t offset, void* buffer, size_t length) override {
+    for (;;) {
+      ssize_t n = pread(fd_, buffer, length, static_cast<off_t>(offset));
+      if (n >= 0) return n;
+      if (errno != EINTR) return -errno;
+    }
+  }
+  void AdviseSequential() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+  int Info(TFileInfo& info) override { return StatAt(fd_, "", false, info); }
+  int ExtendedAttributes(std::vector<TExtendedAttribute>& attributes) override {
+    attributes.clear();
+    std::string names;
+    for (;;) {
+      ssize_t n = flistxattr(fd_, nullptr, 0);
+      if (n < 0) return errno == ENOTSUP ? 0 : errno;
+      names.assign(static_cast<size_t>(n), '\0');
+      n = flistxattr(fd_, names.data(), names.size());
+      if (n >= 0) {
+        names.resize(static_cast<size_t>(n));
+        break;
+      }
+      if (errno != ERANGE) return errno;  // the list grew meanwhile: ask again
+    }
+    for (size_t at = 0; at < names.size();) {
+      std::string name = names.c_str() + at;
+      at += name.size() + 1;
+      if (name.empty()) continue;
+      ssize_t n = fgetxattr(fd_, name.c_str(), nullptr, 0);
+      if (n < 0) continue;  // gone meanwhile, or not ours to read
+      std::string value(static_cast<size_t>(n), '\0');
+      n = fgetxattr(fd_, name.c_str(), value.data(), value.size());
+      if (n < 0) continue;
+      value.resize(static_cast<size_t>(n));
+      attributes.push_back({std::move(name), std::move(value)});
+    }
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Flushes a folder so that the names just given in it survive a crash.
+int SyncFolder(int dirFd) {
+  int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  // File systems that cannot flush a folder have nothing to flush.
+  return err == EINVAL || err == EROFS ? 0 : err;
+}
+
+// A file written under a temporary name in a folder and given its name by Commit.
+class PosixAtomicFile : public TAtomicFile {
+ public:
+  ~PosixAtomicFile() override {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_ && !temp_.empty()) unlinkat(dirFd_, temp_.c_str(), 0);
+    if (dirFd_ >= 0) close(dirFd_);
+  }
+
+  // Takes over dirFd.
+  int Open(int dirFd, const std::string& name) {
+    dirFd_ = dirFd;
+    name_ = name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+      return EINVAL;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      uint64_t random = 0;
+      if (getrandom(&random, sizeof random, 0) != sizeof random)
+        random = static_cast<uint64_t>(getpid()) * 7919u + static_cast<uint64_t>(attempt);
+      std::string suffix = "." + std::to_string(random % 1000000000ull);
+      std::string temp = "." + name + suffix;
+      if (temp.size() > NAME_MAX) temp = ".quillane" + suffix;
+      int fd =
+          openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        fd_ = fd;
+        temp_ = temp;
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  int Append(std::string_view data) override {
+    if (error_ == 0) error_ = fd_ < 0 ? EBADF : WriteAll(fd_, data);
+    return error_;
+  }
+  int Commit() override { return Finish(true); }
+  int CommitNoReplace() override { return Finish(false); }
+
+  int CopyAttributes(const TFileInfo& like) override {
+    if (fd_ < 0) return EBADF;
+    // The owner where permitted (as mv does for an ordinary user: files keep the mover's).
+    if (fchown(fd_, like.OwnerId, like.GroupId) != 0 && errno != EPERM && errno != EINVAL)
+      return errno;
+    if (fchmod(fd_, like.Mode & 07777) != 0) return errno;
+    modeSet_ = true;
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(like.AccessedUtc);
+    times[0].tv_nsec = static_cast<long>(like.AccessedNanoseconds);
+    times[1].tv_sec = static_cast<time_t>(like.ModifiedUtc);
+    times[1].tv_nsec = static_cast<long>(like.ModifiedNanoseconds);
+    return futimens(fd_, times) == 0 ? 0 : errno;
+  }
+
+  void SetExtendedAttributes(const std::vector<TExtendedAttribute>& attributes) override {
+    if (fd_ < 0) return;
+    for (const TExtendedAttribute& a : attributes)
+      fsetxattr(fd_, a.Name.c_str(), a.Value.data(), a.Value.size(), 0);
+  }
+
+  int Info(TFileInfo& info) override {
+    if (fd_ < 0) return EBADF;
+    return StatAt(fd_, "", false, info);
+  }
+
+ private:
+  int Finish(bool replace) {
+    int err = error_;
+    if (err == 0 && fd_ < 0) err = EBADF;
+    if (err == 0 && !modeSet_) {
+      // Keep the mode of the file being replaced; a new file gets the usual 0644.
+      struct stat st;
+      mode_t mode = fstatat(dirFd_, name_.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : 0644;
+      if (fchmod(fd_, mode) != 0) err = errno;
+    }
+    if (err == 0 && fsync(fd_) != 0) err = errno;
+    if (fd_ >= 0 && close(fd_) != 0 && err == 0) err = errno;
+    fd_ = -1;
+    if (err == 0) err = PosixRenameAt(dirFd_, temp_, dirFd_, name_, replace);
+    if (err == 0) {
+      committed_ = true;
+      err = SyncFolder(dirFd_);
+    }
+    error_ = err;
+    return err;
+  }
+
+  int dirFd_ = -1;
+  int fd_ = -1;
+  std::string name_, temp_;
+  int error_ = 0;
+  bool committed_ = false;
+  bool modeSet_ = false;
+};
+
+// An entry name must be one name: a NUL would cut it short at the system call, a "/" would lead
+// elsewhere.
+bool BadName(const std::string& name) {
+  return name.empty() || name == "." || name == ".." ||
+         name.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
+}
+
+class PosixFolderHandle : public TFolderHandle {
+ public:
+  PosixFolderHandle(int fd, std::string path, const TFileInfo& info)
+      : fd_(fd), path_(std::move(path)), info_(info) {}
+  ~PosixFolderHandle() override { close(fd_); }
+
+  const std::string& Path() const override { return path_; }
+  const TFileInfo& Info() const override { return info_; }
+  int StatEntry(const std::string& name, TFileInfo& info) override {
+    if (BadName(name)) return EINVAL;
+    return StatAt(fd_, name.c_str(), false, info);
+  }
+
+  int OpenBeneath(const std::string& relative, std::unique_ptr<TFolderHandle>& folder) override {
+    if (relative.find('\0') != std::string::npos) return EINVAL;
+    int fd = -1;
+    if (relative.empty()) {
+      fd = openat(fd_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return errno;
+    } else {
+      struct open_how how {};
+      how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+      how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+      fd = static_cast<int>(syscall(SYS_openat2, fd_, relative.c_str(), &how, sizeof how));
+      if (fd < 0) {
+        // Kernels before 5.6 (or a sandbox) lack the call, and it takes no path beyond
+        // PATH_MAX: then folder by folder.
+        if (errno != ENOSYS && errno != E2BIG && errno != ENAMETOOLONG && errno != EPERM)
+          return errno;
+        if (int err = OpenStepwise(relative, fd); err != 0) return err;
+      }
+    }
+    TFileInfo info;
+    if (int err = StatAt(fd, "", false, info); err != 0) {
+      close(fd);
+      return err;
+    }
+    std::string path = path_;
+    if (!relative.empty()) path += (path.ends_with('/') ? "" : "/") + relative;
+    folder = std::make_unique<PosixFolderHandle>(fd, path, info);
+    return 0;
+  }
+
+  int CreateSubfolder(const std::string& name) override {
+    if (BadName(name)) return EINVAL;
+    return mkdirat(fd_, name.c_str(), 0755) == 0 ? 0 : errno;
+  }
+
+  int OpenEntryForReading(const std::string& name, std::unique_ptr<TReadableFile>& file) override {
+    if (BadName(name)) return EINVAL;
+    int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    if (err != 0) {
+      close(fd);
+      return err;
+    }
+    file = PosixReadableFileFor(fd);
+    return 0;
+  }
+
+  int RemoveEntry(const std::string& name) override {
+    if (BadName(name)) return EINVAL;
+    return unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+  }
+  int RemoveSubfolder(const std::string& name) override {
+    if (BadName(name)) return EINVAL;
+    return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+  }
+
+  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& toName,
+                  bool replace) override {
+    if (BadName(name) || BadName(toName)) return EINVAL;
+    auto* target = dynamic_cast<PosixFolderHandle*>(&to);
+    if (target == nullptr) return EXDEV;
+    return PosixRenameAt(fd_, name, target->fd_, toName, replace);
+  }
+
+  int CreateSymlink(const std::string& name, const std::string& target) override {
+    if (BadName(name) || target.find('\0') != std::string::npos) return EINVAL;
+    return symlinkat(target.c_str(), fd_, name.c_str()) == 0 ? 0 : errno;
+  }
+
+  int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) override {
+    if (BadName(name)) return EINVAL;
+    int dirFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (dirFd < 0) return errno;
+    auto f = std::make_unique<PosixAtomicFile>();
+    if (int err = f->Open(dirFd, name); err != 0) return err;
+    file = std::move(f);
+    return 0;
+  }
+
+  int MoveEntryToTrash(const std::string& name, const std::string& homeTrash) override {
+    if (BadName(name)) return EINVAL;
+    return PosixMoveEntryToTrash(fd_, path_, name, homeTrash);
+  }
+
+  int Sync() override { return SyncFolder(fd_); }
+
+ private:
+  // Opens relative one folder at a time, refusing links.
+  int OpenStepwise(const std::string& relative, int& out) {
+    int cur = fd_;
+    size_t start = 0;
+    while (start <= relative.size()) {
+      size_t slash = relative.find('/', start);
+      std::string part =
+          relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      start = slash == std::string::npos ? relative.size() + 1 : slash + 1;
+      int err = 0;
+      int next = -1;
+      if (part.empty() || part == "." || part == "..") {
+        err = EINVAL;
+      } else {
+        next = openat(cur, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+          err = errno;
+          struct stat st;
+          if (err == ENOTDIR && fstatat(cur, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISLNK(st.st_mode))
+            err = ELOOP;
+        }
+      }
+      if (cur != fd_) close(cur);
+      if (err != 0) return err;
+      cur = next;
+    }
+    out = cur;
+    return 0;
+  }
+
+  int fd_;
+  std::string path_;
+  TFileInfo info_;
+};
+
+}  // namespace
+
+int PosixRenameAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+                  bool replace) {
+  if (replace) return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
+  if (renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without that rename: a second name for the file (which fails when the target
+  // exists), then the first name goes.
+  if (linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0) {
+    if (unlinkat(fromFd, from.c_str(), 0) != 0) {
+      int err = errno;
+      unlinkat(toFd, to.c_str(), 0);
+      return err;
+    }
+    return 0;
+  }
+  if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return errno;
+  // No hard links either (FAT): the last resort checks first.
+  struct stat st;
+  if (fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
+}
+
+std::unique_ptr<TReadableFile> PosixReadableFileFor(int fd) {
+  return std::make_unique<PosixReadableFile>(fd);
+}
+
+int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) {
+  int fd = OpenDeep(path, O_PATH | O_DIRECTORY);
+  if (fd < 0) return errno;
+  TFileInfo info;
+  if (int err = StatAt(fd, "", false, info); err != 0) {
+    close(fd);
+    return err;
+  }
+  folder = std::make_unique<PosixFolderHandle>(fd, path, info);
+  return 0;
+}
+
+int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) {
+  std::string target = path;
+  // Saving through a link (a dotfile manager's, say) writes the file it points to.
+  struct stat st;
+  if (path.size() < PATH_MAX && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  }
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) return EISDIR;
+  int dirFd = OpenDeep(folder, O_PATH | O_DIRECTORY);
+  if (dirFd < 0) return errno;
+  auto f = std::make_unique<PosixAtomicFile>();
+  if (int err = f->Open(dirFd, name); err != 0) return err;
+  file = std::move(f);
+  return 0;
+}
+
+}  // namespace quillane

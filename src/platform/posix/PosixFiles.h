@@ -1,0 +1,27 @@
+// Open files and folders of the POSIX platform: reading, writing through a temporary name,
+// folder handles whose every action is relative to the open folder, and renames that never
+// replace.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Env.h"
+
+namespace quillane {
+
+// Renames from (fromFd, from) to (toFd, to). Without replace an existing target is never
+// replaced (EEXIST), also on file systems without an atomic no-replace rename.
+int PosixRenameAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+                  bool replace);
+
+// A readable file over an open descriptor (taken over).
+std::unique_ptr<TReadableFile> PosixReadableFileFor(int fd);
+
+// Opens the folder at path (any length; links followed).
+int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder);
+
+// Starts an atomic file for path; a symbolic link at path is written through to its target.
+int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file);
+
+}  // namespace quillane

@@ -1,0 +1,60 @@
+// Running the command line in tests: arguments in, exit status and both streams out, against a
+// temporary tree and a fault-injecting system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "support/FaultEnv.h"
+#include "support/TempTree.h"
+
+namespace quillane::test {
+
+struct TCliRun {
+  int Status;
+  std::string Out, Err;
+};
+
+class TCliTest : public ::testing::Test {
+ protected:
+  TCliTest() {
+    env.ConfigHome = tree.Path("config/");
+    env.DataHome = tree.Path("data/");
+  }
+  // Runs the command line; answers, when given, are what the user types on a terminal.
+  TCliRun Run(std::vector<std::string> args, const char* answers = nullptr) {
+    TCliIo io;
+    io.Out = std::tmpfile();
+    io.Err = std::tmpfile();
+    io.In = std::tmpfile();
+    if (answers != nullptr) {
+      std::fputs(answers, io.In);
+      std::rewind(io.In);
+      io.InputIsTerminal = true;
+    }
+    int status = RunCli(args, env, io);
+    std::fclose(io.In);
+    return {status, ReadAll(io.Out), ReadAll(io.Err)};
+  }
+  static std::string ReadAll(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      s.append(buffer, n);
+    std::fclose(f);
+    return s;
+  }
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+  TTempTree tree;
+  TFaultEnv env;
+};
+
+}  // namespace quillane::test
