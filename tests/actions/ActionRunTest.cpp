@@ -40,6 +40,7 @@ class ActionRunTest : public ::testing::Test {
     settings.PerformAction = static_cast<uint8_t>(action);
     TActionHooks hooks;
     hooks.Log = [&](const std::string& line) { log += line + "\n"; };
+    hooks.Done = [&](const TActionStep& step) { done.push_back(DescribeDone(step)); };
     hooks.Confirm = [](const std::string&) { return true; };
     hooks.Stop = [&] { return stopAfter-- == 0; };
     return RunAction(finder, settings, env, hooks);
@@ -59,6 +60,7 @@ class ActionRunTest : public ::testing::Test {
   TDFinder finder;
   TFindFile walker;
   std::string log;
+  std::vector<std::string> done;
   int stopAfter = -1;
 };
 
@@ -213,6 +215,15 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
   TActionOutcome o = Run(paMove);
   EXPECT_EQ(o.Handled, 0u);
   EXPECT_EQ(tree.Read("src/m1.txt"), "same");
+  // A file whose target folder cannot be made is named with the reason (the first folder of the
+  // source's path below the target).
+  std::string first = tree.Root().substr(1, tree.Root().find('/', 1) - 1);
+  EXPECT_NE(
+      log.find("Left alone, the target folder " + tree.Path("readonly/") + first +
+               " cannot be made ( Error code: 0x0000001E; Message: Read-only file system ): " +
+               tree.Path("src/m1.txt")),
+      std::string::npos)
+      << log;
   EXPECT_NE(Names().find("m1.txt*"), std::string::npos);
 
   settings.MoveToFolder = tree.Path("missing");
@@ -332,6 +343,126 @@ TEST_F(ActionRunTest, SingleFileCommands) {
   DeleteFromDisk(env, finder, {finder.Groups[0]->Items[0]});
   EXPECT_TRUE(finder.Groups.empty());  // its last record went, and the group with it
   EXPECT_EQ(tree.Read("data/Trash/files/m2.txt"), "same");
+}
+
+// A scan of this process knows each file to the nanosecond: an edit that keeps the size and
+// puts back the last-write time still shows (its change time moved), for every action.
+TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
+  for (int action : {paRecycle, paDelete, paMove, paLink}) {
+    tree.Remove("src");
+    tree.Write("src/keep.txt", "same");
+    tree.Write("src/m1.txt", "same");
+    finder.Reset(true);
+    Scan();
+    auto time = fs::last_write_time(tree.Path("src/m1.txt"));
+    tree.Write("src/m1.txt", "SAME");
+    fs::last_write_time(tree.Path("src/m1.txt"), time);
+    settings.MoveToFolder = tree.Path("target");
+    tree.Folder("target");
+    log.clear();
+    TActionOutcome o = Run(action);
+    EXPECT_EQ(o.Failed, 1u) << action;
+    EXPECT_NE(log.find("File changed since the scan: " + tree.Path("src/m1.txt")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(tree.Read("src/m1.txt"), "SAME");
+    EXPECT_NE(Names().find("m1.txt*"), std::string::npos);  // still marked
+  }
+}
+
+// The run reaches files through the folder links its scan followed and through no other, and
+// never empties a folder outside the scanned folders.
+TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
+  tree.Write("src/keep.txt", "same");
+  tree.Write("outside/sub/m1.txt", "same");
+  tree.Symlink("src/ext", tree.Path("outside"));
+  Scan();
+  ASSERT_EQ(finder.FollowedLinks.count(tree.Path("src/ext/")), 1u);
+  settings.DeleteEmptyFolders = true;
+  TActionOutcome o = Run(paDelete);
+  EXPECT_EQ(o.Handled, 1u) << log;
+  EXPECT_FALSE(Exists(tree.Path("outside/sub/m1.txt")));
+  EXPECT_TRUE(fs::is_directory(tree.Path("outside/sub")));  // outside every scanned folder
+
+  // The same result read back from a project knows no followed link: the file is left alone.
+  tree.Write("outside/sub/m1.txt", "same");
+  finder.Reset(true);
+  Scan();
+  finder.FollowedLinks.clear();
+  finder.ScannedRoots.clear();
+  log.clear();
+  o = Run(paDelete);
+  EXPECT_EQ(o.Failed, 1u);
+  EXPECT_NE(log.find("a folder on its path is a symbolic link the scan did not follow: " +
+                     tree.Path("src/ext/sub/m1.txt")),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(Exists(tree.Path("outside/sub/m1.txt")));
+}
+
+// Every action works on files deeper than the system's path limit.
+TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
+  for (int action : {paRecycle, paDelete, paMove, paCopy, paLink}) {
+    tree.Remove("src");
+    tree.Remove("target");
+    tree.Write("src/keep.bin", "deep content");
+    std::string deep = tree.DeepFile("src/deep", 20, 250, "deep content");
+    ASSERT_GT(deep.size(), 4096u);
+    finder.Reset(true);
+    Scan();
+    for (const auto& r : finder.Files)
+      r->State = r->FullPath() == deep ? 1 : 0;
+    settings.MoveToFolder = tree.Path("target");
+    settings.KeepFolderStructure = false;
+    tree.Folder("target");
+    log.clear();
+    TActionOutcome o = Run(action);
+    EXPECT_EQ(o.Handled, 1u) << action << log;
+    if (action == paMove || action == paCopy) {
+      EXPECT_EQ(tree.Read("target/deep.bin"), "deep content");
+    } else if (action == paRecycle) {
+      EXPECT_EQ(tree.Read("data/Trash/files/deep.bin"), "deep content");
+      tree.Remove("data/Trash");
+    }
+  }
+}
+
+// Files are reported in the plan's order, whichever worker finished them.
+TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
+  tree.Write("src/keep.txt", "same");
+  for (int i = 1; i <= 40; ++i)
+    tree.Write("src/m" + std::to_string(i) + ".txt", "same");
+  Scan();
+  TActionPlan plan = PlanAction(finder, settings);
+  std::vector<std::string> expected;
+  for (const TActionStep& step : plan.Steps) {
+    TActionStep as = step;
+    as.Kind = TStepKind::Delete;
+    expected.push_back(DescribeDone(as));
+  }
+  Run(paDelete);
+  EXPECT_EQ(done, expected);
+}
+
+// Of a group whose kept file is gone, nothing is deleted; a group the user marked entirely is
+// acted on (the user was asked).
+TEST_F(ActionRunTest, AGroupMustStillKeepAFile) {
+  tree.Write("src/keep.txt", "same");
+  tree.Write("src/m1.txt", "same");
+  tree.Write("src/x/n.txt", "other");
+  tree.Write("src/x/o.txt", "other");
+  Scan();
+  for (const auto& r : finder.Files)
+    if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->State = 2;
+  tree.Remove("src/keep.txt");
+  TActionOutcome o = Run(paDelete);
+  EXPECT_EQ(o.Handled, 2u);
+  EXPECT_EQ(o.Failed, 1u);
+  EXPECT_EQ(tree.Read("src/m1.txt"), "same");
+  EXPECT_NE(log.find("has no unchanged file left to keep: " + tree.Path("src/m1.txt")),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(Exists(tree.Path("src/x/n.txt")));
 }
 
 }  // namespace

@@ -110,6 +110,28 @@ TEST_F(ActCommandTest, TwoRunsOnOneProjectTakeTurns) {
   EXPECT_FALSE(fs::exists(tree.Path("src/sub/b.txt")));
 }
 
+// A project that cannot be locked is not acted on; one that cannot be saved afterwards is
+// named, and the run's status says so.
+TEST_F(ActCommandTest, LockAndSaveFailures) {
+  ScanPair();
+  env.Fail = [&](const std::string& op, const std::string& p) {
+    return op == "lock" && p == P() + ".lock" ? EROFS : 0;
+  };
+  TCliRun locked = Run({"act", P(), "--action", "delete", "--yes"});
+  EXPECT_EQ(locked.Status, 1);
+  EXPECT_TRUE(Has(locked.Err, "cannot lock \"" + P() + "\": Read-only file system")) << locked.Err;
+  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
+  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--dry-run"}).Status, 0);  // reads only
+
+  env.Fail = [&](const std::string& op, const std::string& p) {
+    return op == "create" && p == P() ? ENOSPC : 0;
+  };
+  TCliRun unsaved = Run({"act", P(), "--action", "delete", "--yes"});
+  EXPECT_EQ(unsaved.Status, 1);
+  EXPECT_TRUE(Has(unsaved.Err, "cannot save \"" + P() + "\": No space left on device"))
+      << unsaved.Err;
+}
+
 TEST_F(ActCommandTest, AProjectReachedThroughALinkIsSavedThroughIt) {
   tree.Write("src/a.txt", "same");
   tree.Write("src/sub/b.txt", "same");

@@ -210,5 +210,79 @@ TEST_F(ScanCommandTest, SizeRulesAreRefusedForEqualFiles) {
   EXPECT_EQ(Run({"scan", "--autocheck", "smaller", "--method", "size", tree.Root()}).Status, 0);
 }
 
+// The listing for people, and the two for scripts (sorted by name: the order does not depend
+// on the file system's).
+TEST_F(ScanCommandTest, ListingsForPeopleAndForScripts) {
+  tree.WriteSized("big/a.bin", 1536, 1);
+  tree.WriteSized("big/b.bin", 1536, 1);
+  tree.Write("odd/line\nbreak.txt", "same");
+  tree.Write("odd/tab\there\\.txt", "same");
+  tree.Write("odd/bad\xFF.txt", "same");
+  const std::string nul(1, '\0');
+  TRun human = Run({"scan", "--sort", "name", "--autocheck", "longer-name", tree.Root()});
+  // Group numbers follow the walk's order.
+  for (const char* number : {"Group 1:", "Group 2:"})
+    human.Out.replace(human.Out.find(number), 8, "Group:");
+  EXPECT_EQ(human.Out, "Group: 2 files of 1.50 KB\n*" + tree.Path("big/a.bin") + "\n" +
+                           tree.Path("big/b.bin") + "\n\nGroup: 3 files of 4 bytes\n" +
+                           tree.Path("odd/bad\xFF.txt") + "\n*" +
+                           tree.Path("odd/line\\nbreak.txt") + "\n*" +
+                           tree.Path("odd/tab\\there\\\\.txt") + "\n")
+      << human.Out;
+  EXPECT_TRUE(Has(human.Err, "keeping one file per group would free 1.50 KB."));  // 1536 + 2 * 4
+
+  TRun print0 = Run({"scan", "--sort", "name", "--print0", "--omit-first", tree.Root()});
+  EXPECT_EQ(print0.Out, tree.Path("big/b.bin") + nul + nul + tree.Path("odd/line\nbreak.txt") +
+                            nul + tree.Path("odd/tab\there\\.txt") + nul);
+
+  TRun json =
+      Run({"scan", "--sort", "name", "--json", "--autocheck", "longer-name", tree.Path("odd")});
+  auto file = [&](const std::string& path, bool marked) {
+    return "{\"path\":\"" + tree.Path(path) + "\",\"size\":4,\"marked\":" +
+           (marked ? "true,\"mark\":\"rule\"" : "false,\"mark\":\"none\"") + ",\"similarity\":1}";
+  };
+  EXPECT_EQ(json.Out, "{\"groups\":[\n{\"group\":1,\"files\":[" +
+                          file("odd/bad\\udcff.txt", false) + "," +
+                          file("odd/line\\nbreak.txt", true) + "," +
+                          file("odd/tab\\there\\\\.txt", true) + "]}\n]}\n")
+      << json.Out;
+  EXPECT_EQ(Run({"scan", "--json", "--print0", tree.Root()}).Status, 2);
+}
+
+// Mistakes a user makes are named before any work is done.
+TEST_F(ScanCommandTest, AnExportThatWouldWriteNothingIsRefusedBeforeTheScan) {
+  tree.Write("a", "same");
+  tree.Write("b", "same");
+  TRun r = Run({"scan", "--export", tree.Path("out.txt"), tree.Root()});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_TRUE(Has(
+      r.Err, "--export writes .csv, .xml and .qwpj files, not \"" + tree.Path("out.txt") + "\""))
+      << r.Err;
+}
+
+TEST_F(ScanCommandTest, AProtectedFolderGivenIsNamedWithTheWayToScanIt) {
+  tree.Write("config/app/a", "same");
+  tree.Write("config/app/b", "same");
+  TRun r = Run({"scan", tree.Path("config/app")});
+  EXPECT_EQ(r.Out, "");
+  EXPECT_TRUE(Has(r.Err, "warning: skipping \"" + tree.Path("config/app/") + "\"")) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "(--no-protect scans it)"));
+  EXPECT_TRUE(Has(Run({"scan", "--no-protect", tree.Path("config/app")}).Out, "Group 1"));
+}
+
+TEST_F(ScanCommandTest, TheLogSaysWhereItIs) {
+  tree.Write("d/a", "x");
+  env.Documents = tree.Path("docs/");
+  tree.Folder("docs");
+  TRun r = Run({"scan", "--log", tree.Path("d")});
+  EXPECT_TRUE(Has(r.Err, "Scan log written to \"" + tree.Path("docs/Quillane_Log.txt") + "\"."))
+      << r.Err;
+  EXPECT_TRUE(tree.Read("docs/Quillane_Log.txt").find("Retreiving file list...") !=
+              std::string::npos);
+  env.Documents = tree.Path("no/such/folder/");
+  EXPECT_TRUE(Has(Run({"scan", "--log", tree.Path("d")}).Err, "cannot write the scan log"));
+}
+
 }  // namespace
 }  // namespace quillane

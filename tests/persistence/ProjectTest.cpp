@@ -235,6 +235,34 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
       {withXml(head + "<Folders><Folder V=\"8\">/a/</Folder></Folders></Project>"), "flags"},
       {withXml(head + "<Folders><Folder V=\"0\">relative</Folder></Folders></Project>"),
        "folder's path"},
+      {withXml(head + "<Folders><Folder V=\"0\">/a/../etc/</Folder></Folders></Project>"),
+       "folder's path"},
+      // Paths that would lead elsewhere than they read: a NUL (escaped, as names that are no
+      // UTF-8 are) cuts the path short at the system call; empty, "." and ".." components.
+      {withXml(head +
+               "<G ID=\"1\"><F FS=\"1\" FN=\"/a/b\xEE\x80\x80\xEE\x84\x80.bak\" C=\"0\" "
+               "S=\"1\" " +
+               file + "</G></Project>"),
+       "path"},
+      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/../b\" C=\"0\" S=\"1\" " + file +
+               "</G></Project>"),
+       "path"},
+      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/./b\" C=\"0\" S=\"1\" " + file +
+               "</G></Project>"),
+       "path"},
+      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a//b\" C=\"0\" S=\"1\" " + file +
+               "</G></Project>"),
+       "path"},
+      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/\" C=\"0\" S=\"1\" " + file +
+               "</G></Project>"),
+       "path"},
+      // Entity declarations could expand a small file without bound.
+      {withXml("<!DOCTYPE Project [<!ENTITY a \"aaaa\">]>" + head + "</Project>"),
+       "document type declaration"},
+      {withXml(head + "<a><a><a><a><a><a><a><a><a><a>"
+                      "<a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a></a></a></a></a>"
+                      "</a></a></a></a></a></a></Project>"),
+       "nests too deep"},
   };
   TDFinder current;
   Build(current);
@@ -251,6 +279,22 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
     }
   }
   EXPECT_NE(LoadProject(tree.Path("missing.qwpj"), env, current, settings), "");
+}
+
+// Groups a run emptied are dropped on reading; they show nothing.
+TEST_F(ProjectTest, EmptyGroupsAreDropped) {
+  TDFinder f;
+  Build(f);
+  auto empty = std::make_unique<TDGroup>();
+  empty->Number = 99;
+  f.Groups.insert(f.Groups.begin(), std::move(empty));
+  TSettings s(env);
+  TProject p;
+  ASSERT_EQ(p.SaveProjectAs(tree.Path("p.qwpj"), f, s, env), 0);
+  TDFinder read;
+  ASSERT_EQ(LoadProject(tree.Path("p.qwpj"), env, read, s), "");
+  ASSERT_EQ(read.Groups.size(), f.Groups.size() - 1);
+  EXPECT_EQ(read.Groups[0]->Number, f.Groups[1]->Number);
 }
 
 TEST_F(ProjectTest, AnInterruptedSaveLeavesTheOldFile) {

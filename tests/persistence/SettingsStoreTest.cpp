@@ -87,6 +87,42 @@ TEST_F(SettingsStoreTest, ReadingRules) {
   EXPECT_TRUE(s.SkipZeroFiles);
 }
 
+// A value outside its range reads as its default, as a missing one does.
+TEST_F(SettingsStoreTest, ValuesOutOfRangeGiveTheirDefaults) {
+  TStoreData d;
+  for (const auto& [name, value] :
+       std::vector<std::pair<const char*, int32_t>>{{"AutoCheckType", 9},
+                                                    {"PerformAction", 5},
+                                                    {"FindMode", -1},
+                                                    {"Priority", 7},
+                                                    {"AfterScan", 7},
+                                                    {"SmallerFileSize", -1},
+                                                    {"SmallerFileSizeType", 3},
+                                                    {"CompareDateType", 3},
+                                                    {"FilterMode", 2},
+                                                    {"OlderFilesDate", 0},
+                                                    {"FiltBiggerFileSize", -5},
+                                                    {"QuickDateNewerType", -1}})
+    d.WriteInteger("Settings", name, value);
+  d.WriteFloat("Settings", "Similarity", 100.5);
+  TSettings s(env), defaults(env);
+  LoadSettings(s, d, env);
+  LoadSettings(defaults, TStoreData(), env);
+  EXPECT_EQ(s.AutoCheckType, defaults.AutoCheckType);
+  EXPECT_EQ(s.PerformAction, defaults.PerformAction);
+  EXPECT_EQ(s.FindMode, defaults.FindMode);
+  EXPECT_EQ(s.Priority, defaults.Priority);
+  EXPECT_EQ(s.AfterScan, defaults.AfterScan);
+  EXPECT_EQ(s.SmallerFileSize, 0);
+  EXPECT_EQ(s.SmallerFileSizeType, 0);
+  EXPECT_EQ(s.CompareDateType, 0);
+  EXPECT_EQ(s.Filter->FilterMode, 0);
+  EXPECT_EQ(s.OlderFilesDate, defaults.OlderFilesDate);  // today
+  EXPECT_EQ(s.Filter->FiltBiggerFileSize, 0);
+  EXPECT_EQ(s.QuickDateNewerType, 0);
+  EXPECT_EQ(s.Similarity, 95.0f);
+}
+
 TEST_F(SettingsStoreTest, WarningFlagsAreTexts) {
   for (const char* text : {"1", "-1", "True"}) {
     TStoreData d;

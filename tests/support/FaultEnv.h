@@ -39,7 +39,7 @@ class TFaultEnv : public TEnvWrapper {
   // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
   // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "create" (a
   // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
-  // "folders" (creating folders), "open-folder" (a folder handle).
+  // "folders" (creating folders), "open-folder" (a folder handle), "lock".
   std::function<int(const std::string& operation, const std::string& path)> Fail;
   // When at least 0: the free space reported for every folder.
   int64_t Free = -1;
@@ -98,6 +98,10 @@ class TFaultEnv : public TEnvWrapper {
     return Target().FreeSpace(p, b);
   }
   int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override;
+  int LockFile(const std::string& p, std::unique_ptr<TFileLock>& l) override {
+    if (int e = Check("lock", p); e != 0) return e;
+    return Target().LockFile(p, l);
+  }
   std::string DocumentsFolder() override {
     return Documents.empty() ? Target().DocumentsFolder() : Documents;
   }
