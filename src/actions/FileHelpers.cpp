@@ -24,7 +24,7 @@ std::string TemporaryName(const std::string& name, const char* kind, int attempt
   return temp;
 }
 
-// Writes a copy of the checked file as toName in folder to; info receives the copy's own
+// Writes a copy of the checked file as toName in folder to; copy receives the copy's own
 // identity. The copy is kept only when the source did not change while it was read.
 int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& toName, TFileInfo& copy) {
   std::unique_ptr<TReadableFile> reader;

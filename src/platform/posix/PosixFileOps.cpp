@@ -137,9 +137,13 @@ int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::s
     std::string home = homeTrash;
     while (home.size() > 1 && home.back() == '/')
       home.pop_back();
+    // The home trash serves files of its own mount; it is made only when it does serve.
+    std::string nearest = Parent(home);
     TFileInfo data;
-    if (CreateFolders(Parent(home)) == 0 &&
-        StatAt(AT_FDCWD, Parent(home).c_str(), true, data) == 0 && SameMount(data, file)) {
+    while (StatAt(AT_FDCWD, nearest.c_str(), true, data) != 0 && nearest != "/")
+      nearest = Parent(nearest);
+    if (SameMount(data, file)) {
+      if (int err = CreateFolders(Parent(home)); err != 0) return err;
       if (int err = EnsurePrivateFolder(home); err != 0) return err;
       trash = home;
       recorded = full;
