@@ -17,6 +17,9 @@ int16_t Length16(std::string_view text) {
 
 }  // namespace
 
+// A million records cost 16 MB more for every 16 bytes beyond this (the allocator's blocks).
+static_assert(sizeof(TDImage) <= 72, "a record outgrows its 80-byte block");
+
 uint64_t FileIdentity(const TFileInfo& info) {
   const int64_t fields[] = {static_cast<int64_t>(info.Device),
                             static_cast<int64_t>(info.Inode),
@@ -47,7 +50,6 @@ TDImage::TDImage(std::string_view folder, std::string_view name, const TFileInfo
 
 void TDImage::SetName(std::string_view name) {
   name_ = TSharedText(name);
-  NameLength = Length16(name);
   size_t dot = name.rfind('.');
   size_t pos = dot == std::string_view::npos ? name.size() : dot;
   extPos_ = static_cast<uint8_t>(std::min<size_t>(pos, 255));
@@ -55,7 +57,14 @@ void TDImage::SetName(std::string_view name) {
 
 void TDImage::SetFolder(TSharedText folder) {
   folder_ = std::move(folder);
-  FolderLength = Length16(folder_.View());
+}
+
+int16_t TDImage::NameLength() const {
+  return Length16(Name());
+}
+
+int16_t TDImage::FolderLength() const {
+  return Length16(Folder());
 }
 
 size_t TDImage::ExtStart() const {

@@ -64,7 +64,13 @@ class TDImage {
   int32_t DateOf(int dateType) const;
   bool SameGroup(const TDImage& other) const { return Group != nullptr && Group == other.Group; }
 
-  // Members ordered for a small record (80 bytes on 64-bit systems).
+  // UTF-16 code units of the name, and of the folder with its trailing separator (saturating at
+  // 32767); computed when asked, which only the length rules of auto-check do.
+  int16_t NameLength() const;
+  int16_t FolderLength() const;
+
+  // Members ordered for a small record (72 bytes on 64-bit systems, so that with the
+  // allocator's header it fits an 80-byte block).
   int64_t Size = 0;
   // FileIdentity of the file when the scan listed it; 0 when unknown (a record read from a
   // project). The file actions compare it with the file just before they touch it.
@@ -83,15 +89,13 @@ class TDImage {
   float Similarity = 0;  // fraction; 0 until the record joins a group
   // Position of the record in the order the scan found the files; set by the scan worker.
   uint32_t Ordinal = 0;
-  int16_t NameLength = 0;    // UTF-16 code units of the name
-  int16_t FolderLength = 0;  // UTF-16 code units of the folder, trailing separator included
   // 1 + index of the outermost folder-list entry with "Disable self-scan" set that holds this
   // file; 0 when no such entry holds it. Two records with the same non-zero value are never
   // compared with each other.
   uint16_t SelfScanEntry = 0;
-  uint8_t State = 0;  // 0 not marked, 1 marked by a rule, 2 marked by the user
-  bool ExcludedByRule = false;
-  bool InExcludedFolder = false;
+  uint8_t State : 2 = 0;  // 0 not marked, 1 marked by a rule, 2 marked by the user
+  bool ExcludedByRule : 1 = false;
+  bool InExcludedFolder : 1 = false;
 
  private:
   void SetName(std::string_view name);

@@ -37,9 +37,9 @@ int64_t Key(const TDImage& r, int rule, int dateType) {
       return static_cast<int64_t>(static_cast<uint32_t>(r.DateOf(dateType)));
     case acShorterName:
     case acLongerName:
-      return r.NameLength;
+      return r.NameLength();
     default:
-      return r.FolderLength;
+      return r.FolderLength();
   }
 }
 

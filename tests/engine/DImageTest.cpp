@@ -42,8 +42,8 @@ TEST(DImageTest, ConstructorTakesTheEntry) {
   TDImage r(TSharedText("/data/photos"), TSearchRec{"caf\xC3\xA9.jpg", Info(42)});
   EXPECT_EQ(r.Folder(), "/data/photos/");
   EXPECT_EQ(r.FullPath(), "/data/photos/caf\xC3\xA9.jpg");
-  EXPECT_EQ(r.NameLength, 8);
-  EXPECT_EQ(r.FolderLength, 13);
+  EXPECT_EQ(r.NameLength(), 8);
+  EXPECT_EQ(r.FolderLength(), 13);
   EXPECT_EQ(r.Size, 42);
   EXPECT_EQ(r.Created, 1220043712);
   EXPECT_EQ(r.DateOf(dtCreated), r.Created);
@@ -71,8 +71,8 @@ TEST(DImageTest, RelocateTakesNameAndFolderFromTheNewPath) {
   EXPECT_EQ(r.Name(), "b.txt");
   EXPECT_EQ(r.Folder(), "/new/place/");
   EXPECT_EQ(r.Ext(), ".txt");
-  EXPECT_EQ(r.NameLength, 5);
-  EXPECT_EQ(r.FolderLength, 11);
+  EXPECT_EQ(r.NameLength(), 5);
+  EXPECT_EQ(r.FolderLength(), 11);
   EXPECT_EQ(r.Size, 5);
   EXPECT_EQ(r.State, 2);
   EXPECT_EQ(r.Similarity, 0.5f);
