@@ -15,15 +15,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-Clock::time_point compareStart;
+Clock::time_point compare_start;
 const quillane::TCompareMethod* real = nullptr;
 
 void Preprocess(quillane::TScanContext& c) {
-  if (real->Preprocess != nullptr) real->Preprocess(c);
+  if (real->preprocess != nullptr) real->preprocess(c);
 }
 void Compare(quillane::TScanContext& c) {
-  compareStart = Clock::now();
-  real->Compare(c);
+  compare_start = Clock::now();
+  real->compare(c);
 }
 
 }  // namespace
@@ -44,36 +44,36 @@ int main(int argc, char** argv) {
   if (mode < 0) return 2;
   TEnv& env = TEnv::Default();
   TSettings settings(env);
-  settings.FindMode = static_cast<uint8_t>(mode);
-  if (argc > 3) settings.Similarity = static_cast<float>(std::atof(argv[3]));
+  settings.find_mode = static_cast<uint8_t>(mode);
+  if (argc > 3) settings.similarity = static_cast<float>(std::atof(argv[3]));
   for (int i = 2; i < argc; ++i)
-    if (std::string(argv[i]) == "--include-empty") settings.SkipZeroFiles = false;
-  settings.ProtectSysFiles = false;
+    if (std::string(argv[i]) == "--include-empty") settings.skip_zero_files = false;
+  settings.protect_sys_files = false;
   real = CompareMethodFor(mode);
   const TCompareMethod timed{Preprocess, Compare};
   TDFinder finder;
   finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
   TFindFile walker(env);
   TDFinderThread worker(finder, settings, walker, env);
-  worker.MethodOverride = &timed;
+  worker.method_override = &timed;
   auto start = Clock::now();
   worker.Execute();
   auto end = Clock::now();
-  double n = finder.FileCount.load();
+  double n = finder.file_count.load();
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
-  std::printf("method %s, similarity %.1f, %u workers\n", method.c_str(), settings.Similarity,
+  std::printf("method %s, similarity %.1f, %u workers\n", method.c_str(), settings.similarity,
               env.LogicalProcessors());
   std::printf("records            %.0f\n", n);
   std::printf("walk+preprocess s  %.3f\n",
-              std::chrono::duration<double>(compareStart - start).count());
-  double compare = std::chrono::duration<double>(end - compareStart).count();
+              std::chrono::duration<double>(compare_start - start).count());
+  double compare = std::chrono::duration<double>(end - compare_start).count();
   std::printf("compare s          %.3f\n", compare);
   std::printf("pairs compared     %llu of %.0f (%.4f%%)\n",
-              static_cast<unsigned long long>(finder.ComparedPairs.load()), n * (n - 1) / 2,
-              n > 1 ? finder.ComparedPairs.load() * 100.0 / (n * (n - 1) / 2) : 0.0);
-  if (compare > 0) std::printf("pairs per second   %.0f\n", finder.ComparedPairs.load() / compare);
-  std::printf("groups             %zu\n", finder.Groups.size());
+              static_cast<unsigned long long>(finder.compared_pairs.load()), n * (n - 1) / 2,
+              n > 1 ? finder.compared_pairs.load() * 100.0 / (n * (n - 1) / 2) : 0.0);
+  if (compare > 0) std::printf("pairs per second   %.0f\n", finder.compared_pairs.load() / compare);
+  std::printf("groups             %zu\n", finder.groups.size());
   std::printf("peak RSS MiB       %.1f\n", u.ru_maxrss / 1024.0);
   return 0;
 }

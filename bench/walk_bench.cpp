@@ -30,14 +30,14 @@ long CurrentRssKb() {
   return resident * 4;
 }
 
-Clock::time_point walkEnd;
+Clock::time_point walk_end;
 size_t records = 0;
-long rssAfterWalk = 0;
+long rss_after_walk = 0;
 
 void AfterWalk(quillane::TScanContext& context) {
-  walkEnd = Clock::now();
-  records = context.Finder.Files.size();
-  rssAfterWalk = CurrentRssKb();
+  walk_end = Clock::now();
+  records = context.finder.files.size();
+  rss_after_walk = CurrentRssKb();
 }
 void NoComparison(quillane::TScanContext&) {}
 
@@ -51,27 +51,27 @@ int main(int argc, char** argv) {
   using namespace quillane;
   TEnv& env = TEnv::Default();
   TSettings settings(env);
-  settings.FindMode = 0;  // records enter the size index, as in an equal-content scan
-  settings.SkipZeroFiles = false;
-  settings.ProtectSysFiles = false;
+  settings.find_mode = 0;  // records enter the size index, as in an equal-content scan
+  settings.skip_zero_files = false;
+  settings.protect_sys_files = false;
   TDFinder finder;
   finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
   TFindFile walker(env);
   const TCompareMethod method{AfterWalk, NoComparison};
   long baseline = CurrentRssKb();
   TDFinderThread worker(finder, settings, walker, env);
-  worker.MethodOverride = &method;
+  worker.method_override = &method;
   auto start = Clock::now();
   worker.Execute();
-  double seconds = std::chrono::duration<double>(walkEnd - start).count();
+  double seconds = std::chrono::duration<double>(walk_end - start).count();
   long peak = PeakRssKb();
   std::printf("files          %zu\n", records);
   std::printf("walk seconds   %.3f\n", seconds);
   std::printf("files/second   %.0f\n", records / seconds);
   std::printf("peak RSS       %.1f MiB\n", peak / 1024.0);
-  std::printf("RSS after walk %.1f MiB\n", rssAfterWalk / 1024.0);
+  std::printf("RSS after walk %.1f MiB\n", rss_after_walk / 1024.0);
   if (records > 0)
     std::printf("bytes/record   %.1f (RSS after the walk less the RSS before, per record)\n",
-                (rssAfterWalk - baseline) * 1024.0 / records);
+                (rss_after_walk - baseline) * 1024.0 / records);
   return 0;
 }

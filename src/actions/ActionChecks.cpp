@@ -11,19 +11,19 @@
 namespace quillane {
 
 TFileReach::TFileReach(TEnv& env, const TDFinder& finder) : env_(env) {
-  for (const TScanFolder& f : finder.Folders)
-    roots_.push_back({WithTrailingSlash(f.Path), std::string()});
-  for (const std::string& r : finder.ScannedRoots)
+  for (const TScanFolder& f : finder.folders)
+    roots_.push_back({WithTrailingSlash(f.path), std::string()});
+  for (const std::string& r : finder.scanned_roots)
     roots_.push_back({WithTrailingSlash(r), std::string()});
-  for (const auto& [link, target] : finder.FollowedLinks)
+  for (const auto& [link, target] : finder.followed_links)
     roots_.push_back({WithTrailingSlash(link), WithTrailingSlash(target)});
   std::stable_sort(roots_.begin(), roots_.end(),
-                   [](const TRoot& a, const TRoot& b) { return a.Path.size() > b.Path.size(); });
+                   [](const TRoot& a, const TRoot& b) { return a.path.size() > b.path.size(); });
 }
 
 const TFileReach::TRoot* TFileReach::RootOf(const std::string& path) const {
   for (const TRoot& r : roots_)
-    if (path.size() > r.Path.size() && IsPathUnder(path, r.Path)) return &r;
+    if (path.size() > r.path.size() && IsPathUnder(path, r.path)) return &r;
   return nullptr;
 }
 
@@ -33,14 +33,14 @@ int TFileReach::OpenRoot(const TRoot& root, std::unique_ptr<TFolderHandle>& hand
     if (r == &root) return open->OpenBeneath("", handle);
   std::unique_ptr<TFolderHandle> opened;
   int err = 0;
-  if (root.Target.empty()) {
+  if (root.target.empty()) {
     // The scanned folder itself is opened as named: the user chose it.
-    err = env_.OpenFolderHandle(root.Path, opened);
+    err = env_.OpenFolderHandle(root.path, opened);
   } else {
     // A followed link's target is a canonical path: it holds no link, and must hold none now.
     std::unique_ptr<TFolderHandle> top;
     err = env_.OpenFolderHandle("/", top);
-    std::string relative = root.Target.substr(1);
+    std::string relative = root.target.substr(1);
     while (!relative.empty() && relative.back() == '/')
       relative.pop_back();
     if (err == 0) err = top->OpenBeneath(relative, opened);
@@ -55,7 +55,7 @@ int TFileReach::OpenParent(const std::string& path, std::unique_ptr<TFolderHandl
                            std::string& name) {
   const TRoot* root = RootOf(path);
   if (root == nullptr || path.back() == '/') return EPERM;
-  std::string relative = path.substr(root->Path.size());
+  std::string relative = path.substr(root->path.size());
   size_t slash = relative.rfind('/');
   name = slash == std::string::npos ? relative : relative.substr(slash + 1);
   std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
@@ -75,53 +75,53 @@ int TFileReach::OpenParentOfFolder(const std::string& folder,
     path.pop_back();
   const TRoot* root = RootOf(path + "/");
   // Only below a scanned folder, never past a followed link, never the scanned folder itself.
-  if (root == nullptr || !root->Target.empty() || path.size() + 1 <= root->Path.size())
+  if (root == nullptr || !root->target.empty() || path.size() + 1 <= root->path.size())
     return EPERM;
   for (const TRoot& r : roots_)
-    if (r.Target.empty() && WithTrailingSlash(path) == r.Path) return EPERM;
+    if (r.target.empty() && WithTrailingSlash(path) == r.path) return EPERM;
   return OpenParent(path, parent, name);
 }
 
-TActionChecks::TActionChecks(TEnv& env, const TDFinder& finder, bool equalContent)
-    : reach_(env, finder), equalContent_(equalContent) {}
+TActionChecks::TActionChecks(TEnv& env, const TDFinder& finder, bool equal_content)
+    : reach_(env, finder), equal_content_(equal_content) {}
 
 bool TActionChecks::SameState(const TFileInfo& a, const TFileInfo& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
-         a.ModifiedUtc == b.ModifiedUtc && a.ModifiedNanoseconds == b.ModifiedNanoseconds &&
-         a.ChangedUtc == b.ChangedUtc && a.ChangedNanoseconds == b.ChangedNanoseconds;
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified_utc == b.modified_utc && a.modified_nanoseconds == b.modified_nanoseconds &&
+         a.changed_utc == b.changed_utc && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
 bool TActionChecks::Unchanged(const TDImage& record, const TFileInfo& now) {
-  if (now.Kind != TEntryKind::File) return false;
-  if (record.Identity != 0) return FileIdentity(now) == record.Identity;
+  if (now.kind != TEntryKind::File) return false;
+  if (record.identity != 0) return FileIdentity(now) == record.identity;
   // A project keeps only the size and two-second dates. The creation time is the file's birth
   // where the file system keeps one, which no program can set.
-  return now.Size == record.Size && DosDateTimeFromUtc(now.ModifiedUtc) == record.Modified &&
-         DosDateTimeFromUtc(now.CreatedUtc) == record.Created;
+  return now.size == record.size && DosDateTimeFromUtc(now.modified_utc) == record.modified &&
+         DosDateTimeFromUtc(now.created_utc) == record.created;
 }
 
 bool TActionChecks::StillTheSame(TCheckedFile& file) {
   TFileInfo now;
-  return file.Folder != nullptr && file.Folder->StatEntry(file.Name, now) == 0 &&
-         SameState(now, file.Info);
+  return file.folder != nullptr && file.folder->StatEntry(file.name, now) == 0 &&
+         SameState(now, file.info);
 }
 
-TActionChecks::TCompare TActionChecks::SameContent(TCheckedFile& a, TFolderHandle& folderB,
-                                                   const std::string& nameB, const TFileInfo& infoB,
-                                                   int& error) {
+TActionChecks::TCompare TActionChecks::SameContent(TCheckedFile& a, TFolderHandle& folder_b,
+                                                   const std::string& name_b,
+                                                   const TFileInfo& info_b, int& error) {
   std::unique_ptr<TReadableFile> fa, fb;
-  if ((error = a.Folder->OpenEntryForReading(a.Name, fa)) != 0) return TCompare::Error;
-  if ((error = folderB.OpenEntryForReading(nameB, fb)) != 0) return TCompare::Error;
+  if ((error = a.folder->OpenEntryForReading(a.name, fa)) != 0) return TCompare::Error;
+  if ((error = folder_b.OpenEntryForReading(name_b, fb)) != 0) return TCompare::Error;
   TFileInfo ia, ib;
   if ((error = fa->Info(ia)) != 0 || (error = fb->Info(ib)) != 0) return TCompare::Error;
   // The open files must be the ones checked, and neither may change while being compared.
-  if (!SameState(ia, a.Info) || !SameState(ib, infoB) || ia.Size != ib.Size)
+  if (!SameState(ia, a.info) || !SameState(ib, info_b) || ia.size != ib.size)
     return TCompare::Differ;
   fa->AdviseSequential();
   fb->AdviseSequential();
   constexpr size_t kPiece = 256 * 1024;
   std::string ba(kPiece, '\0'), bb(kPiece, '\0');
-  for (uint64_t offset = 0; offset < static_cast<uint64_t>(ia.Size);) {
+  for (uint64_t offset = 0; offset < static_cast<uint64_t>(ia.size);) {
     int64_t na = fa->ReadAt(offset, ba.data(), kPiece);
     int64_t nb = fb->ReadAt(offset, bb.data(), kPiece);
     if (na < 0 || nb < 0) {
@@ -132,47 +132,47 @@ TActionChecks::TCompare TActionChecks::SameContent(TCheckedFile& a, TFolderHandl
       return TCompare::Differ;
     offset += static_cast<uint64_t>(na);
   }
-  if (fa->Info(ia) != 0 || fb->Info(ib) != 0 || !SameState(ia, a.Info) || !SameState(ib, infoB))
+  if (fa->Info(ia) != 0 || fb->Info(ib) != 0 || !SameState(ia, a.info) || !SameState(ib, info_b))
     return TCompare::Differ;
   return TCompare::Same;
 }
 
 TCheckedFile TActionChecks::Check(const TActionStep& step) {
   TCheckedFile c;
-  const std::string& path = step.Source;
-  int err = reach_.OpenParent(path, c.Folder, c.Name);
-  if (err == 0) err = c.Folder->StatEntry(c.Name, c.Info);
+  const std::string& path = step.source;
+  int err = reach_.OpenParent(path, c.folder, c.name);
+  if (err == 0) err = c.folder->StatEntry(c.name, c.info);
   if (err == ENOENT) {
-    c.Verdict = TVerdict::Missing;
+    c.verdict = TVerdict::Missing;
     return c;
   }
   if (err == ELOOP) {
-    c.Message =
+    c.message =
         "Left alone, a folder on its path is a symbolic link the scan did not follow: " + path;
     return c;
   }
   if (err != 0) {
-    c.Code = err;
+    c.code = err;
     return c;
   }
-  if (!Unchanged(*step.Record, c.Info)) {
-    c.Message = "File changed since the scan: " + path;
+  if (!Unchanged(*step.record, c.info)) {
+    c.message = "File changed since the scan: " + path;
     return c;
   }
 
   std::vector<const TDImage*> kept;
-  if (step.Kind == TStepKind::Link) {
-    kept.push_back(step.LinkTarget);
+  if (step.kind == TStepKind::Link) {
+    kept.push_back(step.link_target);
   } else {
-    for (const TDImage* m : step.Group->Items)
-      if (m->State == 0) kept.push_back(m);
+    for (const TDImage* m : step.group->items)
+      if (m->state == 0) kept.push_back(m);
   }
   if (kept.empty()) {  // the user marked the whole group and confirmed it
-    c.Verdict = TVerdict::Go;
+    c.verdict = TVerdict::Go;
     return c;
   }
   const bool compare =
-      equalContent_ && (step.Kind == TStepKind::Delete || step.Kind == TStepKind::Link);
+      equal_content_ && (step.kind == TStepKind::Delete || step.kind == TStepKind::Link);
   bool differs = false;
   for (const TDImage* k : kept) {
     std::unique_ptr<TFolderHandle> folder;
@@ -182,26 +182,26 @@ TCheckedFile TActionChecks::Check(const TActionStep& step) {
         !Unchanged(*k, info))
       continue;
     // The same file under another name keeps nothing once this name goes.
-    if (info.Device == c.Info.Device && info.Inode == c.Info.Inode) continue;
+    if (info.device == c.info.device && info.inode == c.info.inode) continue;
     if (!compare) {
-      c.Verdict = TVerdict::Go;
+      c.verdict = TVerdict::Go;
       return c;
     }
     int error = 0;
     TCompare same = SameContent(c, *folder, name, info, error);
     if (same == TCompare::Same) {
-      c.Verdict = TVerdict::Go;
+      c.verdict = TVerdict::Go;
       return c;
     }
     if (same == TCompare::Differ) differs = true;
   }
   char line[96];
   if (differs) {
-    c.Message = "Left alone, its content is no longer that of the file its group keeps: " + path;
+    c.message = "Left alone, its content is no longer that of the file its group keeps: " + path;
   } else {
     std::snprintf(line, sizeof line,
-                  "Left alone, group %d has no unchanged file left to keep: ", step.Group->Number);
-    c.Message = line + path;
+                  "Left alone, group %d has no unchanged file left to keep: ", step.group->number);
+    c.message = line + path;
   }
   return c;
 }

@@ -51,8 +51,8 @@ class TFileReach {
 
  private:
   struct TRoot {
-    std::string Path;    // as the results' paths spell it, ending with "/"
-    std::string Target;  // a followed link's canonical target; empty for a scanned folder
+    std::string path;    // as the results' paths spell it, ending with "/"
+    std::string target;  // a followed link's canonical target; empty for a scanned folder
   };
   const TRoot* RootOf(const std::string& path) const;
   int OpenRoot(const TRoot& root, std::unique_ptr<TFolderHandle>& handle);
@@ -71,18 +71,18 @@ enum class TVerdict {
 
 // A file that went through the checks, held by its folder.
 struct TCheckedFile {
-  TVerdict Verdict = TVerdict::Refused;
-  int Code = 0;
-  std::string Message;  // Refused by a rule: the line for the log
-  std::unique_ptr<TFolderHandle> Folder;
-  std::string Name;
-  TFileInfo Info;  // the file as checked
+  TVerdict verdict = TVerdict::Refused;
+  int code = 0;
+  std::string message;  // Refused by a rule: the line for the log
+  std::unique_ptr<TFolderHandle> folder;
+  std::string name;
+  TFileInfo info;  // the file as checked
 };
 
 class TActionChecks {
  public:
   // equalContent: the groups hold identical files ("100% Equal Files").
-  TActionChecks(TEnv& env, const TDFinder& finder, bool equalContent);
+  TActionChecks(TEnv& env, const TDFinder& finder, bool equal_content);
 
   TFileReach& Reach() { return reach_; }
   // Checks 1-4 for the file of a step (not a Skip step).
@@ -96,11 +96,11 @@ class TActionChecks {
 
  private:
   enum class TCompare { Same, Differ, Error };
-  TCompare SameContent(TCheckedFile& a, TFolderHandle& folderB, const std::string& nameB,
-                       const TFileInfo& infoB, int& error);
+  TCompare SameContent(TCheckedFile& a, TFolderHandle& folder_b, const std::string& name_b,
+                       const TFileInfo& info_b, int& error);
 
   TFileReach reach_;
-  bool equalContent_;
+  bool equal_content_;
 };
 
 }  // namespace quillane

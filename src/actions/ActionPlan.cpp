@@ -10,9 +10,9 @@
 namespace quillane {
 
 bool InScannedFolder(const TDFinder& finder, std::string_view path) {
-  for (const TScanFolder& f : finder.Folders)
-    if (IsPathUnder(path, f.Path) && path.size() > f.Path.size()) return true;
-  for (const std::string& root : finder.ScannedRoots)
+  for (const TScanFolder& f : finder.folders)
+    if (IsPathUnder(path, f.path) && path.size() > f.path.size()) return true;
+  for (const std::string& root : finder.scanned_roots)
     if (IsPathUnder(path, root) && path.size() > root.size()) return true;
   return false;
 }
@@ -54,8 +54,8 @@ std::string SkipReason(TSkipCause cause, int group) {
 }
 
 bool OneSize(const TDGroup& group) {
-  for (const TDImage* r : group.Items)
-    if (r->Size != group.Items.front()->Size) return false;
+  for (const TDImage* r : group.items)
+    if (r->size != group.items.front()->size) return false;
   return true;
 }
 
@@ -63,108 +63,108 @@ bool OneSize(const TDGroup& group) {
 
 TActionPlan PlanAction(const TDFinder& finder, const TSettings& settings) {
   TActionPlan plan;
-  plan.Action = settings.PerformAction;
-  plan.EqualContent = settings.FindMode == 0;
-  const TStepKind kind = KindOf(plan.Action);
+  plan.action = settings.perform_action;
+  plan.equal_content = settings.find_mode == 0;
+  const TStepKind kind = KindOf(plan.action);
   const bool transfer = kind == TStepKind::Move || kind == TStepKind::Copy;
-  if (transfer) plan.TargetFolder = WithTrailingSlash(TrimBlanks(settings.MoveToFolder));
-  std::unordered_set<std::string> usedNames;
-  for (const auto& g : finder.Groups) {
+  if (transfer) plan.target_folder = WithTrailingSlash(TrimBlanks(settings.move_to_folder));
+  std::unordered_set<std::string> used_names;
+  for (const auto& g : finder.groups) {
     const TDImage* kept = nullptr;
-    for (const TDImage* r : g->Items)
-      if (r->State == 0) {
+    for (const TDImage* r : g->items)
+      if (r->state == 0) {
         kept = r;
         break;
       }
-    const bool sizesDiffer = plan.EqualContent && !OneSize(*g);
+    const bool sizes_differ = plan.equal_content && !OneSize(*g);
     for (size_t k = g->Count(); k-- > 0;) {
-      TDImage* r = g->Items[k];
-      if (r->State == 0) continue;
+      TDImage* r = g->items[k];
+      if (r->state == 0) continue;
       TActionStep step;
-      step.Record = r;
-      step.Group = g.get();
-      step.Source = r->FullPath();
-      step.Kind = kind;
-      if (!InScannedFolder(finder, step.Source)) {
-        step.Cause = TSkipCause::OutsideScannedFolders;
-      } else if (sizesDiffer) {
-        step.Cause = TSkipCause::SizesDiffer;
+      step.record = r;
+      step.group = g.get();
+      step.source = r->FullPath();
+      step.kind = kind;
+      if (!InScannedFolder(finder, step.source)) {
+        step.cause = TSkipCause::OutsideScannedFolders;
+      } else if (sizes_differ) {
+        step.cause = TSkipCause::SizesDiffer;
       } else if (kind == TStepKind::Link) {
         if (kept == nullptr) {
-          step.Cause = TSkipCause::NothingToLinkTo;
+          step.cause = TSkipCause::NothingToLinkTo;
         } else if (!InScannedFolder(finder, kept->FullPath())) {
-          step.Cause = TSkipCause::LinkTargetOutside;
+          step.cause = TSkipCause::LinkTargetOutside;
         } else {
-          step.Target = kept->FullPath();
-          step.LinkTarget = kept;
+          step.target = kept->FullPath();
+          step.link_target = kept;
         }
       } else if (transfer) {
-        TTargetPath t =
-            TargetPathFor(step.Source, plan.TargetFolder, settings.KeepFolderStructure, usedNames);
-        step.Target = t.Path;
-        if (t.Renamed) {
+        TTargetPath t = TargetPathFor(step.source, plan.target_folder,
+                                      settings.keep_folder_structure, used_names);
+        step.target = t.path;
+        if (t.renamed) {
           std::string name(r->Name());
-          std::string renamed = t.Path.substr(t.Path.rfind('/') + 1);
-          step.Notice =
+          std::string renamed = t.path.substr(t.path.rfind('/') + 1);
+          step.notice =
               "File " + name + " already exists in target location - renmed to " + renamed;
         }
       }
-      if (step.Cause != TSkipCause::None) {
-        step.Kind = TStepKind::Skip;
-        step.Target.clear();
-        step.Reason = SkipReason(step.Cause, g->Number);
+      if (step.cause != TSkipCause::None) {
+        step.kind = TStepKind::Skip;
+        step.target.clear();
+        step.reason = SkipReason(step.cause, g->number);
       }
-      plan.Steps.push_back(std::move(step));
+      plan.steps.push_back(std::move(step));
     }
   }
   return plan;
 }
 
 std::string DescribeStep(const TActionStep& step) {
-  switch (step.Kind) {
+  switch (step.kind) {
     case TStepKind::Trash:
-      return "trash " + step.Source;
+      return "trash " + step.source;
     case TStepKind::Delete:
-      return "delete " + step.Source;
+      return "delete " + step.source;
     case TStepKind::Move:
-      return "move " + step.Source + " -> " + step.Target;
+      return "move " + step.source + " -> " + step.target;
     case TStepKind::Copy:
-      return "copy " + step.Source + " -> " + step.Target;
+      return "copy " + step.source + " -> " + step.target;
     case TStepKind::Link:
-      return "link " + step.Source + " -> " + step.Target;
+      return "link " + step.source + " -> " + step.target;
     case TStepKind::Skip:
       break;
   }
-  return "skip " + step.Source + " (" + step.Reason + ")";
+  return "skip " + step.source + " (" + step.reason + ")";
 }
 
 std::string SkipLogLine(const TActionStep& step) {
-  if (step.Cause == TSkipCause::NothingToLinkTo) {
+  if (step.cause == TSkipCause::NothingToLinkTo) {
     char line[128];
     std::snprintf(line, sizeof line,
                   "Group %d doesn't contain an unchecked file to create symboilc links to.",
-                  step.Group != nullptr ? step.Group->Number : 0);
+                  step.group != nullptr ? step.group->number : 0);
     return line;
   }
-  return "Left alone, " + step.Reason + ": " + step.Source;
+  return "Left alone, " + step.reason + ": " + step.source;
 }
 
 std::string DescribeDone(const TActionStep& step) {
-  switch (step.Kind) {
+  switch (step.kind) {
     case TStepKind::Trash:
-      return "trashed " + step.Source;
+      return "trashed " + step.source;
     case TStepKind::Delete:
-      return "deleted " + step.Source;
+      return "deleted " + step.source;
     case TStepKind::Move:
-      return "moved " + step.Source + " -> " + step.Target;
+      return "moved " + step.source + " -> " + step.target;
     case TStepKind::Copy:
-      return "copied " + step.Source + " -> " + step.Target;
+      return "copied " + step.source + " -> " + step.target;
     case TStepKind::Link:
-      return "linked " + step.Source + " -> " + step.Target;
+      return "linked " + step.source + " -> " + step.target;
     case TStepKind::Skip:
       break;
   }
-  return "skipped " + step.Source;
+  return "skipped " + step.source;
 }
 
 }  // namespace quillane

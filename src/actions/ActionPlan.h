@@ -36,28 +36,28 @@ enum class TSkipCause : uint8_t {
 };
 
 struct TActionStep {
-  TStepKind Kind = TStepKind::Skip;
-  TDImage* Record = nullptr;  // the marked file
-  const TDGroup* Group = nullptr;
-  std::string Source;  // its full path
+  TStepKind kind = TStepKind::Skip;
+  TDImage* record = nullptr;  // the marked file
+  const TDGroup* group = nullptr;
+  std::string source;  // its full path
   // Move and Copy: where the file goes. Link: the full path of the group's first unmarked
   // file, which the link will point at.
-  std::string Target;
-  const TDImage* LinkTarget = nullptr;  // Link: that file's record
-  std::string Notice;  // a line for the log when the step is taken (a target name changed)
-  TSkipCause Cause = TSkipCause::None;
-  std::string Reason;  // Skip: why the file is left alone ("it lies outside ...")
+  std::string target;
+  const TDImage* link_target = nullptr;  // Link: that file's record
+  std::string notice;  // a line for the log when the step is taken (a target name changed)
+  TSkipCause cause = TSkipCause::None;
+  std::string reason;  // Skip: why the file is left alone ("it lies outside ...")
 };
 
 struct TActionPlan {
-  int Action = paRecycle;
-  std::string TargetFolder;  // Move and Copy, ending with "/"
+  int action = paRecycle;
+  std::string target_folder;  // Move and Copy, ending with "/"
   // Identical content ("100% Equal Files"): a delete and a link first compare the marked file's
   // bytes with those of a file the group keeps.
-  bool EqualContent = false;
+  bool equal_content = false;
   // Every marked file, group by group in the results' order, the files of a group from the last
   // to the first.
-  std::vector<TActionStep> Steps;
+  std::vector<TActionStep> steps;
 };
 
 // The plan of "PerformAction" over the marked files of finder, with "MoveToFolder",

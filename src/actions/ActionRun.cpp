@@ -27,9 +27,9 @@ const char* ActionWord(int action) {
   }
 }
 
-std::string WithTrashName(std::string text, const std::string& trashName) {
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Recycle Bin", trashName},
-                                 {"recycle bin", LowerAscii(trashName)}}) {
+std::string WithTrashName(std::string text, const std::string& trash_name) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Recycle Bin", trash_name},
+                                 {"recycle bin", LowerAscii(trash_name)}}) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
   }
@@ -43,34 +43,34 @@ std::optional<std::string> WholeGroupWarning(const TDFinder& finder) {
          "Do you still want to continue?";
 }
 
-std::optional<std::string> RecycleAdvice(int action, const std::string& trashName) {
+std::optional<std::string> RecycleAdvice(int action, const std::string& trash_name) {
   if (action != paDelete && action != paMove) return std::nullopt;
   return WithTrashName(
       "We reccomend you to use the Recycle Bin to move/delete the files.\r\nIf you have deleted "
       "something by mistake you can easily restore it.\r\nOnce you are sure that the deleted "
       "files are not needed,\r\nyou can permanently delete them by emptying the recycle "
       "bin.\r\n\r\nDo you still want to continue?",
-      trashName);
+      trash_name);
 }
 
 size_t MarkedCount(const TDFinder& finder) {
   return static_cast<size_t>(
-      std::count_if(finder.Files.begin(), finder.Files.end(),
-                    [](const std::unique_ptr<TDImage>& r) { return r->State != 0; }));
+      std::count_if(finder.files.begin(), finder.files.end(),
+                    [](const std::unique_ptr<TDImage>& r) { return r->state != 0; }));
 }
 
-std::string PerformQuestion(int action, const std::string& targetFolder,
-                            const std::string& trashName) {
+std::string PerformQuestion(int action, const std::string& target_folder,
+                            const std::string& trash_name) {
   switch (action) {
     case paRecycle:
       return WithTrashName("Do you want to delete all checked files to the Recycle Bin?",
-                           trashName);
+                           trash_name);
     case paDelete:
       return "Do you want to delete permanently all checked files?";
     case paMove:
     case paCopy:
       return std::string("Do you really want to ") + (action == paMove ? "move" : "copy") +
-             " all selected files(s)\r\nfrom all duplicate groups to " + targetFolder + " ?";
+             " all selected files(s)\r\nfrom all duplicate groups to " + target_folder + " ?";
     default:
       return "Do you really want to create symbolic links of the checked duplicate files to the "
              "first unchecked file in each group?";
@@ -91,22 +91,22 @@ struct TStepResult {
     Refused,  // a check left it alone: Line says why
     Skipped,  // the plan left it alone
   };
-  TState State = Pending;
-  int Code = 0;
-  std::string Line;      // the line for the log (Missing, Refused, Skipped, a failed link)
-  bool Emptied = false;  // its folder may have been left empty
+  TState state = Pending;
+  int code = 0;
+  std::string line;      // the line for the log (Missing, Refused, Skipped, a failed link)
+  bool emptied = false;  // its folder may have been left empty
 };
 
 // Reports the steps' results in the plan's order, whichever thread finishes them.
 class TReporter {
  public:
   TReporter(const TActionPlan& plan, const TActionHooks& hooks)
-      : plan_(plan), hooks_(hooks), results_(plan.Steps.size()) {}
+      : plan_(plan), hooks_(hooks), results_(plan.steps.size()) {}
 
   void Complete(size_t i, TStepResult result) {
     std::lock_guard<std::mutex> guard(lock_);
     results_[i] = std::move(result);
-    while (next_ < results_.size() && results_[next_].State != TStepResult::Pending)
+    while (next_ < results_.size() && results_[next_].state != TStepResult::Pending)
       Emit(next_++);
   }
   // After the run: the results, steps not reached still Pending.
@@ -114,14 +114,14 @@ class TReporter {
 
  private:
   void Emit(size_t i) {
-    const TActionStep& step = plan_.Steps[i];
+    const TActionStep& step = plan_.steps[i];
     const TStepResult& r = results_[i];
-    if (!step.Notice.empty() && r.State != TStepResult::Skipped) Log(step.Notice);
-    if (!r.Line.empty()) Log(r.Line);
-    if (r.State == TStepResult::Done && hooks_.Done) hooks_.Done(step);
+    if (!step.notice.empty() && r.state != TStepResult::Skipped) Log(step.notice);
+    if (!r.line.empty()) Log(r.line);
+    if (r.state == TStepResult::Done && hooks_.done) hooks_.done(step);
   }
   void Log(const std::string& line) {
-    if (hooks_.Log) hooks_.Log(line);
+    if (hooks_.log) hooks_.log(line);
   }
 
   const TActionPlan& plan_;
@@ -152,19 +152,19 @@ TStepResult TakeStep(const TActionStep& step, const TActionPlan& plan, TActionCh
                      TEnv& env) {
   TStepResult result;
   TCheckedFile file = checks.Check(step);
-  if (file.Verdict == TVerdict::Missing) {
-    result.State = TStepResult::Missing;
-    result.Line = "File not found: " + step.Source;
+  if (file.verdict == TVerdict::Missing) {
+    result.state = TStepResult::Missing;
+    result.line = "File not found: " + step.source;
     return result;
   }
-  if (file.Verdict == TVerdict::Refused) {
-    result.State = file.Code != 0 ? TStepResult::Failed : TStepResult::Refused;
-    result.Code = file.Code;
-    result.Line = file.Message;
+  if (file.verdict == TVerdict::Refused) {
+    result.state = file.code != 0 ? TStepResult::Failed : TStepResult::Refused;
+    result.code = file.code;
+    result.line = file.message;
     return result;
   }
   int err = 0;
-  switch (step.Kind) {
+  switch (step.kind) {
     case TStepKind::Trash:
       err = TrashCheckedFile(env, file);
       break;
@@ -174,44 +174,44 @@ TStepResult TakeStep(const TActionStep& step, const TActionPlan& plan, TActionCh
     case TStepKind::Move:
     case TStepKind::Copy: {
       std::unique_ptr<TFolderHandle> to;
-      std::string name, failedFolder;
-      err = OpenTargetFolder(env, plan.TargetFolder, step.Target, to, name, failedFolder);
+      std::string name, failed_folder;
+      err = OpenTargetFolder(env, plan.target_folder, step.target, to, name, failed_folder);
       if (err != 0) {
-        result.State = TStepResult::Refused;
-        result.Line = "Left alone, the target folder " + failedFolder + " cannot be made" +
-                      ErrorLine(err) + ": " + step.Source;
+        result.state = TStepResult::Refused;
+        result.line = "Left alone, the target folder " + failed_folder + " cannot be made" +
+                      ErrorLine(err) + ": " + step.source;
         return result;
       }
-      err = step.Kind == TStepKind::Move ? MoveCheckedFile(file, *to, name)
+      err = step.kind == TStepKind::Move ? MoveCheckedFile(file, *to, name)
                                          : CopyCheckedFile(file, *to, name);
       break;
     }
     case TStepKind::Link:
-      err = LinkCheckedFile(file, step.Target);
+      err = LinkCheckedFile(file, step.target);
       if (err > 0)
-        result.Line = "Error while creating symboilc links of file " + step.Source + " to " +
-                      step.Target + ".";
+        result.line = "Error while creating symboilc links of file " + step.source + " to " +
+                      step.target + ".";
       break;
     case TStepKind::Skip:
       break;
   }
   if (err == 0) {
-    result.State = TStepResult::Done;
-    result.Emptied = step.Kind != TStepKind::Copy && step.Kind != TStepKind::Link;
+    result.state = TStepResult::Done;
+    result.emptied = step.kind != TStepKind::Copy && step.kind != TStepKind::Link;
   } else if (err == kFileChanged) {
-    result.State = TStepResult::Refused;
-    result.Line = "File changed while it was being handled: " + step.Source;
+    result.state = TStepResult::Refused;
+    result.line = "File changed while it was being handled: " + step.source;
   } else {
-    result.State = TStepResult::Failed;
-    result.Code = err;
+    result.state = TStepResult::Failed;
+    result.code = err;
   }
   return result;
 }
 
 void LeaveGroup(TDImage& r) {
-  if (r.Group == nullptr) return;
-  std::erase(r.Group->Items, &r);
-  r.Group = nullptr;
+  if (r.group == nullptr) return;
+  std::erase(r.group->items, &r);
+  r.group = nullptr;
 }
 
 // Removes the folders the run left empty, walking up from each: only folders below a scanned
@@ -238,12 +238,12 @@ void DeleteEmptyFolders(TFileReach& reach, const std::set<std::string>& folders)
 TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSettings& settings,
                          TEnv& env, const TActionHooks& hooks) {
   TActionOutcome outcome;
-  const int action = plan.Action;
+  const int action = plan.action;
   const std::string word = ActionWord(action);
   auto log = [&](const std::string& line) {
-    if (hooks.Log) hooks.Log(line);
+    if (hooks.log) hooks.log(line);
   };
-  auto confirm = [&](const std::string& q) { return hooks.Confirm && hooks.Confirm(q); };
+  auto confirm = [&](const std::string& q) { return hooks.confirm && hooks.confirm(q); };
 
   // The trash.
   if (action == paRecycle) {
@@ -256,8 +256,8 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
             trash)))
       return outcome;
     while (!RecycleBinHasRoom(env, finder)) {
-      if (!hooks.Retry ||
-          !hooks.Retry(WithTrashName("You don't have enough space in your Recycle Bin to delete "
+      if (!hooks.retry ||
+          !hooks.retry(WithTrashName("You don't have enough space in your Recycle Bin to delete "
                                      "the files.\r\nIncrease the Recycle Bin size and try again.",
                                      trash)))
         return outcome;
@@ -266,105 +266,105 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
 
   // The target and its room.
   const bool transfer = action == paMove || action == paCopy;
-  const std::string& target = plan.TargetFolder;
-  const std::string shown = TrimBlanks(settings.MoveToFolder);  // as the user gave it
-  uint64_t targetDevice = 0;
+  const std::string& target = plan.target_folder;
+  const std::string shown = TrimBlanks(settings.move_to_folder);  // as the user gave it
+  uint64_t target_device = 0;
   int64_t free = -1;
   if (transfer) {
     TFileInfo info;
-    if (target.empty() || env.Stat(target, true, info) != 0 || info.Kind != TEntryKind::Folder) {
+    if (target.empty() || env.Stat(target, true, info) != 0 || info.kind != TEntryKind::Folder) {
       log("Target folder " + shown + " doesn't exist!");
       return outcome;
     }
-    targetDevice = info.Device;
+    target_device = info.device;
     if (env.FreeSpace(target, free) != 0) free = -1;
   }
   int64_t need = 0;
-  outcome.Total = plan.Steps.size();
-  for (const TActionStep& step : plan.Steps) {
-    if (!transfer || step.Kind == TStepKind::Skip) continue;
+  outcome.total = plan.steps.size();
+  for (const TActionStep& step : plan.steps) {
+    if (!transfer || step.kind == TStepKind::Skip) continue;
     TFileInfo info;
-    if (env.Stat(step.Source, false, info) != 0) continue;
-    if (action == paCopy || info.Device != targetDevice) need += step.Record->Size;
+    if (env.Stat(step.source, false, info) != 0) continue;
+    if (action == paCopy || info.device != target_device) need += step.record->size;
   }
   if (transfer && free >= 0 && free < need) {
     log("Not enough free disk space on drive " + shown + ": !");
     return outcome;
   }
-  outcome.Ran = true;
+  outcome.ran = true;
 
   // Every file: the checks and the action on the pool (links here, one at a time), results
   // reported in the plan's order. The results themselves stay untouched until the end.
-  TActionChecks checks(env, finder, plan.EqualContent);
+  TActionChecks checks(env, finder, plan.equal_content);
   TReporter reporter(plan, hooks);
   size_t done = 0;
   {
     TThreadPool::TOptions options;
-    options.MaxWorkers = 32;
-    options.Priority = settings.Priority;
-    options.Mode = TThreadPool::TMode::Transfer;
+    options.max_workers = 32;
+    options.priority = settings.priority;
+    options.mode = TThreadPool::TMode::Transfer;
     TThreadPool pool(env, options);
-    for (size_t i = 0; i < plan.Steps.size(); ++i) {
-      if (hooks.Stop && hooks.Stop()) break;
-      const TActionStep& step = plan.Steps[i];
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+      if (hooks.stop && hooks.stop()) break;
+      const TActionStep& step = plan.steps[i];
       ++done;
-      if (hooks.Progress) hooks.Progress(done, outcome.Total);
-      if (step.Kind == TStepKind::Skip) {
+      if (hooks.progress) hooks.progress(done, outcome.total);
+      if (step.kind == TStepKind::Skip) {
         TStepResult skipped;
-        skipped.State = TStepResult::Skipped;
-        skipped.Line = SkipLogLine(step);
+        skipped.state = TStepResult::Skipped;
+        skipped.line = SkipLogLine(step);
         reporter.Complete(i, std::move(skipped));
         continue;
       }
-      if (hooks.Status) hooks.Status(StatusText(action, done, outcome.Total));
-      if (step.Kind == TStepKind::Link) {
+      if (hooks.status) hooks.status(StatusText(action, done, outcome.total));
+      if (step.kind == TStepKind::Link) {
         reporter.Complete(i, TakeStep(step, plan, checks, env));
         continue;
       }
-      pool.Queue([&, i] { reporter.Complete(i, TakeStep(plan.Steps[i], plan, checks, env)); });
+      pool.Queue([&, i] { reporter.Complete(i, TakeStep(plan.steps[i], plan, checks, env)); });
     }
   }  // waits for every task
 
   const std::vector<TStepResult>& results = reporter.Results();
-  if (settings.DeleteEmptyFolders && action != paCopy && action != paLink) {
+  if (settings.delete_empty_folders && action != paCopy && action != paLink) {
     std::set<std::string> emptied;
     for (size_t i = 0; i < results.size(); ++i)
-      if (results[i].Emptied) emptied.insert(std::string(plan.Steps[i].Record->Folder()));
+      if (results[i].emptied) emptied.insert(std::string(plan.steps[i].record->Folder()));
     DeleteEmptyFolders(checks.Reach(), emptied);
   }
 
-  if (hooks.Status) hooks.Status(word + " operation completed.");
-  if (hooks.Progress) hooks.Progress(0, outcome.Total);
+  if (hooks.status) hooks.status(word + " operation completed.");
+  if (hooks.progress) hooks.progress(0, outcome.total);
 
   // The results: failures stay marked, dealt-with files leave (not after Copy).
-  std::unordered_map<const TDImage*, size_t> stepOf;
-  for (size_t i = 0; i < plan.Steps.size(); ++i)
-    stepOf.emplace(plan.Steps[i].Record, i);
-  std::string lowerWord = LowerAscii(word);
+  std::unordered_map<const TDImage*, size_t> step_of;
+  for (size_t i = 0; i < plan.steps.size(); ++i)
+    step_of.emplace(plan.steps[i].record, i);
+  std::string lower_word = LowerAscii(word);
   std::vector<const TDImage*> leaving;
-  for (size_t k = finder.Files.size(); k-- > 0;) {
-    TDImage& r = *finder.Files[k];
-    auto found = stepOf.find(&r);
-    if (found == stepOf.end()) continue;
+  for (size_t k = finder.files.size(); k-- > 0;) {
+    TDImage& r = *finder.files[k];
+    auto found = step_of.find(&r);
+    if (found == step_of.end()) continue;
     const TStepResult& result = results[found->second];
-    switch (result.State) {
+    switch (result.state) {
       case TStepResult::Failed:
-        ++outcome.Failed;
-        log("Cannot " + lowerWord + " file: " + r.FullPath() + ErrorLine(result.Code));
+        ++outcome.failed;
+        log("Cannot " + lower_word + " file: " + r.FullPath() + ErrorLine(result.code));
         break;
       case TStepResult::Refused:
-        ++outcome.Failed;
+        ++outcome.failed;
         break;
       case TStepResult::Done:
       case TStepResult::Missing:
-        ++outcome.Handled;
-        if (action != paCopy || result.State == TStepResult::Missing) {
+        ++outcome.handled;
+        if (action != paCopy || result.state == TStepResult::Missing) {
           LeaveGroup(r);
           leaving.push_back(&r);
         }
         break;
       default:
-        ++outcome.Left;
+        ++outcome.left;
     }
   }
   std::sort(leaving.begin(), leaving.end());
@@ -372,7 +372,7 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
       [&](const TDImage& r) { return std::binary_search(leaving.begin(), leaving.end(), &r); });
 
   // Summary.
-  if (outcome.Failed == 0) {
+  if (outcome.failed == 0) {
     log("Operation complete.");
   } else {
     log("");

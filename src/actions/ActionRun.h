@@ -28,36 +28,36 @@ inline constexpr const char* kCreateTargetQuestion =
 inline constexpr const char* kCannotCreateTarget = "Unable to create the target folder directory!";
 
 // A text written for the Recycle Bin, with the platform's name of its trash instead.
-std::string WithTrashName(std::string text, const std::string& trashName);
+std::string WithTrashName(std::string text, const std::string& trash_name);
 // The warning about groups whose every file is marked, or nothing.
 std::optional<std::string> WholeGroupWarning(const TDFinder& finder);
 // The advice to use the trash, for a permanent delete or a move.
-std::optional<std::string> RecycleAdvice(int action, const std::string& trashName);
+std::optional<std::string> RecycleAdvice(int action, const std::string& trash_name);
 size_t MarkedCount(const TDFinder& finder);
 // The question that confirms the action.
-std::string PerformQuestion(int action, const std::string& targetFolder,
-                            const std::string& trashName);
+std::string PerformQuestion(int action, const std::string& target_folder,
+                            const std::string& trash_name);
 
 // ---- the run ----
 // Confirm, Retry, Status, Progress and Stop are called on the thread that runs the action. Log
 // and Done are called one at a time, in the plan's order, possibly from the run's worker
 // threads.
 struct TActionHooks {
-  std::function<bool(const std::string& question)> Confirm;  // Yes/No; none answers No
-  std::function<bool(const std::string& message)> Retry;     // Retry/Cancel; none cancels
-  std::function<void(const std::string& line)> Log;
-  std::function<void(const TActionStep& step)> Done;  // a file the step dealt with
-  std::function<void(const std::string& status)> Status;
-  std::function<void(size_t done, size_t total)> Progress;
-  std::function<bool()> Stop;  // polled between files
+  std::function<bool(const std::string& question)> confirm;  // Yes/No; none answers No
+  std::function<bool(const std::string& message)> retry;     // Retry/Cancel; none cancels
+  std::function<void(const std::string& line)> log;
+  std::function<void(const TActionStep& step)> done;  // a file the step dealt with
+  std::function<void(const std::string& status)> status;
+  std::function<void(size_t done, size_t total)> progress;
+  std::function<bool()> stop;  // polled between files
 };
 
 struct TActionOutcome {
-  bool Ran = false;    // false: it ended before any file (declined, no target, no room)
-  size_t Total = 0;    // marked files
-  size_t Handled = 0;  // dealt with: trashed, deleted, moved, copied, linked, or found missing
-  size_t Failed = 0;   // reported as "Cannot ...", or left alone by a check
-  size_t Left = 0;     // left alone by the plan, or not reached because the run was stopped
+  bool ran = false;    // false: it ended before any file (declined, no target, no room)
+  size_t total = 0;    // marked files
+  size_t handled = 0;  // dealt with: trashed, deleted, moved, copied, linked, or found missing
+  size_t failed = 0;   // reported as "Cannot ...", or left alone by a check
+  size_t left = 0;     // left alone by the plan, or not reached because the run was stopped
 };
 
 // Carries out the plan over finder's marked files, each file only after it passed the checks.

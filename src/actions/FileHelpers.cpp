@@ -26,17 +26,17 @@ std::string TemporaryName(const std::string& name, const char* kind, int attempt
 
 // Writes a copy of the checked file as toName in folder to; copy receives the copy's own
 // identity. The copy is kept only when the source did not change while it was read.
-int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& toName, TFileInfo& copy) {
+int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& to_name, TFileInfo& copy) {
   std::unique_ptr<TReadableFile> reader;
-  if (int err = file.Folder->OpenEntryForReading(file.Name, reader); err != 0) return err;
+  if (int err = file.folder->OpenEntryForReading(file.name, reader); err != 0) return err;
   TFileInfo before;
   if (int err = reader->Info(before); err != 0) return err;
-  if (!TActionChecks::SameState(before, file.Info)) return kFileChanged;
+  if (!TActionChecks::SameState(before, file.info)) return kFileChanged;
   TFileInfo existing;
-  if (to.StatEntry(toName, existing) == 0) return EEXIST;  // early; the commit checks again
+  if (to.StatEntry(to_name, existing) == 0) return EEXIST;  // early; the commit checks again
   reader->AdviseSequential();
   std::unique_ptr<TAtomicFile> writer;
-  if (int err = to.CreateAtomicEntry(toName, writer); err != 0) return err;
+  if (int err = to.CreateAtomicEntry(to_name, writer); err != 0) return err;
   std::string buffer(1 << 20, '\0');
   for (uint64_t offset = 0;;) {
     int64_t n = reader->ReadAt(offset, buffer.data(), buffer.size());
@@ -62,18 +62,18 @@ int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& toName, 
 
 int TrashCheckedFile(TEnv& env, TCheckedFile& file) {
   if (!TActionChecks::StillTheSame(file)) return kFileChanged;
-  return file.Folder->MoveEntryToTrash(file.Name, HomeTrash(env));
+  return file.folder->MoveEntryToTrash(file.name, HomeTrash(env));
 }
 
 int DeleteCheckedFile(TCheckedFile& file) {
   if (!TActionChecks::StillTheSame(file)) return kFileChanged;
-  return file.Folder->RemoveEntry(file.Name);
+  return file.folder->RemoveEntry(file.name);
 }
 
 int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& target,
                      std::unique_ptr<TFolderHandle>& folder, std::string& name,
-                     std::string& failedFolder) {
-  failedFolder = root;
+                     std::string& failed_folder) {
+  failed_folder = root;
   if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) return EINVAL;
   std::unique_ptr<TFolderHandle> current;
   if (int err = env.OpenFolderHandle(root, current); err != 0) return err;
@@ -81,7 +81,7 @@ int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& targ
   size_t start = 0;
   for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
     std::string part = relative.substr(start, slash - start);
-    failedFolder = root + relative.substr(0, slash);
+    failed_folder = root + relative.substr(0, slash);
     std::unique_ptr<TFolderHandle> next;
     int err = current->OpenBeneath(part, next);
     if (err == ENOENT) {
@@ -96,37 +96,37 @@ int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& targ
   return 0;
 }
 
-int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName) {
+int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name) {
   TFileInfo copy;
-  return CopyEntry(file, to, toName, copy);
+  return CopyEntry(file, to, to_name, copy);
 }
 
-int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName) {
+int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name) {
   if (!TActionChecks::StillTheSame(file)) return kFileChanged;
-  int err = file.Folder->RenameEntry(file.Name, to, toName, false);
+  int err = file.folder->RenameEntry(file.name, to, to_name, false);
   if (err != EXDEV) return err;
   TFileInfo copy;
-  if ((err = CopyEntry(file, to, toName, copy)) != 0) return err;
+  if ((err = CopyEntry(file, to, to_name, copy)) != 0) return err;
   // The source goes only when it is still exactly what was copied.
-  if (TActionChecks::StillTheSame(file)) return file.Folder->RemoveEntry(file.Name);
+  if (TActionChecks::StillTheSame(file)) return file.folder->RemoveEntry(file.name);
   TFileInfo now;
-  if (to.StatEntry(toName, now) == 0 && now.Device == copy.Device && now.Inode == copy.Inode)
-    to.RemoveEntry(toName);
+  if (to.StatEntry(to_name, now) == 0 && now.device == copy.device && now.inode == copy.inode)
+    to.RemoveEntry(to_name);
   return kFileChanged;
 }
 
 int LinkCheckedFile(TCheckedFile& file, const std::string& target) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string temp = TemporaryName(file.Name, "link", attempt);
-    int err = file.Folder->CreateSymlink(temp, target);
+    std::string temp = TemporaryName(file.name, "link", attempt);
+    int err = file.folder->CreateSymlink(temp, target);
     if (err == EEXIST) continue;
     if (err != 0) return err;
     if (!TActionChecks::StillTheSame(file)) {
-      file.Folder->RemoveEntry(temp);
+      file.folder->RemoveEntry(temp);
       return kFileChanged;
     }
-    err = file.Folder->RenameEntry(temp, *file.Folder, file.Name, true);
-    if (err != 0) file.Folder->RemoveEntry(temp);  // the file itself is untouched
+    err = file.folder->RenameEntry(temp, *file.folder, file.name, true);
+    if (err != 0) file.folder->RemoveEntry(temp);  // the file itself is untouched
     return err;
   }
   return EEXIST;
@@ -137,9 +137,9 @@ bool RecycleBinHasRoom(TEnv&, const TDFinder&) {
 }
 
 bool AllOnFixedDrives(TEnv& env, const TDFinder& finder) {
-  for (const auto& g : finder.Groups) {
-    for (const TDImage* r : g->Items) {
-      if (r->State == 0) continue;
+  for (const auto& g : finder.groups) {
+    for (const TDImage* r : g->items) {
+      if (r->state == 0) continue;
       TFileInfo info;
       std::string path = r->FullPath();
       if (env.Stat(path, false, info) != 0) continue;  // a missing file is skipped
@@ -154,41 +154,41 @@ std::optional<TSplitPath> SplitPath(TEnv& env, const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::nullopt;
   TSplitPath split;
-  split.Folder = slash == 0 ? "/" : path.substr(0, slash);
-  split.Name = path.substr(slash + 1);
+  split.folder = slash == 0 ? "/" : path.substr(0, slash);
+  split.name = path.substr(slash + 1);
   TFileInfo info;
-  if (env.Stat(split.Folder, true, info) != 0 || info.Kind != TEntryKind::Folder)
+  if (env.Stat(split.folder, true, info) != 0 || info.kind != TEntryKind::Folder)
     return std::nullopt;
   return split;
 }
 
-TTargetPath TargetPathFor(const std::string& source, const std::string& targetFolder,
-                          bool keepStructure, std::unordered_set<std::string>& usedNames) {
+TTargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
+                          bool keep_structure, std::unordered_set<std::string>& used_names) {
   size_t slash = source.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash);
   std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
   TTargetPath t;
-  if (keepStructure) {
-    std::string base = targetFolder;
+  if (keep_structure) {
+    std::string base = target_folder;
     while (!base.empty() && base.back() == '/')
       base.pop_back();
-    t.Path = base + folder + "/" + name;
+    t.path = base + folder + "/" + name;
   } else {
     std::string candidate = name;
     size_t dot = name.rfind('.');
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (int i = 1; usedNames.count(candidate) != 0; ++i)
+    for (int i = 1; used_names.count(candidate) != 0; ++i)
       candidate = stem + "(" + std::to_string(i) + ")" + ext;
-    usedNames.insert(candidate);
-    t.Renamed = candidate != name;
-    t.Path = WithTrailingSlash(targetFolder) + candidate;
+    used_names.insert(candidate);
+    t.renamed = candidate != name;
+    t.path = WithTrailingSlash(target_folder) + candidate;
   }
   // POSIX has no network prefix to restore: the result keeps a single leading "/".
   std::string clean;
-  for (char c : t.Path)
+  for (char c : t.path)
     if (!(c == '/' && !clean.empty() && clean.back() == '/')) clean += c;
-  t.Path = clean;
+  t.path = clean;
   return t;
 }
 

@@ -29,14 +29,14 @@ int DeleteCheckedFile(TCheckedFile& file);
 // failure, failedFolder names the folder that could not be opened or created.
 int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& target,
                      std::unique_ptr<TFolderHandle>& folder, std::string& name,
-                     std::string& failedFolder);
+                     std::string& failed_folder);
 // Never replaces an existing target. Within a file system a rename; across file systems a copy
 // under a temporary name in the target folder, flushed with that folder, and the source is
 // removed only when it is still exactly what was copied (otherwise the copy goes and the source
 // stays: kFileChanged). Owner (where permitted), permissions, times and extended attributes
 // travel with the file. A copy of a file that changes while it is read is not kept either.
-int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName);
-int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& toName);
+int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name);
+int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name);
 // Replaces the file by a symbolic link to target: the link is made under a temporary name beside
 // it and renamed over the file, so a failure leaves the file as it was.
 int LinkCheckedFile(TCheckedFile& file, const std::string& target);
@@ -49,21 +49,21 @@ bool RecycleBinHasRoom(TEnv& env, const TDFinder& finder);
 bool AllOnFixedDrives(TEnv& env, const TDFinder& finder);
 
 struct TSplitPath {
-  std::string Folder;  // the folder part from the root, "/" for a file in the root
-  std::string Name;
+  std::string folder;  // the folder part from the root, "/" for a file in the root
+  std::string name;
 };
 // Fails when the folder does not exist.
 std::optional<TSplitPath> SplitPath(TEnv& env, const std::string& path);
 
 struct TTargetPath {
-  std::string Path;
-  bool Renamed = false;
+  std::string path;
+  bool renamed = false;
 };
 // The target of a move or copy: with keepStructure the source's folder path under the target
 // folder; flat, the file name in the target folder, made unique in usedNames as name(1).ext,
 // name(2).ext ... Doubled separators become single ones.
-TTargetPath TargetPathFor(const std::string& source, const std::string& targetFolder,
-                          bool keepStructure, std::unordered_set<std::string>& usedNames);
+TTargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
+                          bool keep_structure, std::unordered_set<std::string>& used_names);
 
 // A short byte-size text: below 1024 bytes "N bytes"; otherwise the value in KB, MB, GB, TB, PB
 // or EB (units of 1024), in the largest unit that keeps it below 1000 where possible, with three

@@ -7,10 +7,10 @@
 
 namespace quillane {
 
-std::string RenameRecord(TEnv& env, TDImage& record, const std::string& newName,
-                         const std::string& newExt) {
-  std::string name = newName + newExt;
-  if (newName.empty() && newExt.empty()) return "The new file name must not be empty.";
+std::string RenameRecord(TEnv& env, TDImage& record, const std::string& new_name,
+                         const std::string& new_ext) {
+  std::string name = new_name + new_ext;
+  if (new_name.empty() && new_ext.empty()) return "The new file name must not be empty.";
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
     return "A file name cannot contain \"/\".";
   if (name == "." || name == "..") return "\"" + name + "\" is not a file name.";
@@ -26,9 +26,9 @@ std::string RenameRecord(TEnv& env, TDImage& record, const std::string& newName,
 namespace {
 
 void Remove(TDFinder& finder, std::unordered_set<const TDImage*>& doomed) {
-  for (const auto& g : finder.Groups)
-    std::erase_if(g->Items, [&](TDImage* r) { return doomed.count(r) != 0; });
-  std::erase_if(finder.Groups, [](const std::unique_ptr<TDGroup>& g) { return g->Count() == 0; });
+  for (const auto& g : finder.groups)
+    std::erase_if(g->items, [&](TDImage* r) { return doomed.count(r) != 0; });
+  std::erase_if(finder.groups, [](const std::unique_ptr<TDGroup>& g) { return g->Count() == 0; });
   finder.RemoveFiles([&](const TDImage& r) { return doomed.count(&r) != 0; });
 }
 
@@ -42,11 +42,11 @@ void RemoveRecords(TDFinder& finder, const std::vector<TDImage*>& selection) {
 void RemoveGroupsOf(TDFinder& finder, const std::vector<TDImage*>& selection) {
   std::unordered_set<const TDGroup*> groups;
   for (const TDImage* r : selection)
-    if (r->Group != nullptr) groups.insert(r->Group);
+    if (r->group != nullptr) groups.insert(r->group);
   std::unordered_set<const TDImage*> doomed;
-  for (const auto& g : finder.Groups)
+  for (const auto& g : finder.groups)
     if (groups.count(g.get()) != 0)
-      for (const TDImage* r : g->Items)
+      for (const TDImage* r : g->items)
         doomed.insert(r);
   Remove(finder, doomed);
 }

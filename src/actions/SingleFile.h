@@ -20,8 +20,8 @@ inline constexpr const char* kRemoveGroupQuestion =
 // Renames the record's file on disk to newName + newExt in the same folder (never over another
 // file), then relocates the record. Returns "" or a message for the user; on failure nothing
 // has changed.
-std::string RenameRecord(TEnv& env, TDImage& record, const std::string& newName,
-                         const std::string& newExt);
+std::string RenameRecord(TEnv& env, TDImage& record, const std::string& new_name,
+                         const std::string& new_ext);
 
 // Takes the records out of their groups and out of the results (no file is touched).
 void RemoveRecords(TDFinder& finder, const std::vector<TDImage*>& selection);

@@ -12,22 +12,22 @@ int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io) {
     // One line and where to look, not the whole text.
     std::string help =
         command.empty() ? "quillane-cli --help" : "quillane-cli " + command + " --help";
-    std::fprintf(io.Err, "quillane-cli: %s\nTry '%s'.\n", error.c_str(), help.c_str());
+    std::fprintf(io.err, "quillane-cli: %s\nTry '%s'.\n", error.c_str(), help.c_str());
     return 2;
   }
-  switch (parsed->Command) {
+  switch (parsed->command) {
     case TCommand::Help:
-      std::fputs(CommandHelp(parsed->HelpTopic).c_str(), io.Out);
+      std::fputs(CommandHelp(parsed->help_topic).c_str(), io.out);
       return 0;
     case TCommand::Version:
-      std::fprintf(io.Out, "quillane-cli %s\n", kVersionText);
+      std::fprintf(io.out, "quillane-cli %s\n", kVersionText);
       return 0;
     case TCommand::Scan:
-      return RunScanCommand(parsed->Scan, env, io);
+      return RunScanCommand(parsed->scan, env, io);
     case TCommand::Open:
-      return RunOpenCommand(parsed->Open, env, io);
+      return RunOpenCommand(parsed->open, env, io);
     case TCommand::Act:
-      return RunActCommand(parsed->Act, env, io);
+      return RunActCommand(parsed->act, env, io);
   }
   return 2;
 }

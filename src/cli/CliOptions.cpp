@@ -107,29 +107,29 @@ const char* const kStatusText =
 }  // namespace
 
 const std::string& UsageText() {
-  static const std::string text = std::string(kSynopsis) + "\n" + kScanOptions + "\n" +
-                                  kMarkingOptions + "\n" + kFilterOptions + "\n" + kListingOptions +
-                                  "\n" + kActOptions + "\n" + kStatusText;
-  return text;
+  static const std::string kText = std::string(kSynopsis) + "\n" + kScanOptions + "\n" +
+                                   kMarkingOptions + "\n" + kFilterOptions + "\n" +
+                                   kListingOptions + "\n" + kActOptions + "\n" + kStatusText;
+  return kText;
 }
 
 const std::string& CommandHelp(const std::string& command) {
-  static const std::string scan =
+  static const std::string kScan =
       std::string("Usage: quillane-cli scan [options] FOLDER...\n\n") +
       "Scans the folders and their subfolders and prints every group of alike files.\n\n" +
       kScanOptions + "\n" + kMarkingOptions + "\n" + kFilterOptions + "\n" + kListingOptions +
       "\n" + kStatusText;
-  static const std::string open =
+  static const std::string kOpen =
       std::string("Usage: quillane-cli open PROJECT.qwpj [options]\n\n") +
       "Reads a project saved by scan --export and prints its groups.\n\n" + kOpenOptions + "\n" +
       kListingOptions;
-  static const std::string act =
+  static const std::string kAct =
       std::string("Usage: quillane-cli act PROJECT.qwpj --action ACTION [options]\n\n") +
       "Carries out one action on the marked files of a project.\n\n" + kActOptions + "\n" +
       kActChecks;
-  if (command == "scan") return scan;
-  if (command == "open") return open;
-  if (command == "act") return act;
+  if (command == "scan") return kScan;
+  if (command == "open") return kOpen;
+  if (command == "act") return kAct;
   return UsageText();
 }
 
@@ -160,34 +160,34 @@ bool ParseDateType(const std::string& v, int& type) {
 bool ParseSize(const std::string& v, TSize& size) {
   if (v.empty()) return false;
   std::string digits = v;
-  size.Unit = 0;
+  size.unit = 0;
   char last = digits.back();
-  if (last == 'K' || last == 'k') size.Unit = 1;
-  if (last == 'M' || last == 'm') size.Unit = 2;
-  if (size.Unit != 0) digits.pop_back();
+  if (last == 'K' || last == 'k') size.unit = 1;
+  if (last == 'M' || last == 'm') size.unit = 2;
+  if (size.unit != 0) digits.pop_back();
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
       digits.size() > 10)
     return false;
-  size.Value = std::strtoll(digits.c_str(), nullptr, 10);
-  return size.Value <= 2147483647;  // the settings keep 32 bits
+  size.value = std::strtoll(digits.c_str(), nullptr, 10);
+  return size.value <= 2147483647;  // the settings keep 32 bits
 }
 
 bool ParseDate(const std::string& v, TDateBound& bound) {
   std::string date = v;
-  bound.DateType = 0;
+  bound.date_type = 0;
   size_t colon = v.find(':');
   if (colon != std::string::npos) {
     date = v.substr(0, colon);
-    if (!ParseDateType(v.substr(colon + 1), bound.DateType)) return false;
+    if (!ParseDateType(v.substr(colon + 1), bound.date_type)) return false;
   }
   int y = 0, m = 0, d = 0;
   char tail = 0;
   if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
     return false;
   if (y < 1980 || y > 2107) return false;
-  bound.Packed = PackDosDateTime({y, m, d, 0, 0, 0});
+  bound.packed = PackDosDateTime({y, m, d, 0, 0, 0});
   TCalendarTime check;
-  return UnpackDosDateTime(bound.Packed, check);  // no 31 April
+  return UnpackDosDateTime(bound.packed, check);  // no 31 April
 }
 
 // ".raw,.psd" (or "*.raw,*.psd") as the stored form "*.raw|*.psd".
@@ -245,52 +245,52 @@ bool ParseSimilarity(const std::string& v, float& out) {
 // One option of a command: its name, whether it takes a value, and what it does with it
 // (returning an error message, or "" when all is well).
 struct TOption {
-  const char* Name;
-  bool TakesValue;
-  std::function<std::string(const std::string&)> Apply;
+  const char* name;
+  bool takes_value;
+  std::function<std::string(const std::string&)> apply;
 };
 
 // Parses options and positional arguments; "--" ends the options.
 bool ParseArguments(const std::vector<std::string>& args, size_t first,
                     const std::vector<TOption>& options, std::vector<std::string>& positional,
                     std::string& error) {
-  bool optionsEnded = false;
+  bool options_ended = false;
   for (size_t i = first; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
       positional.push_back(arg);
       continue;
     }
     if (arg == "--") {
-      optionsEnded = true;
+      options_ended = true;
       continue;
     }
     std::string name = arg, value;
-    bool inlineValue = false;
+    bool inline_value = false;
     size_t eq = arg.find('=');
     if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
-      inlineValue = true;
+      inline_value = true;
     }
     const TOption* option = nullptr;
     for (const TOption& o : options)
-      if (name == o.Name) option = &o;
+      if (name == o.name) option = &o;
     if (option == nullptr) {
       error = "unknown option \"" + arg + "\"";
       return false;
     }
-    if (option->TakesValue && !inlineValue) {
+    if (option->takes_value && !inline_value) {
       if (i + 1 >= args.size()) {
         error = "option " + name + " needs a value";
         return false;
       }
       value = args[++i];
-    } else if (!option->TakesValue && inlineValue) {
+    } else if (!option->takes_value && inline_value) {
       error = "option " + name + " takes no value";
       return false;
     }
-    error = option->Apply(value);
+    error = option->apply(value);
     if (!error.empty()) return false;
   }
   return true;
@@ -423,33 +423,33 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
   }
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
-    result.Command = TCommand::Help;
-    if (args.size() > 1 && command == "help") result.HelpTopic = args[1];
+    result.command = TCommand::Help;
+    if (args.size() > 1 && command == "help") result.help_topic = args[1];
     return result;
   }
   if (command == "--version" || command == "-V") {
-    result.Command = TCommand::Version;
+    result.command = TCommand::Version;
     return result;
   }
   if (command == "scan" || command == "open" || command == "act") {
     if (parsing != nullptr) *parsing = command;
     if (AsksForHelp(args)) {
-      result.Command = TCommand::Help;
-      result.HelpTopic = command;
+      result.command = TCommand::Help;
+      result.help_topic = command;
       return result;
     }
   }
   std::vector<std::string> positional;
   if (command == "scan") {
-    result.Command = TCommand::Scan;
-    TScanOptions& o = result.Scan;
+    result.command = TCommand::Scan;
+    TScanOptions& o = result.scan;
     const std::vector<TOption> options = {
         {"--method", true,
          [&](const std::string& v) {
            int mode = 0;
            if (!ParseMethod(v, mode))
              return "unknown method \"" + v + "\" (use equal, similar, names or size)";
-           o.FindMode = mode;
+           o.find_mode = mode;
            return std::string();
          }},
         {"--similarity", true,
@@ -457,124 +457,125 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
            float s = 0;
            if (!ParseSimilarity(v, s))
              return "--similarity must be a number from 30 to 100, not \"" + v + "\"";
-           o.Similarity = s;
+           o.similarity = s;
            return std::string();
          }},
-        {"--same-ext", false, Set(o.SameExt, true)},
-        {"--ignore-ext", false, Set(o.IgnoreExt, true)},
-        {"--no-recurse", false, Set(o.Recurse, false)},
-        {"--no-protect", false, Set(o.Protect, false)},
-        {"--include-empty", false, Set(o.SkipEmpty, false)},
-        {"--log", false, Set(o.Log, true)},
-        {"--quiet", false, Flag(o.Quiet)},
-        {"-q", false, Flag(o.Quiet)},
-        {"--settings", false, Flag(o.UseStoredSettings)},
-        {"--date-type", true, DateTypeOption(o.DateType)},
-        {"--no-self-scan", true, Collect(o.NoSelfScanFolders)},
-        {"--exclude-from-autocheck", true, Collect(o.ExcludeFromAutoCheckFolders)},
-        {"--export", true, ExportOption(o.Export)},
-        {"--print0", false, ListingOption(o.Listing, TListing::Print0)},
-        {"--json", false, ListingOption(o.Listing, TListing::Json)},
-        {"--omit-first", false, Flag(o.OmitFirst)},
+        {"--same-ext", false, Set(o.same_ext, true)},
+        {"--ignore-ext", false, Set(o.ignore_ext, true)},
+        {"--no-recurse", false, Set(o.recurse, false)},
+        {"--no-protect", false, Set(o.protect, false)},
+        {"--include-empty", false, Set(o.skip_empty, false)},
+        {"--log", false, Set(o.log, true)},
+        {"--quiet", false, Flag(o.quiet)},
+        {"-q", false, Flag(o.quiet)},
+        {"--settings", false, Flag(o.use_stored_settings)},
+        {"--date-type", true, DateTypeOption(o.date_type)},
+        {"--no-self-scan", true, Collect(o.no_self_scan_folders)},
+        {"--exclude-from-autocheck", true, Collect(o.exclude_from_auto_check_folders)},
+        {"--export", true, ExportOption(o.export_list)},
+        {"--print0", false, ListingOption(o.listing, TListing::Print0)},
+        {"--json", false, ListingOption(o.listing, TListing::Json)},
+        {"--omit-first", false, Flag(o.omit_first)},
         {"--autocheck", true,
          [&](const std::string& v) {
            int rule = 0;
            if (!ParseRule(v, rule)) return "unknown auto-check rule \"" + v + "\"";
-           o.AutoCheck = rule;
+           o.auto_check = rule;
            return std::string();
          }},
-        {"--keep-ext", true, ExtensionsOption("--keep-ext", o.KeepExt)},
-        {"--keep-words", true, TextOption(o.KeepWords)},
-        {"--keep-smaller", true, SizeOption("--keep-smaller", o.KeepSmaller)},
-        {"--keep-bigger", true, SizeOption("--keep-bigger", o.KeepBigger)},
+        {"--keep-ext", true, ExtensionsOption("--keep-ext", o.keep_ext)},
+        {"--keep-words", true, TextOption(o.keep_words)},
+        {"--keep-smaller", true, SizeOption("--keep-smaller", o.keep_smaller)},
+        {"--keep-bigger", true, SizeOption("--keep-bigger", o.keep_bigger)},
         {"--filter-mode", true,
          [&](const std::string& v) {
            if (v != "exclude" && v != "include")
              return "--filter-mode is exclude or include, not \"" + v + "\"";
-           o.FilterMode = v == "exclude" ? 0 : 1;
+           o.filter_mode = v == "exclude" ? 0 : 1;
            return std::string();
          }},
-        {"--filter-ext", true, ExtensionsOption("--filter-ext", o.FilterExt)},
-        {"--filter-folder", true, Collect(o.FilterFolders)},
-        {"--filter-folder-words", true, TextOption(o.FilterFolderWords)},
-        {"--filter-name-words", true, TextOption(o.FilterNameWords)},
-        {"--filter-smaller", true, SizeOption("--filter-smaller", o.FilterSmaller)},
-        {"--filter-bigger", true, SizeOption("--filter-bigger", o.FilterBigger)},
-        {"--filter-older", true, DateOption("--filter-older", o.FilterOlder)},
-        {"--filter-newer", true, DateOption("--filter-newer", o.FilterNewer)},
+        {"--filter-ext", true, ExtensionsOption("--filter-ext", o.filter_ext)},
+        {"--filter-folder", true, Collect(o.filter_folders)},
+        {"--filter-folder-words", true, TextOption(o.filter_folder_words)},
+        {"--filter-name-words", true, TextOption(o.filter_name_words)},
+        {"--filter-smaller", true, SizeOption("--filter-smaller", o.filter_smaller)},
+        {"--filter-bigger", true, SizeOption("--filter-bigger", o.filter_bigger)},
+        {"--filter-older", true, DateOption("--filter-older", o.filter_older)},
+        {"--filter-newer", true, DateOption("--filter-newer", o.filter_newer)},
         {"--sort", true,
          [&](const std::string& v) {
            int column = 0;
-           if (!ParseSortColumn(v, column, o.SortDescending))
+           if (!ParseSortColumn(v, column, o.sort_descending))
              return "unknown sort column \"" + v + "\" (use name, folder, size, created, " +
                     "modified, accessed, similarity or group, with :desc for descending)";
-           o.SortColumn = column;
+           o.sort_column = column;
            return std::string();
          }},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
-    o.Folders = positional;
-    if (o.Folders.empty() && o.NoSelfScanFolders.empty() && o.ExcludeFromAutoCheckFolders.empty()) {
+    o.folders = positional;
+    if (o.folders.empty() && o.no_self_scan_folders.empty() &&
+        o.exclude_from_auto_check_folders.empty()) {
       error = "no folder to scan given";
       return std::nullopt;
     }
     return result;
   }
   if (command == "open") {
-    result.Command = TCommand::Open;
-    TOpenOptions& o = result.Open;
+    result.command = TCommand::Open;
+    TOpenOptions& o = result.open;
     const std::vector<TOption> options = {
-        {"--export", true, ExportOption(o.Export)},
-        {"--date-type", true, DateTypeOption(o.DateType)},
-        {"--settings", false, Flag(o.UseStoredSettings)},
-        {"--print0", false, ListingOption(o.Listing, TListing::Print0)},
-        {"--json", false, ListingOption(o.Listing, TListing::Json)},
-        {"--omit-first", false, Flag(o.OmitFirst)},
+        {"--export", true, ExportOption(o.export_list)},
+        {"--date-type", true, DateTypeOption(o.date_type)},
+        {"--settings", false, Flag(o.use_stored_settings)},
+        {"--print0", false, ListingOption(o.listing, TListing::Print0)},
+        {"--json", false, ListingOption(o.listing, TListing::Json)},
+        {"--omit-first", false, Flag(o.omit_first)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {
       error = positional.empty() ? "no project file given" : "give one project file";
       return std::nullopt;
     }
-    o.Project = positional[0];
+    o.project = positional[0];
     return result;
   }
   if (command == "act") {
-    result.Command = TCommand::Act;
-    TActOptions& o = result.Act;
+    result.command = TCommand::Act;
+    TActOptions& o = result.act;
     const std::vector<TOption> options = {
         {"--action", true,
          [&](const std::string& v) {
            static const char* const kNames[] = {"trash", "delete", "move", "copy", "link"};
-           if (!ParseName(kNames, v, o.Action))
+           if (!ParseName(kNames, v, o.action))
              return "unknown action \"" + v + "\" (use trash, delete, move, copy or link)";
            return std::string();
          }},
         {"--target", true,
          [&](const std::string& v) {
-           o.Target = v;
+           o.target = v;
            return std::string();
          }},
-        {"--flat", false, Flag(o.Flat)},
-        {"--delete-empty-folders", false, Flag(o.DeleteEmptyFolders)},
-        {"--dry-run", false, Flag(o.DryRun)},
-        {"--yes", false, Flag(o.Yes)},
-        {"--settings", false, Flag(o.UseStoredSettings)},
+        {"--flat", false, Flag(o.flat)},
+        {"--delete-empty-folders", false, Flag(o.delete_empty_folders)},
+        {"--dry-run", false, Flag(o.dry_run)},
+        {"--yes", false, Flag(o.yes)},
+        {"--settings", false, Flag(o.use_stored_settings)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {
       error = positional.empty() ? "no project file given" : "give one project file";
       return std::nullopt;
     }
-    if (o.Action < 0) {
+    if (o.action < 0) {
       error = "--action is needed";
       return std::nullopt;
     }
-    if ((o.Action == 2 || o.Action == 3) && o.Target.empty()) {
+    if ((o.action == 2 || o.action == 3) && o.target.empty()) {
       error = "Please choose target folder first! (--target DIR)";
       return std::nullopt;
     }
-    o.Project = positional[0];
+    o.project = positional[0];
     return result;
   }
   error = "unknown command \"" + command + "\"";

@@ -11,14 +11,14 @@ namespace quillane {
 
 // A size with its unit: 0 bytes, 1 KiB, 2 MiB.
 struct TSize {
-  int64_t Value = 0;
-  uint8_t Unit = 0;
+  int64_t value = 0;
+  uint8_t unit = 0;
 };
 
 // A date bound: a packed DOS date-time (the day at 00:00) and the date kind it applies to.
 struct TDateBound {
-  int32_t Packed = 0;
-  int DateType = 0;
+  int32_t packed = 0;
+  int date_type = 0;
 };
 
 // How the groups are printed.
@@ -31,75 +31,75 @@ enum class TListing {
 // Options that change settings are optional: only those given override the settings a command
 // starts from (the built-in defaults, or the stored ones with --settings).
 struct TScanOptions {
-  std::optional<int> FindMode;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
-  std::optional<float> Similarity;
-  std::optional<bool> SameExt;    // "ScanEqualExtOnly"
-  std::optional<bool> IgnoreExt;  // "DoNotCompareExt"
-  std::optional<bool> Recurse;    // "Recurse"
-  std::optional<bool> Protect;    // "ProtectSysFiles"
-  std::optional<bool> SkipEmpty;  // "SkipZeroFiles"
-  std::optional<bool> Log;        // "EnableLog"
-  std::optional<int> DateType;    // "CompareDateType"
-  bool Quiet = false;
-  bool UseStoredSettings = false;
-  std::string Export;  // ";"-separated export targets
-  TListing Listing = TListing::Human;
-  bool OmitFirst = false;  // leave out the first file of each group
+  std::optional<int> find_mode;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
+  std::optional<float> similarity;
+  std::optional<bool> same_ext;    // "ScanEqualExtOnly"
+  std::optional<bool> ignore_ext;  // "DoNotCompareExt"
+  std::optional<bool> recurse;     // "Recurse"
+  std::optional<bool> protect;     // "ProtectSysFiles"
+  std::optional<bool> skip_empty;  // "SkipZeroFiles"
+  std::optional<bool> log;         // "EnableLog"
+  std::optional<int> date_type;    // "CompareDateType"
+  bool quiet = false;
+  bool use_stored_settings = false;
+  std::string export_list;  // ";"-separated export targets
+  TListing listing = TListing::Human;
+  bool omit_first = false;  // leave out the first file of each group
 
   // Marking after the scan.
-  std::optional<int> AutoCheck;          // "AutoCheckType"; nothing is marked without it
-  std::optional<std::string> KeepExt;    // "ExcludeExt", as stored ("*.raw|*.psd")
-  std::optional<std::string> KeepWords;  // "ExcludeFileNameWords"
-  std::optional<TSize> KeepSmaller;      // "SmallerFileSize" and its unit
-  std::optional<TSize> KeepBigger;
+  std::optional<int> auto_check;          // "AutoCheckType"; nothing is marked without it
+  std::optional<std::string> keep_ext;    // "ExcludeExt", as stored ("*.raw|*.psd")
+  std::optional<std::string> keep_words;  // "ExcludeFileNameWords"
+  std::optional<TSize> keep_smaller;      // "SmallerFileSize" and its unit
+  std::optional<TSize> keep_bigger;
 
   // The scan filter; any of these switches it on.
-  std::optional<int> FilterMode;  // 0 exclude, 1 include
-  std::optional<std::string> FilterExt;
-  std::vector<std::string> FilterFolders;
-  std::optional<std::string> FilterFolderWords;
-  std::optional<std::string> FilterNameWords;
-  std::optional<TSize> FilterSmaller;
-  std::optional<TSize> FilterBigger;
-  std::optional<TDateBound> FilterOlder;
-  std::optional<TDateBound> FilterNewer;
+  std::optional<int> filter_mode;  // 0 exclude, 1 include
+  std::optional<std::string> filter_ext;
+  std::vector<std::string> filter_folders;
+  std::optional<std::string> filter_folder_words;
+  std::optional<std::string> filter_name_words;
+  std::optional<TSize> filter_smaller;
+  std::optional<TSize> filter_bigger;
+  std::optional<TDateBound> filter_older;
+  std::optional<TDateBound> filter_newer;
 
   // The grid's sort column applied at the end of the scan: 1 name ... 8 group.
-  std::optional<int> SortColumn;
-  bool SortDescending = false;
-  std::vector<std::string> Folders;
-  std::vector<std::string> NoSelfScanFolders;
-  std::vector<std::string> ExcludeFromAutoCheckFolders;
+  std::optional<int> sort_column;
+  bool sort_descending = false;
+  std::vector<std::string> folders;
+  std::vector<std::string> no_self_scan_folders;
+  std::vector<std::string> exclude_from_auto_check_folders;
 };
 
 struct TOpenOptions {
-  std::string Project;
-  std::string Export;
-  std::optional<int> DateType;
-  bool UseStoredSettings = false;
-  TListing Listing = TListing::Human;
-  bool OmitFirst = false;
+  std::string project;
+  std::string export_list;
+  std::optional<int> date_type;
+  bool use_stored_settings = false;
+  TListing listing = TListing::Human;
+  bool omit_first = false;
 };
 
 struct TActOptions {
-  std::string Project;
-  int Action = -1;  // "PerformAction" 0-4
-  std::string Target;
-  bool Flat = false;
-  bool DeleteEmptyFolders = false;
-  bool DryRun = false;
-  bool Yes = false;
-  bool UseStoredSettings = false;
+  std::string project;
+  int action = -1;  // "PerformAction" 0-4
+  std::string target;
+  bool flat = false;
+  bool delete_empty_folders = false;
+  bool dry_run = false;
+  bool yes = false;
+  bool use_stored_settings = false;
 };
 
 enum class TCommand { Help, Version, Scan, Open, Act };
 
 struct TParsedCommandLine {
-  TCommand Command = TCommand::Help;
-  std::string HelpTopic;  // Help: "scan", "open" or "act" for one command's help, "" for all
-  TScanOptions Scan;
-  TOpenOptions Open;
-  TActOptions Act;
+  TCommand command = TCommand::Help;
+  std::string help_topic;  // Help: "scan", "open" or "act" for one command's help, "" for all
+  TScanOptions scan;
+  TOpenOptions open;
+  TActOptions act;
 };
 
 // Parses the arguments after the program name. On bad usage returns nothing and sets error to a

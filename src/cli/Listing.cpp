@@ -9,7 +9,7 @@
 namespace quillane {
 
 std::string EscapeControl(std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
+  static const char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
@@ -30,8 +30,8 @@ std::string EscapeControl(std::string_view text) {
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
         } else {
           out += ch;
         }
@@ -41,7 +41,7 @@ std::string EscapeControl(std::string_view text) {
 }
 
 std::string JsonString(std::string_view bytes) {
-  static const char hex[] = "0123456789abcdef";
+  static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (size_t i = 0; i < bytes.size();) {
     uint32_t cp = 0;
@@ -49,8 +49,8 @@ std::string JsonString(std::string_view bytes) {
     if (n == 0) {
       auto b = static_cast<unsigned char>(bytes[i]);
       out += "\\udc";
-      out += hex[b >> 4];
-      out += hex[b & 15];
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
       ++i;
       continue;
     }
@@ -65,8 +65,8 @@ std::string JsonString(std::string_view bytes) {
       out += "\\r";
     } else if (cp < 0x20 || cp == 0x7F) {
       out += "\\u00";
-      out += hex[cp >> 4];
-      out += hex[cp & 15];
+      out += kHex[cp >> 4];
+      out += kHex[cp & 15];
     } else {
       out.append(bytes.substr(i, n));
     }
@@ -81,63 +81,63 @@ const char* MarkName(uint8_t state) {
   return state == 0 ? "none" : state == 1 ? "rule" : "user";
 }
 
-void PrintHuman(const TDFinder& finder, bool omitFirst, std::FILE* out) {
+void PrintHuman(const TDFinder& finder, bool omit_first, std::FILE* out) {
   bool first = true;
-  for (const auto& group : finder.Groups) {
+  for (const auto& group : finder.groups) {
     if (group->Count() == 0) continue;
     if (!first) std::fputc('\n', out);
     first = false;
     int64_t total = 0;
-    bool sameSize = true;
-    for (const TDImage* r : group->Items) {
-      total += r->Size;
-      sameSize = sameSize && r->Size == group->Items.front()->Size;
+    bool same_size = true;
+    for (const TDImage* r : group->items) {
+      total += r->size;
+      same_size = same_size && r->size == group->items.front()->size;
     }
-    if (sameSize)
-      std::fprintf(out, "Group %d: %zu files of %s\n", group->Number, group->Count(),
-                   FormatByteSize(group->Items.front()->Size).c_str());
+    if (same_size)
+      std::fprintf(out, "Group %d: %zu files of %s\n", group->number, group->Count(),
+                   FormatByteSize(group->items.front()->size).c_str());
     else
-      std::fprintf(out, "Group %d: %zu files, %s in all\n", group->Number, group->Count(),
+      std::fprintf(out, "Group %d: %zu files, %s in all\n", group->number, group->Count(),
                    FormatByteSize(total).c_str());
-    for (size_t i = omitFirst ? 1 : 0; i < group->Count(); ++i) {
-      const TDImage* r = group->Items[i];
+    for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
+      const TDImage* r = group->items[i];
       std::string path = EscapeControl(r->FullPath());
-      if (r->State != 0) std::fputc('*', out);
+      if (r->state != 0) std::fputc('*', out);
       std::fwrite(path.data(), 1, path.size(), out);
       std::fputc('\n', out);
     }
   }
 }
 
-void PrintNul(const TDFinder& finder, bool omitFirst, std::FILE* out) {
+void PrintNul(const TDFinder& finder, bool omit_first, std::FILE* out) {
   bool first = true;
-  for (const auto& group : finder.Groups) {
+  for (const auto& group : finder.groups) {
     if (group->Count() == 0) continue;
     if (!first) std::fputc('\0', out);  // the empty entry between groups
     first = false;
-    for (size_t i = omitFirst ? 1 : 0; i < group->Count(); ++i) {
-      std::string path = group->Items[i]->FullPath();
+    for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
+      std::string path = group->items[i]->FullPath();
       std::fwrite(path.data(), 1, path.size(), out);
       std::fputc('\0', out);
     }
   }
 }
 
-void PrintJson(const TDFinder& finder, bool omitFirst, std::FILE* out) {
+void PrintJson(const TDFinder& finder, bool omit_first, std::FILE* out) {
   std::fputs("{\"groups\":[", out);
   bool first = true;
-  for (const auto& group : finder.Groups) {
+  for (const auto& group : finder.groups) {
     if (group->Count() == 0) continue;
     std::fputs(first ? "\n" : ",\n", out);
     first = false;
-    std::fprintf(out, "{\"group\":%d,\"files\":[", group->Number);
-    for (size_t i = omitFirst ? 1 : 0; i < group->Count(); ++i) {
-      const TDImage* r = group->Items[i];
+    std::fprintf(out, "{\"group\":%d,\"files\":[", group->number);
+    for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
+      const TDImage* r = group->items[i];
       std::string file =
-          "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->Size) +
-          ",\"marked\":" + (r->State != 0 ? "true" : "false") + ",\"mark\":\"" +
-          MarkName(r->State) + "\",\"similarity\":" + FormatFloatDot(r->Similarity) + "}";
-      if (i > (omitFirst ? 1u : 0u)) std::fputc(',', out);
+          "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->size) +
+          ",\"marked\":" + (r->state != 0 ? "true" : "false") + ",\"mark\":\"" +
+          MarkName(r->state) + "\",\"similarity\":" + FormatFloatDot(r->similarity) + "}";
+      if (i > (omit_first ? 1u : 0u)) std::fputc(',', out);
       std::fputs(file.c_str(), out);
     }
     std::fputs("]}", out);
@@ -147,16 +147,16 @@ void PrintJson(const TDFinder& finder, bool omitFirst, std::FILE* out) {
 
 }  // namespace
 
-void PrintGroups(const TDFinder& finder, TListing listing, bool omitFirst, std::FILE* out) {
+void PrintGroups(const TDFinder& finder, TListing listing, bool omit_first, std::FILE* out) {
   switch (listing) {
     case TListing::Human:
-      PrintHuman(finder, omitFirst, out);
+      PrintHuman(finder, omit_first, out);
       break;
     case TListing::Print0:
-      PrintNul(finder, omitFirst, out);
+      PrintNul(finder, omit_first, out);
       break;
     case TListing::Json:
-      PrintJson(finder, omitFirst, out);
+      PrintJson(finder, omit_first, out);
       break;
   }
   std::fflush(out);
@@ -164,12 +164,12 @@ void PrintGroups(const TDFinder& finder, TListing listing, bool omitFirst, std::
 
 int64_t FreeableBytes(const TDFinder& finder) {
   int64_t freeable = 0;
-  for (const auto& group : finder.Groups) {
+  for (const auto& group : finder.groups) {
     if (group->Count() < 2) continue;
     int64_t total = 0, largest = 0;
-    for (const TDImage* r : group->Items) {
-      total += r->Size;
-      largest = std::max(largest, r->Size);
+    for (const TDImage* r : group->items) {
+      total += r->size;
+      largest = std::max(largest, r->size);
     }
     freeable += total - largest;
   }

@@ -22,7 +22,7 @@ std::string EscapeControl(std::string_view text);
 std::string JsonString(std::string_view bytes);
 
 // Prints every group in the chosen form; omitFirst leaves out the first file of each group.
-void PrintGroups(const TDFinder& finder, TListing listing, bool omitFirst, std::FILE* out);
+void PrintGroups(const TDFinder& finder, TListing listing, bool omit_first, std::FILE* out);
 
 // The bytes that removing all but the largest file of every group would free.
 int64_t FreeableBytes(const TDFinder& finder);

@@ -14,32 +14,33 @@ bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder
   path = AbsolutePath(project, env.WorkingFolder());
   std::string error = LoadProject(path, env, finder, settings);
   if (error.empty()) return true;
-  std::fprintf(io.Err, "quillane-cli: cannot open \"%s\": %s\n", EscapeControl(project).c_str(),
+  std::fprintf(io.err, "quillane-cli: cannot open \"%s\": %s\n", EscapeControl(project).c_str(),
                error.c_str());
   return false;
 }
 
 int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io) {
   TSettings settings(env);
-  if (options.UseStoredSettings)
+  if (options.use_stored_settings)
     LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
-  if (options.DateType) settings.CompareDateType = static_cast<uint8_t>(*options.DateType);
+  if (options.date_type) settings.compare_date_type = static_cast<uint8_t>(*options.date_type);
   TDFinder finder;
   std::string path;
-  if (!LoadProjectOrReport(options.Project, env, finder, settings, path, io)) return 1;
+  if (!LoadProjectOrReport(options.project, env, finder, settings, path, io)) return 1;
   TProject project;
-  project.FileName = path;
-  project.IsModified = false;
+  project.file_name = path;
+  project.is_modified = false;
   int status = 0;
-  if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
+  if (!options.export_list.empty() &&
+      !RunExports(finder, settings, env, project, options.export_list, io))
     status = 1;
-  PrintGroups(finder, options.Listing, options.OmitFirst, io.Out);
+  PrintGroups(finder, options.listing, options.omit_first, io.out);
   TTotals totals = finder.GetTotals();
-  std::fprintf(io.Err,
+  std::fprintf(io.err,
                "%zu duplicate groups, %lld duplicate files (%lld bytes); keeping one file per "
                "group would free %s.\n",
-               finder.Groups.size(), static_cast<long long>(totals.TotalCount),
-               static_cast<long long>(totals.TotalSize),
+               finder.groups.size(), static_cast<long long>(totals.total_count),
+               static_cast<long long>(totals.total_size),
                FormatByteSize(FreeableBytes(finder)).c_str());
   return status;
 }

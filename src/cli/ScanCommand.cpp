@@ -27,7 +27,7 @@ volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
   interrupted = 1;
-  AbortRequested.store(true);
+  abort_requested.store(true);
   // A second Ctrl+C ends the program at once.
   std::signal(SIGINT, SIG_DFL);
 }
@@ -45,7 +45,7 @@ void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t 
                  ErrorText(error).c_str());
     return;
   }
-  if (info.Kind != TEntryKind::Folder) {
+  if (info.kind != TEntryKind::Folder) {
     std::fprintf(err, "quillane-cli: warning: skipping \"%s\": not a folder\n", arg.c_str());
     return;
   }
@@ -55,85 +55,85 @@ void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t 
 
 // The options given override the settings the scan starts from.
 void ApplyOptions(const TScanOptions& o, TSettings& s) {
-  if (o.FindMode) s.FindMode = static_cast<uint8_t>(*o.FindMode);
-  if (o.Similarity) s.Similarity = *o.Similarity;
-  if (o.SameExt) s.ScanEqualExtOnly = *o.SameExt;
-  if (o.IgnoreExt) s.DoNotCompareExt = *o.IgnoreExt;
-  if (o.Recurse) s.Recurse = *o.Recurse;
-  if (o.Protect) s.ProtectSysFiles = *o.Protect;
-  if (o.SkipEmpty) s.SkipZeroFiles = *o.SkipEmpty;
-  if (o.Log) s.EnableLog = *o.Log;
-  if (o.DateType) s.CompareDateType = static_cast<uint8_t>(*o.DateType);
-  if (o.AutoCheck) s.AutoCheckType = static_cast<uint8_t>(*o.AutoCheck);
-  if (o.KeepExt) s.SetExcludeExt(*o.KeepExt);
-  if (o.KeepWords) {
-    s.DoNotMarkFileNames = true;
-    s.SetExcludeFileNameWords(*o.KeepWords);
+  if (o.find_mode) s.find_mode = static_cast<uint8_t>(*o.find_mode);
+  if (o.similarity) s.similarity = *o.similarity;
+  if (o.same_ext) s.scan_equal_ext_only = *o.same_ext;
+  if (o.ignore_ext) s.do_not_compare_ext = *o.ignore_ext;
+  if (o.recurse) s.recurse = *o.recurse;
+  if (o.protect) s.protect_sys_files = *o.protect;
+  if (o.skip_empty) s.skip_zero_files = *o.skip_empty;
+  if (o.log) s.enable_log = *o.log;
+  if (o.date_type) s.compare_date_type = static_cast<uint8_t>(*o.date_type);
+  if (o.auto_check) s.auto_check_type = static_cast<uint8_t>(*o.auto_check);
+  if (o.keep_ext) s.SetExcludeExt(*o.keep_ext);
+  if (o.keep_words) {
+    s.do_not_mark_file_names = true;
+    s.SetExcludeFileNameWords(*o.keep_words);
   }
-  if (o.KeepSmaller) {
-    s.DoNotMarkSmallerFileSize = true;
-    s.SmallerFileSize = o.KeepSmaller->Value;
-    s.SmallerFileSizeType = o.KeepSmaller->Unit;
+  if (o.keep_smaller) {
+    s.do_not_mark_smaller_file_size = true;
+    s.smaller_file_size = o.keep_smaller->value;
+    s.smaller_file_size_type = o.keep_smaller->unit;
   }
-  if (o.KeepBigger) {
-    s.DoNotMarkBiggerFileSize = true;
-    s.BiggerFileSize = o.KeepBigger->Value;
-    s.BiggerFileSizeType = o.KeepBigger->Unit;
+  if (o.keep_bigger) {
+    s.do_not_mark_bigger_file_size = true;
+    s.bigger_file_size = o.keep_bigger->value;
+    s.bigger_file_size_type = o.keep_bigger->unit;
   }
 }
 
 // The filter options switch the filter on.
 void ApplyFilter(const TScanOptions& o, TFilter& f, TEnv& env) {
   bool any = false;
-  if (o.FilterMode) {
-    f.FilterMode = static_cast<uint8_t>(*o.FilterMode);
+  if (o.filter_mode) {
+    f.filter_mode = static_cast<uint8_t>(*o.filter_mode);
     any = true;
   }
-  if (o.FilterExt) {
-    f.SetExcludeExt(*o.FilterExt);
+  if (o.filter_ext) {
+    f.SetExcludeExt(*o.filter_ext);
     any = true;
   }
-  if (!o.FilterFolders.empty()) {
-    f.Folders.clear();
-    for (const std::string& folder : o.FilterFolders)
-      f.Folders.push_back(WithTrailingSlash(AbsolutePath(folder, env.WorkingFolder())));
+  if (!o.filter_folders.empty()) {
+    f.folders.clear();
+    for (const std::string& folder : o.filter_folders)
+      f.folders.push_back(WithTrailingSlash(AbsolutePath(folder, env.WorkingFolder())));
     any = true;
   }
-  if (o.FilterFolderWords) {
-    f.FiltDoNotMarkFolderNames = true;
-    f.SetExcludeFolderNameWords(*o.FilterFolderWords);
+  if (o.filter_folder_words) {
+    f.filt_do_not_mark_folder_names = true;
+    f.SetExcludeFolderNameWords(*o.filter_folder_words);
     any = true;
   }
-  if (o.FilterNameWords) {
-    f.FiltDoNotMarkFileNames = true;
-    f.SetExcludeFileNameWords(*o.FilterNameWords);
+  if (o.filter_name_words) {
+    f.filt_do_not_mark_file_names = true;
+    f.SetExcludeFileNameWords(*o.filter_name_words);
     any = true;
   }
-  if (o.FilterSmaller) {
-    f.FiltDoNotMarkSmallerFileSize = true;
-    f.FiltSmallerFileSize = o.FilterSmaller->Value;
-    f.FiltSmallerFileSizeType = o.FilterSmaller->Unit;
+  if (o.filter_smaller) {
+    f.filt_do_not_mark_smaller_file_size = true;
+    f.filt_smaller_file_size = o.filter_smaller->value;
+    f.filt_smaller_file_size_type = o.filter_smaller->unit;
     any = true;
   }
-  if (o.FilterBigger) {
-    f.FiltDoNotMarkBiggerFileSize = true;
-    f.FiltBiggerFileSize = o.FilterBigger->Value;
-    f.FiltBiggerFileSizeType = o.FilterBigger->Unit;
+  if (o.filter_bigger) {
+    f.filt_do_not_mark_bigger_file_size = true;
+    f.filt_bigger_file_size = o.filter_bigger->value;
+    f.filt_bigger_file_size_type = o.filter_bigger->unit;
     any = true;
   }
-  if (o.FilterOlder) {
-    f.FiltDoNotMarkOlderFiles = true;
-    f.FiltOlderFilesDate = o.FilterOlder->Packed;
-    f.FilterDateOlderType = static_cast<uint8_t>(o.FilterOlder->DateType);
+  if (o.filter_older) {
+    f.filt_do_not_mark_older_files = true;
+    f.filt_older_files_date = o.filter_older->packed;
+    f.filter_date_older_type = static_cast<uint8_t>(o.filter_older->date_type);
     any = true;
   }
-  if (o.FilterNewer) {
-    f.FiltDoNotMarkNewerFiles = true;
-    f.FiltNewerFilesDate = o.FilterNewer->Packed;
-    f.FilterDateNewerType = static_cast<uint8_t>(o.FilterNewer->DateType);
+  if (o.filter_newer) {
+    f.filt_do_not_mark_newer_files = true;
+    f.filt_newer_files_date = o.filter_newer->packed;
+    f.filter_date_newer_type = static_cast<uint8_t>(o.filter_newer->date_type);
     any = true;
   }
-  if (any) f.EnableFilter = true;
+  if (any) f.enable_filter = true;
 }
 
 }  // namespace
@@ -147,51 +147,51 @@ bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TP
   TExportError e = ExportFiles(finder, settings, env, list, [&](const std::string& path) {
     return project.SaveProjectAs(path, finder, settings, env);
   });
-  if (e.Code == 0) return true;
-  std::fprintf(io.Err, "quillane-cli: cannot write \"%s\": %s\n", e.Path.c_str(),
-               ErrorText(e.Code).c_str());
+  if (e.code == 0) return true;
+  std::fprintf(io.err, "quillane-cli: cannot write \"%s\": %s\n", e.path.c_str(),
+               ErrorText(e.code).c_str());
   return false;
 }
 
 int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   TSettings settings(env);
-  if (options.UseStoredSettings)
+  if (options.use_stored_settings)
     LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
   ApplyOptions(options, settings);
-  ApplyFilter(options, *settings.Filter, env);
-  if (options.AutoCheck) {
-    if (auto error = CheckAutoCheckRule(settings.FindMode, settings.AutoCheckType)) {
-      std::fprintf(io.Err, "quillane-cli: %s\n", error->c_str());
+  ApplyFilter(options, *settings.filter, env);
+  if (options.auto_check) {
+    if (auto error = CheckAutoCheckRule(settings.find_mode, settings.auto_check_type)) {
+      std::fprintf(io.err, "quillane-cli: %s\n", error->c_str());
       return 2;
     }
   }
 
   TDFinder finder;
-  for (const std::string& f : options.Folders)
-    AddUserFolder(finder, env, f, 0, io.Err);
-  for (const std::string& f : options.NoSelfScanFolders)
-    AddUserFolder(finder, env, f, kNoSelfScan, io.Err);
-  for (const std::string& f : options.ExcludeFromAutoCheckFolders)
-    AddUserFolder(finder, env, f, kExcludeFromAutoCheck, io.Err);
-  if (finder.Folders.empty()) {
-    std::fprintf(io.Err, "quillane-cli: Please add at least one folder to scan\n");
+  for (const std::string& f : options.folders)
+    AddUserFolder(finder, env, f, 0, io.err);
+  for (const std::string& f : options.no_self_scan_folders)
+    AddUserFolder(finder, env, f, kNoSelfScan, io.err);
+  for (const std::string& f : options.exclude_from_auto_check_folders)
+    AddUserFolder(finder, env, f, kExcludeFromAutoCheck, io.err);
+  if (finder.folders.empty()) {
+    std::fprintf(io.err, "quillane-cli: Please add at least one folder to scan\n");
     return 1;
   }
 
   TFindFile enumerator(env);
   // A folder the protection rule will skip is named now, with the way to scan it anyway.
-  if (settings.ProtectSysFiles)
-    for (const TScanFolder& f : finder.Folders)
-      if (enumerator.IsProtectedPath(f.Path))
-        std::fprintf(io.Err,
+  if (settings.protect_sys_files)
+    for (const TScanFolder& f : finder.folders)
+      if (enumerator.IsProtectedPath(f.path))
+        std::fprintf(io.err,
                      "quillane-cli: warning: skipping \"%s\": a system folder or another user's "
                      "or your own settings or data (--no-protect scans it)\n",
-                     EscapeControl(f.Path).c_str());
+                     EscapeControl(f.path).c_str());
   TDFinderThread worker(finder, settings, enumerator, env);
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
-  worker.OnTerminate = [&] {
+  worker.on_terminate = [&] {
     std::lock_guard<std::mutex> guard(lock);
     done = true;
     ended.notify_all();
@@ -200,58 +200,59 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   interrupted = 0;
   auto previous = std::signal(SIGINT, OnInterrupt);
   worker.Start();
-  const bool showProgress = io.ShowProgress && !options.Quiet;
+  const bool show_progress = io.show_progress && !options.quiet;
   std::string shown;
   {
     std::unique_lock<std::mutex> guard(lock);
     while (!ended.wait_for(guard, std::chrono::milliseconds(250), [&] { return done; })) {
-      if (!showProgress) continue;
-      std::string text = AbortRequested.load()
+      if (!show_progress) continue;
+      std::string text = abort_requested.load()
                              ? std::string("Aborting...")
-                             : ScanProgressView(finder.Phase.load(), finder.Progress.load(),
-                                                finder.FileCount.load())
-                                   .Status;
+                             : ScanProgressView(finder.phase.load(), finder.progress.load(),
+                                                finder.file_count.load())
+                                   .status;
       if (text.empty() || text == shown) continue;
       shown = text;
-      std::fprintf(io.Err, "\r%s\x1b[K", text.c_str());
-      std::fflush(io.Err);
+      std::fprintf(io.err, "\r%s\x1b[K", text.c_str());
+      std::fflush(io.err);
     }
   }
   worker.WaitFor();
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-  if (showProgress && !shown.empty()) std::fprintf(io.Err, "\r\x1b[K");
+  if (show_progress && !shown.empty()) std::fprintf(io.err, "\r\x1b[K");
 
   bool stopped = interrupted != 0;
-  finder.Phase.store(3);
+  finder.phase.store(3);
   int status = stopped ? 130 : 0;
   // As the results window would: the grid's order, then the marks of the current rule.
-  if (options.SortColumn) finder.SortGroups(*options.SortColumn, options.SortDescending, env);
-  if (options.AutoCheck && !stopped) AutoCheckAll(finder, settings);
+  if (options.sort_column) finder.SortGroups(*options.sort_column, options.sort_descending, env);
+  if (options.auto_check && !stopped) AutoCheckAll(finder, settings);
   TProject project;
-  if (!options.Export.empty() && !RunExports(finder, settings, env, project, options.Export, io))
+  if (!options.export_list.empty() &&
+      !RunExports(finder, settings, env, project, options.export_list, io))
     status = stopped ? 130 : 1;
-  PrintGroups(finder, options.Listing, options.OmitFirst, io.Out);
+  PrintGroups(finder, options.listing, options.omit_first, io.out);
 
-  if (stopped) std::fprintf(io.Err, "Aborted by user.\n");
+  if (stopped) std::fprintf(io.err, "Aborted by user.\n");
   TTotals totals = finder.GetTotals();
-  std::fprintf(io.Err,
+  std::fprintf(io.err,
                "%zu duplicate groups found, %lld duplicate files (%lld bytes); keeping one file "
                "per group would free %s.\n",
-               finder.Groups.size(), static_cast<long long>(totals.TotalCount),
-               static_cast<long long>(totals.TotalSize),
+               finder.groups.size(), static_cast<long long>(totals.total_count),
+               static_cast<long long>(totals.total_size),
                FormatByteSize(FreeableBytes(finder)).c_str());
-  std::fprintf(io.Err, "Skipped folders: %zu protected, %zu by the filter.\n",
-               enumerator.SkippedSystemFolders.size(), enumerator.SkippedFilterFolders.size());
-  if (settings.EnableLog && finder.ScanLog != nullptr) {
-    const std::string& log = finder.ScanLog->FileName();
-    if (finder.ScanLog->IsOpen())
-      std::fprintf(io.Err, "Scan log written to \"%s\".\n", EscapeControl(log).c_str());
+  std::fprintf(io.err, "Skipped folders: %zu protected, %zu by the filter.\n",
+               enumerator.skipped_system_folders.size(), enumerator.skipped_filter_folders.size());
+  if (settings.enable_log && finder.scan_log != nullptr) {
+    const std::string& log = finder.scan_log->FileName();
+    if (finder.scan_log->IsOpen())
+      std::fprintf(io.err, "Scan log written to \"%s\".\n", EscapeControl(log).c_str());
     else
-      std::fprintf(io.Err, "quillane-cli: cannot write the scan log \"%s\"\n",
+      std::fprintf(io.err, "quillane-cli: cannot write the scan log \"%s\"\n",
                    EscapeControl(log).c_str());
   }
-  finder.Phase.store(-1);
-  AbortRequested.store(false);
+  finder.phase.store(-1);
+  abort_requested.store(false);
   return status;
 }
 

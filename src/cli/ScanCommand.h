@@ -13,11 +13,11 @@
 namespace quillane {
 
 struct TCliIo {
-  std::FILE* Out = stdout;  // the groups
-  std::FILE* Err = stderr;  // messages, summary, progress
-  std::FILE* In = stdin;    // answers to questions
-  bool ShowProgress = false;
-  bool InputIsTerminal = false;
+  std::FILE* out = stdout;  // the groups
+  std::FILE* err = stderr;  // messages, summary, progress
+  std::FILE* in = stdin;    // answers to questions
+  bool show_progress = false;
+  bool input_is_terminal = false;
 };
 
 // Exit status: 0 done, 1 the scan could not run, 130 stopped by the user.

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   quillane::TEnv& env = quillane::TEnv::Default();
   quillane::TCliIo io;
-  io.ShowProgress = env.IsTerminal(2);
-  io.InputIsTerminal = env.IsTerminal(0);
+  io.show_progress = env.IsTerminal(2);
+  io.input_is_terminal = env.IsTerminal(0);
   // Large output buffer: a scan may print millions of paths.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

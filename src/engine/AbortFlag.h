@@ -7,6 +7,6 @@
 
 namespace quillane {
 
-inline std::atomic<bool> AbortRequested{false};
+inline std::atomic<bool> abort_requested{false};
 
 }  // namespace quillane

@@ -19,7 +19,7 @@ class TArrayPool {
     for (size_t i = 0; i <= count; ++i) {
       // Not value-initialised: pages are only touched when a buffer is used.
       buffers_.push_back(std::unique_ptr<T[]>(new T[size]));
-      inUse_.push_back(false);
+      in_use_.push_back(false);
     }
   }
   TArrayPool(const TArrayPool&) = delete;
@@ -29,8 +29,8 @@ class TArrayPool {
   T* Acquire() {
     std::lock_guard<std::mutex> guard(lock_);
     for (size_t i = 0; i < buffers_.size(); ++i) {
-      if (!inUse_[i]) {
-        inUse_[i] = true;
+      if (!in_use_[i]) {
+        in_use_[i] = true;
         return buffers_[i].get();
       }
     }
@@ -41,7 +41,7 @@ class TArrayPool {
     std::lock_guard<std::mutex> guard(lock_);
     for (size_t i = 0; i < buffers_.size(); ++i) {
       if (buffers_[i].get() == buffer) {
-        inUse_[i] = false;
+        in_use_[i] = false;
         return;
       }
     }
@@ -53,7 +53,7 @@ class TArrayPool {
   size_t size_;
   std::mutex lock_;
   std::vector<std::unique_ptr<T[]>> buffers_;
-  std::vector<bool> inUse_;
+  std::vector<bool> in_use_;
 };
 
 using TByteArrayPool = TArrayPool<uint8_t>;
@@ -69,7 +69,7 @@ class TPooledBuffer {
   }
   TPooledBuffer(const TPooledBuffer&) = delete;
   TPooledBuffer& operator=(const TPooledBuffer&) = delete;
-  T* get() const { return buffer_; }
+  T* Get() const { return buffer_; }
   explicit operator bool() const { return buffer_ != nullptr; }
 
  private:

@@ -9,21 +9,21 @@
 namespace quillane {
 
 bool TScanContext::StopRequested() {
-  Thread.CheckPause();
-  if (!AbortRequested.load(std::memory_order_relaxed)) return false;
-  Thread.Terminate();
+  thread.CheckPause();
+  if (!abort_requested.load(std::memory_order_relaxed)) return false;
+  thread.Terminate();
   return true;
 }
 
 void TScanContext::LogLine(std::string_view text) {
-  Thread.LogLine(text);
+  thread.LogLine(text);
 }
 
 void TScanContext::SetRecordProgress(size_t i, size_t n) {
   if (n == 0) return;
   // Truncated toward zero, so the first percent before 2 reads -1, not -2.
   double percent = static_cast<double>(i) * 100.0 / static_cast<double>(n) - 2.0;
-  Finder.Progress.store(static_cast<int32_t>(percent), std::memory_order_relaxed);
+  finder.progress.store(static_cast<int32_t>(percent), std::memory_order_relaxed);
 }
 
 namespace {
@@ -38,10 +38,10 @@ const TCompareMethod kMethods[] = {
 
 }  // namespace
 
-const TCompareMethod* CompareMethodFor(int findMode) {
-  if (findMode < 0 || findMode >= static_cast<int>(std::size(kMethods))) return nullptr;
-  const TCompareMethod& m = kMethods[findMode];
-  return m.Compare == nullptr ? nullptr : &m;
+const TCompareMethod* CompareMethodFor(int find_mode) {
+  if (find_mode < 0 || find_mode >= static_cast<int>(std::size(kMethods))) return nullptr;
+  const TCompareMethod& m = kMethods[find_mode];
+  return m.compare == nullptr ? nullptr : &m;
 }
 
 }  // namespace quillane

@@ -24,15 +24,15 @@ class TMethodState {
 
 // What a compare method sees of the scan that runs it.
 struct TScanContext {
-  TDFinder& Finder;
-  const TSettings& Settings;
-  TEnv& Env;
+  TDFinder& finder;
+  const TSettings& settings;
+  TEnv& env;
   // 1 MiB buffers, enough for every processor plus one. Shared, so that a comparison task that
   // outlives its scan can still give its buffer back.
-  std::shared_ptr<TByteArrayPool> BlockPool;
-  unsigned Processors;
-  TDFinderThread& Thread;
-  std::unique_ptr<TMethodState> State = nullptr;
+  std::shared_ptr<TByteArrayPool> block_pool;
+  unsigned processors;
+  TDFinderThread& thread;
+  std::unique_ptr<TMethodState> state = nullptr;
 
   // The test every loop step makes: waits while the scan is paused (using no processor time),
   // then answers whether the scan must stop, requesting the thread's termination when it must.
@@ -47,13 +47,13 @@ struct TScanContext {
 struct TCompareMethod {
   // Phase 1 beyond counting records, or nullptr when the method needs nothing there. It must set
   // Progress to the number of records handled as it goes.
-  void (*Preprocess)(TScanContext& context) = nullptr;
+  void (*preprocess)(TScanContext& context) = nullptr;
   // Phase 2: sets Progress = 1 and Phase = 2 first, Phase = 3 at the end, and forms the groups
   // with AddPair.
-  void (*Compare)(TScanContext& context) = nullptr;
+  void (*compare)(TScanContext& context) = nullptr;
 };
 
 // The method of a "FindMode" value, or nullptr for a value that compares nothing.
-const TCompareMethod* CompareMethodFor(int findMode);
+const TCompareMethod* CompareMethodFor(int find_mode);
 
 }  // namespace quillane

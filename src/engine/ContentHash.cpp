@@ -17,7 +17,7 @@ uint64_t HashBytes64(const void* data, size_t length) {
 }
 
 struct THashStream::TState {
-  XXH3_state_t State;
+  XXH3_state_t state;
 };
 
 THashStream::THashStream() : state_(new TState) {
@@ -26,15 +26,15 @@ THashStream::THashStream() : state_(new TState) {
 THashStream::~THashStream() = default;
 
 void THashStream::Reset() {
-  XXH3_128bits_reset(&state_->State);
+  XXH3_128bits_reset(&state_->state);
 }
 
 void THashStream::Update(const void* data, size_t length) {
-  if (length > 0) XXH3_128bits_update(&state_->State, data, length);
+  if (length > 0) XXH3_128bits_update(&state_->state, data, length);
 }
 
 THash128 THashStream::Digest() const {
-  XXH128_hash_t h = XXH3_128bits_digest(&state_->State);
+  XXH128_hash_t h = XXH3_128bits_digest(&state_->state);
   return {h.low64, h.high64};
 }
 

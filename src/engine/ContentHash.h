@@ -9,11 +9,11 @@
 namespace quillane {
 
 struct THash128 {
-  uint64_t Low = 0;
-  uint64_t High = 0;
+  uint64_t low = 0;
+  uint64_t high = 0;
   friend bool operator==(const THash128&, const THash128&) = default;
   friend bool operator<(const THash128& a, const THash128& b) {
-    return a.High != b.High ? a.High < b.High : a.Low < b.Low;
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
   }
 };
 

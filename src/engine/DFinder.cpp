@@ -9,7 +9,7 @@ namespace quillane {
 // ---- TSizeIndex ----
 
 void TSizeIndex::Add(TDImage* record) {
-  if (!entries_.empty() && entries_.back()->Size > record->Size) sorted_ = false;
+  if (!entries_.empty() && entries_.back()->size > record->size) sorted_ = false;
   entries_.push_back(record);
 }
 
@@ -17,7 +17,7 @@ void TSizeIndex::Sort() {
   if (sorted_) return;
   // Stable, so that each size keeps the order in which its records were found.
   std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const TDImage* a, const TDImage* b) { return a->Size < b->Size; });
+                   [](const TDImage* a, const TDImage* b) { return a->size < b->size; });
   sorted_ = true;
 }
 
@@ -29,21 +29,21 @@ std::span<TDImage* const> TSizeIndex::SortedEntries() {
 std::span<TDImage* const> TSizeIndex::Bucket(int64_t size) {
   Sort();
   auto lo = std::lower_bound(entries_.begin(), entries_.end(), size,
-                             [](const TDImage* e, int64_t s) { return e->Size < s; });
+                             [](const TDImage* e, int64_t s) { return e->size < s; });
   auto hi = std::upper_bound(lo, entries_.end(), size,
-                             [](int64_t s, const TDImage* e) { return s < e->Size; });
+                             [](int64_t s, const TDImage* e) { return s < e->size; });
   return {lo, hi};
 }
 
 void TSizeIndex::Remove(const TDImage* record) {
-  auto range = sorted_ ? Bucket(record->Size) : std::span<TDImage* const>(entries_);
+  auto range = sorted_ ? Bucket(record->size) : std::span<TDImage* const>(entries_);
   auto it = std::find(range.begin(), range.end(), record);
   if (it != range.end()) entries_.erase(entries_.begin() + (&*it - entries_.data()));
 }
 
-void TSizeIndex::RemoveAll(const std::vector<const TDImage*>& doomedSorted) {
+void TSizeIndex::RemoveAll(const std::vector<const TDImage*>& doomed_sorted) {
   std::erase_if(entries_, [&](const TDImage* e) {
-    return std::binary_search(doomedSorted.begin(), doomedSorted.end(), e);
+    return std::binary_search(doomed_sorted.begin(), doomed_sorted.end(), e);
   });
 }
 
@@ -58,78 +58,78 @@ void TSizeIndex::Clear() {
 TDFinder::TDFinder() = default;
 TDFinder::~TDFinder() = default;
 
-void TDFinder::Reset(bool keepFolders) {
-  if (!keepFolders) Folders.clear();
-  ScannedRoots.clear();
-  FollowedLinks.clear();
-  Groups.clear();
-  SizeIndex.Clear();
-  Files.clear();
-  Files.shrink_to_fit();
+void TDFinder::Reset(bool keep_folders) {
+  if (!keep_folders) folders.clear();
+  scanned_roots.clear();
+  followed_links.clear();
+  groups.clear();
+  size_index.Clear();
+  files.clear();
+  files.shrink_to_fit();
 }
 
 void TDFinder::AddPair(TDImage& a, TDImage& b, float similarity, bool lock) {
-  std::unique_lock<std::mutex> guard(GroupLock, std::defer_lock);
+  std::unique_lock<std::mutex> guard(group_lock, std::defer_lock);
   if (lock) guard.lock();
-  if (b.Group != nullptr) {
-    if (a.Group == nullptr) {
-      a.Similarity = similarity;
-      b.Group->Items.push_back(&a);
-      a.Group = b.Group;
+  if (b.group != nullptr) {
+    if (a.group == nullptr) {
+      a.similarity = similarity;
+      b.group->items.push_back(&a);
+      a.group = b.group;
     }
-  } else if (a.Group != nullptr) {
-    b.Similarity = similarity;
-    a.Group->Items.push_back(&b);
-    b.Group = a.Group;
+  } else if (a.group != nullptr) {
+    b.similarity = similarity;
+    a.group->items.push_back(&b);
+    b.group = a.group;
   } else {
-    a.Similarity = 1.0f;
-    b.Similarity = similarity;
+    a.similarity = 1.0f;
+    b.similarity = similarity;
     auto group = std::make_unique<TDGroup>();
-    group->Items = {&a, &b};
-    a.Group = b.Group = group.get();
-    Groups.push_back(std::move(group));
-    Groups.back()->Number = static_cast<int32_t>(Groups.size());
+    group->items = {&a, &b};
+    a.group = b.group = group.get();
+    groups.push_back(std::move(group));
+    groups.back()->number = static_cast<int32_t>(groups.size());
   }
 }
 
 void TDFinder::RemoveFile(TDImage* record) {
-  SizeIndex.Remove(record);
-  auto it = std::find_if(Files.begin(), Files.end(),
+  size_index.Remove(record);
+  auto it = std::find_if(files.begin(), files.end(),
                          [&](const std::unique_ptr<TDImage>& r) { return r.get() == record; });
-  if (it != Files.end()) Files.erase(it);
+  if (it != files.end()) files.erase(it);
 }
 
 bool TDFinder::AnyUserMarked() const {
-  return std::any_of(Files.begin(), Files.end(),
-                     [](const std::unique_ptr<TDImage>& r) { return r->State == 2; });
+  return std::any_of(files.begin(), files.end(),
+                     [](const std::unique_ptr<TDImage>& r) { return r->state == 2; });
 }
 
 uint32_t TDFinder::GroupedFileCount() const {
   uint32_t n = 0;
-  for (const auto& g : Groups)
+  for (const auto& g : groups)
     n += static_cast<uint32_t>(g->Count());
   return n;
 }
 
 TTotals TDFinder::GetTotals() const {
   TTotals t;
-  for (const auto& g : Groups) {
-    for (const TDImage* r : g->Items) {
-      if (r->State != 0) {
-        t.MarkedSize += r->Size;
-        t.MarkedCount += 1;
+  for (const auto& g : groups) {
+    for (const TDImage* r : g->items) {
+      if (r->state != 0) {
+        t.marked_size += r->size;
+        t.marked_count += 1;
       }
-      t.TotalSize += r->Size;
+      t.total_size += r->size;
     }
-    t.TotalCount += static_cast<int64_t>(g->Count());
+    t.total_count += static_cast<int64_t>(g->Count());
   }
   return t;
 }
 
 bool TDFinder::FolderHasFlag(std::string_view path, int32_t bit) const {
   // Paths compare exactly: POSIX file systems tell letter case apart.
-  for (const TScanFolder& f : Folders) {
-    if ((f.Flags & bit) != 0 && !f.Path.empty() && path.substr(0, f.Path.size()) == f.Path)
+  for (const TScanFolder& f : folders) {
+    if ((f.flags & bit) != 0 && !f.path.empty() && path.substr(0, f.path.size()) == f.path)
       return true;
   }
   return false;
@@ -137,12 +137,12 @@ bool TDFinder::FolderHasFlag(std::string_view path, int32_t bit) const {
 
 std::string TDFinder::FullyMarkedGroups() const {
   std::string out;
-  for (const auto& g : Groups) {
+  for (const auto& g : groups) {
     if (g->Count() == 0) continue;
-    bool all = std::all_of(g->begin(), g->end(), [](const TDImage* r) { return r->State != 0; });
+    bool all = std::all_of(g->begin(), g->end(), [](const TDImage* r) { return r->state != 0; });
     if (!all) continue;
     if (!out.empty()) out += ',';
-    out += std::to_string(g->Number);
+    out += std::to_string(g->number);
   }
   return out;
 }
@@ -150,14 +150,14 @@ std::string TDFinder::FullyMarkedGroups() const {
 namespace {
 
 // The record comparer of a column: negative when a comes first (ascending).
-int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::string& keyA,
-                   const std::string& keyB) {
+int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::string& key_a,
+                   const std::string& key_b) {
   switch (column) {
     case 1:
     case 2:
-      return keyA.compare(keyB);
+      return key_a.compare(key_b);
     case 3:
-      return a.Size < b.Size ? -1 : a.Size > b.Size ? 1 : 0;
+      return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
     case 4:
     case 5:
     case 6: {
@@ -166,8 +166,8 @@ int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::st
       return x < y ? -1 : x > y ? 1 : 0;
     }
     case 7: {
-      double sa = a.Similarity == 0 ? 1.0 : a.Similarity,
-             sb = b.Similarity == 0 ? 1.0 : b.Similarity;
+      double sa = a.similarity == 0 ? 1.0 : a.similarity,
+             sb = b.similarity == 0 ? 1.0 : b.similarity;
       return static_cast<int>((sa - sb) * 100.0);  // truncated: within a point is equal
     }
     default:
@@ -178,7 +178,7 @@ int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::st
 }  // namespace
 
 void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
-  SortDescending = descending;
+  sort_descending = descending;
   auto key = [&](const TDImage* r) {
     if (column == 1) return env.CollationKey(r->Name());
     if (column == 2) return env.CollationKey(r->Folder());
@@ -186,42 +186,42 @@ void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
   };
   auto ordered = [&](int c) { return descending ? c > 0 : c < 0; };
   if (column >= 1 && column <= 7) {
-    for (const auto& g : Groups) {
+    for (const auto& g : groups) {
       std::vector<std::pair<std::string, TDImage*>> keyed;
-      for (TDImage* r : g->Items)
+      for (TDImage* r : g->items)
         keyed.emplace_back(key(r), r);
       std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
         return ordered(CompareRecords(column, *x.second, *y.second, x.first, y.first));
       });
       for (size_t i = 0; i < keyed.size(); ++i)
-        g->Items[i] = keyed[i].second;
+        g->items[i] = keyed[i].second;
     }
   }
   if (column < 1 || column > 8) return;
   // Groups without records compare equal to all others; they go last so that the order stays a
   // strict one.
-  auto firstEmpty = std::stable_partition(Groups.begin(), Groups.end(),
-                                          [](const auto& g) { return g->Count() > 0; });
+  auto first_empty = std::stable_partition(groups.begin(), groups.end(),
+                                           [](const auto& g) { return g->Count() > 0; });
   std::vector<std::pair<std::string, std::unique_ptr<TDGroup>>> keyed;
-  for (auto it = Groups.begin(); it != firstEmpty; ++it)
-    keyed.emplace_back(column == 8 ? std::string() : key((*it)->Items[0]), std::move(*it));
+  for (auto it = groups.begin(); it != first_empty; ++it)
+    keyed.emplace_back(column == 8 ? std::string() : key((*it)->items[0]), std::move(*it));
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
     if (column == 8) {
-      int c = x.second->Number < y.second->Number   ? -1
-              : x.second->Number > y.second->Number ? 1
+      int c = x.second->number < y.second->number   ? -1
+              : x.second->number > y.second->number ? 1
                                                     : 0;
       return ordered(c);
     }
     return ordered(
-        CompareRecords(column, *x.second->Items[0], *y.second->Items[0], x.first, y.first));
+        CompareRecords(column, *x.second->items[0], *y.second->items[0], x.first, y.first));
   });
   for (size_t i = 0; i < keyed.size(); ++i)
-    Groups[i] = std::move(keyed[i].second);
+    groups[i] = std::move(keyed[i].second);
 }
 
 int TDFinder::FindFolder(std::string_view path) const {
-  for (size_t i = 0; i < Folders.size(); ++i)
-    if (Folders[i].Path == path) return static_cast<int>(i);
+  for (size_t i = 0; i < folders.size(); ++i)
+    if (folders[i].path == path) return static_cast<int>(i);
   return -1;
 }
 
@@ -229,11 +229,11 @@ int TDFinder::AddFolder(std::string_view path, int32_t flags) {
   std::string p = WithTrailingSlash(path);
   int i = FindFolder(p);
   if (i >= 0) {
-    Folders[static_cast<size_t>(i)].Flags |= flags;
+    folders[static_cast<size_t>(i)].flags |= flags;
     return i;
   }
-  Folders.push_back({p, flags});
-  return static_cast<int>(Folders.size() - 1);
+  folders.push_back({p, flags});
+  return static_cast<int>(folders.size() - 1);
 }
 
 }  // namespace quillane

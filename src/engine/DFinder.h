@@ -30,8 +30,8 @@ constexpr int32_t kExcludeFromAutoCheck = 1;  // bit 0
 constexpr int32_t kNoSelfScan = 2;            // bit 1
 
 struct TScanFolder {
-  std::string Path;  // ends with "/"
-  int32_t Flags = 0;
+  std::string path;  // ends with "/"
+  int32_t flags = 0;
 };
 using TFolderList = std::vector<TScanFolder>;
 
@@ -46,7 +46,7 @@ class TSizeIndex {
   std::span<TDImage* const> SortedEntries();
   void Remove(const TDImage* record);
   // Removes every record of the sorted list doomed in one pass.
-  void RemoveAll(const std::vector<const TDImage*>& doomedSorted);
+  void RemoveAll(const std::vector<const TDImage*>& doomed_sorted);
   size_t Count() const { return entries_.size(); }
   void Clear();
 
@@ -57,10 +57,10 @@ class TSizeIndex {
 };
 
 struct TTotals {
-  int64_t MarkedSize = 0;
-  int64_t MarkedCount = 0;
-  int64_t TotalSize = 0;
-  int64_t TotalCount = 0;
+  int64_t marked_size = 0;
+  int64_t marked_count = 0;
+  int64_t total_size = 0;
+  int64_t total_count = 0;
 };
 
 class TDFinder {
@@ -70,31 +70,31 @@ class TDFinder {
   TDFinder(const TDFinder&) = delete;
   TDFinder& operator=(const TDFinder&) = delete;
 
-  std::vector<std::unique_ptr<TDGroup>> Groups;
-  std::vector<std::unique_ptr<TDImage>> Files;
-  TFolderList Folders;
+  std::vector<std::unique_ptr<TDGroup>> groups;
+  std::vector<std::unique_ptr<TDImage>> files;
+  TFolderList folders;
   // Where the latest scan really walked: its start folders (the folder-list entries with links
   // resolved) and the folder links it followed below them (link path -> target, each ending
   // with "/"). The file actions reach files through these and through no other link. Empty for
   // a result read from a project.
-  std::vector<std::string> ScannedRoots;
-  std::map<std::string, std::string> FollowedLinks;
-  std::mutex GroupLock;
-  TSizeIndex SizeIndex;
+  std::vector<std::string> scanned_roots;
+  std::map<std::string, std::string> followed_links;
+  std::mutex group_lock;
+  TSizeIndex size_index;
 
   // Scan state, read without locks by observers.
-  std::atomic<int32_t> Phase{
+  std::atomic<int32_t> phase{
       -1};  // -1 idle, 0 listing, 1 preprocessing, 2 comparing, 3 results, 4 done
-  std::atomic<int32_t> Progress{0};   // phase 1: records done; phase 2: percent
-  std::atomic<int32_t> FileCount{0};  // records so far (phase 0), then the number of records
+  std::atomic<int32_t> progress{0};    // phase 1: records done; phase 2: percent
+  std::atomic<int32_t> file_count{0};  // records so far (phase 0), then the number of records
   // Pairs whose similarity was computed in the latest scan (for measurements).
-  std::atomic<uint64_t> ComparedPairs{0};
-  bool SortDescending = false;
+  std::atomic<uint64_t> compared_pairs{0};
+  bool sort_descending = false;
 
   // The scan log of the latest scan; kept until the next scan starts one.
-  std::unique_ptr<TLog> ScanLog;
+  std::unique_ptr<TLog> scan_log;
 
-  void Reset(bool keepFolders);
+  void Reset(bool keep_folders);
   void AddPair(TDImage& a, TDImage& b, float similarity, bool lock);
   // Removes a record that is in no group from the size index and destroys it.
   void RemoveFile(TDImage* record);
@@ -123,20 +123,20 @@ template <typename Pred>
 void TDFinder::RemoveFiles(Pred pred) {
   std::vector<std::unique_ptr<TDImage>> doomed;
   size_t kept = 0;
-  for (auto& record : Files) {
+  for (auto& record : files) {
     if (pred(*record))
       doomed.push_back(std::move(record));
     else
-      Files[kept++] = std::move(record);
+      files[kept++] = std::move(record);
   }
-  Files.resize(kept);
+  files.resize(kept);
   if (doomed.empty()) return;
   std::vector<const TDImage*> sorted;
   sorted.reserve(doomed.size());
   for (auto& record : doomed)
     sorted.push_back(record.get());
   std::sort(sorted.begin(), sorted.end());
-  SizeIndex.RemoveAll(sorted);
+  size_index.RemoveAll(sorted);
 }
 
 }  // namespace quillane

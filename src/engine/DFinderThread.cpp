@@ -24,10 +24,10 @@ TDFinderThread::~TDFinderThread() {
 
 void TDFinderThread::Start() {
   thread_ = std::thread([this] {
-    env_.SetCurrentThreadPriority(settings_.Priority);
+    env_.SetCurrentThreadPriority(settings_.priority);
     Execute();
     finished_.store(true);
-    if (OnTerminate) OnTerminate();
+    if (on_terminate) on_terminate();
   });
 }
 
@@ -36,53 +36,53 @@ void TDFinderThread::WaitFor() {
 }
 
 void TDFinderThread::Pause() {
-  pauseRequested_.store(true);
+  pause_requested_.store(true);
 }
 
 void TDFinderThread::Resume() {
-  pauseRequested_.store(false);
-  pauseRequested_.notify_all();
+  pause_requested_.store(false);
+  pause_requested_.notify_all();
 }
 
 void TDFinderThread::CheckPause() {
-  if (!pauseRequested_.load(std::memory_order_acquire)) return;
+  if (!pause_requested_.load(std::memory_order_acquire)) return;
   held_.store(true);
   held_.notify_all();
-  pauseRequested_.wait(true);  // sleeps until Resume
+  pause_requested_.wait(true);  // sleeps until Resume
   held_.store(false);
   held_.notify_all();
 }
 
 void TDFinderThread::LogLine(std::string_view text) {
-  if (settings_.EnableLog && finder_.ScanLog != nullptr) finder_.ScanLog->Add(text);
+  if (settings_.enable_log && finder_.scan_log != nullptr) finder_.scan_log->Add(text);
 }
 
 void TDFinderThread::StartLog() {
-  finder_.ScanLog.reset();
-  finder_.ScanLog = std::make_unique<TLog>(env_);
-  finder_.ScanLog->MessageMode = lmmSimple;
-  finder_.ScanLog->SetFileName(SpecialFolder(env_, TSpecialFolder::Documents) + kScanLogName);
+  finder_.scan_log.reset();
+  finder_.scan_log = std::make_unique<TLog>(env_);
+  finder_.scan_log->message_mode = lmmSimple;
+  finder_.scan_log->SetFileName(SpecialFolder(env_, TSpecialFolder::Documents) + kScanLogName);
   LogLine(SystemInfoText(env_));
 }
 
 std::vector<TScanFolder> TDFinderThread::ReduceFolders() {
-  std::vector<TScanFolder> copy = finder_.Folders;
+  std::vector<TScanFolder> copy = finder_.folders;
   // Links are replaced by their targets; a target already listed makes the link redundant.
   for (size_t i = copy.size(); i-- > 0;) {
-    std::string resolved = ResolveLinkTarget(env_, copy[i].Path);
-    if (resolved == copy[i].Path) continue;
+    std::string resolved = ResolveLinkTarget(env_, copy[i].path);
+    if (resolved == copy[i].path) continue;
     bool listed = std::any_of(copy.begin(), copy.end(),
-                              [&](const TScanFolder& f) { return f.Path == resolved; });
+                              [&](const TScanFolder& f) { return f.path == resolved; });
     if (listed)
       copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
     else
-      copy[i].Path = resolved;
+      copy[i].path = resolved;
   }
   // Nested folders reduce to the outermost one, duplicates to one entry, with or without
   // recursion.
   for (size_t i = copy.size(); i-- > 0;) {
     for (size_t j = copy.size(); j-- > 0;) {
-      if (j != i && !copy[j].Path.empty() && IsPathUnder(copy[i].Path, copy[j].Path)) {
+      if (j != i && !copy[j].path.empty() && IsPathUnder(copy[i].path, copy[j].path)) {
         copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
         break;
       }
@@ -91,140 +91,140 @@ std::vector<TScanFolder> TDFinderThread::ReduceFolders() {
   // Which files may not be compared with each other: those under one entry flagged "Disable
   // self-scan", whether that entry was kept or merged into an outer one. Both the entry's own
   // text and its link target are matched, since files carry the path they were found under.
-  selfScanRoots_.clear();
-  for (size_t i = 0; i < finder_.Folders.size() && i < 0xFFFF; ++i) {
-    const TScanFolder& f = finder_.Folders[i];
-    if ((f.Flags & kNoSelfScan) == 0) continue;
+  self_scan_roots_.clear();
+  for (size_t i = 0; i < finder_.folders.size() && i < 0xFFFF; ++i) {
+    const TScanFolder& f = finder_.folders[i];
+    if ((f.flags & kNoSelfScan) == 0) continue;
     auto key = static_cast<uint16_t>(i + 1);
-    selfScanRoots_.emplace_back(f.Path, key);
-    std::string resolved = ResolveLinkTarget(env_, f.Path);
-    if (!resolved.empty() && resolved != f.Path) selfScanRoots_.emplace_back(resolved, key);
+    self_scan_roots_.emplace_back(f.path, key);
+    std::string resolved = ResolveLinkTarget(env_, f.path);
+    if (!resolved.empty() && resolved != f.path) self_scan_roots_.emplace_back(resolved, key);
   }
   // Outermost first: a shorter matching path contains a longer one.
-  std::stable_sort(selfScanRoots_.begin(), selfScanRoots_.end(),
+  std::stable_sort(self_scan_roots_.begin(), self_scan_roots_.end(),
                    [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
-  lastFolder_ = TSharedText();
-  lastSelfScanEntry_ = 0;
+  last_folder_ = TSharedText();
+  last_self_scan_entry_ = 0;
   return copy;
 }
 
 uint16_t TDFinderThread::SelfScanEntryFor(const TSharedText& folder) {
-  if (selfScanRoots_.empty()) return 0;
+  if (self_scan_roots_.empty()) return 0;
   // The enumerator hands every file of one folder the same text.
-  if (folder.SameBlock(lastFolder_)) return lastSelfScanEntry_;
-  lastFolder_ = folder;
-  lastSelfScanEntry_ = 0;
-  for (const auto& [path, key] : selfScanRoots_) {
+  if (folder.SameBlock(last_folder_)) return last_self_scan_entry_;
+  last_folder_ = folder;
+  last_self_scan_entry_ = 0;
+  for (const auto& [path, key] : self_scan_roots_) {
     if (IsPathUnder(folder.View(), path)) {
-      lastSelfScanEntry_ = key;
+      last_self_scan_entry_ = key;
       break;
     }
   }
-  return lastSelfScanEntry_;
+  return last_self_scan_entry_;
 }
 
 void TDFinderThread::Execute() {
   // 1-2
-  AbortRequested.store(false);
+  abort_requested.store(false);
   finder_.Reset(true);
-  finder_.Progress.store(0);
-  finder_.FileCount.store(0);
-  finder_.ComparedPairs.store(0);
-  if (finder_.Folders.empty()) return;
+  finder_.progress.store(0);
+  finder_.file_count.store(0);
+  finder_.compared_pairs.store(0);
+  if (finder_.folders.empty()) return;
 
   // 3-5
-  finder_.Phase.store(0);
+  finder_.phase.store(0);
   unsigned processors = std::max(1u, env_.LogicalProcessors());
-  if (settings_.EnableLog) StartLog();
+  if (settings_.enable_log) StartLog();
   LogLine("Retreiving file list...");
-  enumerator_.Recurse = settings_.Recurse;
-  enumerator_.Filters = {"*.*"};
-  enumerator_.Abort = false;
-  enumerator_.OnNewPath = [this](TFindFile&, const std::string&, size_t, bool& abort) {
+  enumerator_.recurse = settings_.recurse;
+  enumerator_.filters = {"*.*"};
+  enumerator_.abort = false;
+  enumerator_.on_new_path = [this](TFindFile&, const std::string&, size_t, bool& abort) {
     CheckPause();
-    abort = AbortRequested.load(std::memory_order_relaxed);
+    abort = abort_requested.load(std::memory_order_relaxed);
   };
 
   // 6-7
   std::vector<TScanFolder> folders = ReduceFolders();
 
   // 8
-  enumerator_.Filter = settings_.Filter.get();
-  enumerator_.ProtectSystem = settings_.ProtectSysFiles;
-  enumerator_.SkipZeroFiles = settings_.SkipZeroFiles;
-  if (settings_.ProtectSysFiles)
-    enumerator_.Attributes &= static_cast<TAttrOptions>(~AttrBit(ffSystem));
+  enumerator_.filter = settings_.filter.get();
+  enumerator_.protect_system = settings_.protect_sys_files;
+  enumerator_.skip_zero_files = settings_.skip_zero_files;
+  if (settings_.protect_sys_files)
+    enumerator_.attributes &= static_cast<TAttrOptions>(~AttrBit(ffSystem));
   else
-    enumerator_.Attributes |= AttrBit(ffSystem);
-  bool indexBySize = settings_.FindMode == 0;
-  enumerator_.OnNewFileEvent = [this, indexBySize](const TSharedText& folder,
-                                                   const TSearchRec& entry) {
+    enumerator_.attributes |= AttrBit(ffSystem);
+  bool index_by_size = settings_.find_mode == 0;
+  enumerator_.on_new_file_event = [this, index_by_size](const TSharedText& folder,
+                                                        const TSearchRec& entry) {
     // 11
     CheckPause();
     auto record = std::make_unique<TDImage>(folder, entry);
-    record->SelfScanEntry = SelfScanEntryFor(folder);
-    record->Ordinal = static_cast<uint32_t>(finder_.Files.size());
-    if (indexBySize) finder_.SizeIndex.Add(record.get());
-    finder_.Files.push_back(std::move(record));
-    finder_.FileCount.store(static_cast<int32_t>(finder_.Files.size()), std::memory_order_relaxed);
+    record->self_scan_entry = SelfScanEntryFor(folder);
+    record->ordinal = static_cast<uint32_t>(finder_.files.size());
+    if (index_by_size) finder_.size_index.Add(record.get());
+    finder_.files.push_back(std::move(record));
+    finder_.file_count.store(static_cast<int32_t>(finder_.files.size()), std::memory_order_relaxed);
   };
 
   // 9
-  finder_.FileCount.store(0);
-  enumerator_.Folders.clear();
+  finder_.file_count.store(0);
+  enumerator_.folders.clear();
   for (const TScanFolder& f : folders) {
     TFileInfo info;
-    if (!f.Path.empty() && env_.Stat(f.Path, true, info) == 0 && info.Kind == TEntryKind::Folder)
-      enumerator_.Folders.push_back(f.Path);
+    if (!f.path.empty() && env_.Stat(f.path, true, info) == 0 && info.kind == TEntryKind::Folder)
+      enumerator_.folders.push_back(f.path);
   }
-  finder_.ScannedRoots = enumerator_.Folders;
-  if (!enumerator_.Folders.empty()) enumerator_.Execute();
-  finder_.FollowedLinks = enumerator_.FollowedLinks;
+  finder_.scanned_roots = enumerator_.folders;
+  if (!enumerator_.folders.empty()) enumerator_.Execute();
+  finder_.followed_links = enumerator_.followed_links;
 
   // 10
-  enumerator_.OnNewPath = nullptr;
-  enumerator_.OnNewFileEvent = nullptr;
+  enumerator_.on_new_path = nullptr;
+  enumerator_.on_new_file_event = nullptr;
   LogLine("File list retreived.");
-  finder_.Phase.store(-1);
-  enumerator_.Files.clear();
-  finder_.FileCount.store(static_cast<int32_t>(finder_.Files.size()));
-  if (!AbortRequested.load()) LogLine("Starting scan...");
+  finder_.phase.store(-1);
+  enumerator_.files.clear();
+  finder_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+  if (!abort_requested.load()) LogLine("Starting scan...");
 
   // 12
-  auto blockPool = std::make_shared<TByteArrayPool>(processors + 1, kBlockBufferSize);
+  auto block_pool = std::make_shared<TByteArrayPool>(processors + 1, kBlockBufferSize);
   const TCompareMethod* method =
-      MethodOverride != nullptr ? MethodOverride : CompareMethodFor(settings_.FindMode);
-  TScanContext context{finder_, settings_, env_, blockPool, processors, *this};
+      method_override != nullptr ? method_override : CompareMethodFor(settings_.find_mode);
+  TScanContext context{finder_, settings_, env_, block_pool, processors, *this};
 
   // 13
-  finder_.Phase.store(1);
-  if (method != nullptr && method->Preprocess != nullptr) {
-    method->Preprocess(context);
+  finder_.phase.store(1);
+  if (method != nullptr && method->preprocess != nullptr) {
+    method->preprocess(context);
   } else {
     int32_t counter = 0;
-    for (size_t i = finder_.Files.size(); i-- > 0 && !AbortRequested.load();) {
+    for (size_t i = finder_.files.size(); i-- > 0 && !abort_requested.load();) {
       CheckPause();
-      finder_.Progress.store(++counter, std::memory_order_relaxed);
+      finder_.progress.store(++counter, std::memory_order_relaxed);
     }
   }
 
   // 14-17
   if (!Terminated()) {
-    finder_.FileCount.store(static_cast<int32_t>(finder_.Files.size()));
-    if (method != nullptr) method->Compare(context);
+    finder_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+    if (method != nullptr) method->compare(context);
     // A group of one record is dropped together with its record, so that every record left
     // has a group.
-    std::erase_if(finder_.Groups, [](const std::unique_ptr<TDGroup>& g) {
+    std::erase_if(finder_.groups, [](const std::unique_ptr<TDGroup>& g) {
       if (g->Count() >= 2) return false;
-      for (TDImage* r : g->Items)
-        r->Group = nullptr;
+      for (TDImage* r : g->items)
+        r->group = nullptr;
       return true;
     });
-    finder_.RemoveFiles([](const TDImage& r) { return r.Group == nullptr; });
+    finder_.RemoveFiles([](const TDImage& r) { return r.group == nullptr; });
   }
 
   // 18
-  if (AbortRequested.load()) LogLine("Aborted by user");
+  if (abort_requested.load()) LogLine("Aborted by user");
 }
 
 }  // namespace quillane

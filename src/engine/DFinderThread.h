@@ -29,9 +29,9 @@ class TDFinderThread {
   TDFinderThread& operator=(const TDFinderThread&) = delete;
 
   // Called on the worker thread once Execute has ended (the end-of-scan notification).
-  std::function<void()> OnTerminate;
+  std::function<void()> on_terminate;
   // A method to run instead of the one "FindMode" names (tests plug in their own).
-  const TCompareMethod* MethodOverride = nullptr;
+  const TCompareMethod* method_override = nullptr;
 
   // Runs Execute on a new thread at the priority level of "Priority".
   void Start();
@@ -41,7 +41,7 @@ class TDFinderThread {
   // Asks the worker to hold at its next pause point; it then waits without using the processor.
   void Pause();
   void Resume();
-  bool IsPaused() const { return pauseRequested_.load(); }
+  bool IsPaused() const { return pause_requested_.load(); }
   // True while the worker is actually held.
   bool IsHeld() const { return held_.load(); }
   // Asks the worker to end as soon as it can (the program is closing, or a compare loop saw the
@@ -66,16 +66,16 @@ class TDFinderThread {
   TFindFile& enumerator_;
   TEnv& env_;
   std::thread thread_;
-  std::atomic<bool> pauseRequested_{false};
+  std::atomic<bool> pause_requested_{false};
   std::atomic<bool> held_{false};
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
 
   // Entries with "Disable self-scan" set, as (path text, 1 + folder-list index); a folder that
   // lies under several belongs to the outermost.
-  std::vector<std::pair<std::string, uint16_t>> selfScanRoots_;
-  TSharedText lastFolder_;
-  uint16_t lastSelfScanEntry_ = 0;
+  std::vector<std::pair<std::string, uint16_t>> self_scan_roots_;
+  TSharedText last_folder_;
+  uint16_t last_self_scan_entry_ = 0;
 };
 
 }  // namespace quillane

@@ -12,13 +12,13 @@ class TDImage;
 
 class TDGroup {
  public:
-  std::vector<TDImage*> Items;
-  int32_t Number = 0;  // 1-based, fixed at creation; gaps appear when groups are removed
+  std::vector<TDImage*> items;
+  int32_t number = 0;  // 1-based, fixed at creation; gaps appear when groups are removed
 
-  size_t Count() const { return Items.size(); }
-  TDImage* operator[](size_t i) const { return Items[i]; }
-  auto begin() const { return Items.begin(); }
-  auto end() const { return Items.end(); }
+  size_t Count() const { return items.size(); }
+  TDImage* operator[](size_t i) const { return items[i]; }
+  auto begin() const { return items.begin(); }
+  auto end() const { return items.end(); }
 };
 
 }  // namespace quillane

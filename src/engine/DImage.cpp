@@ -21,24 +21,24 @@ int16_t Length16(std::string_view text) {
 static_assert(sizeof(TDImage) <= 72, "a record outgrows its 80-byte block");
 
 uint64_t FileIdentity(const TFileInfo& info) {
-  const int64_t fields[] = {static_cast<int64_t>(info.Device),
-                            static_cast<int64_t>(info.Inode),
-                            info.Size,
-                            info.ModifiedUtc,
-                            info.ModifiedNanoseconds,
-                            info.ChangedUtc,
-                            info.ChangedNanoseconds};
+  const int64_t fields[] = {static_cast<int64_t>(info.device),
+                            static_cast<int64_t>(info.inode),
+                            info.size,
+                            info.modified_utc,
+                            info.modified_nanoseconds,
+                            info.changed_utc,
+                            info.changed_nanoseconds};
   uint64_t h = HashBytes64(fields, sizeof fields);
   return h == 0 ? 1 : h;
 }
 
 TDImage::TDImage(const TSharedText& folder, const TSearchRec& entry)
-    : Size(entry.Info.Size),
-      Identity(entry.Info.Inode != 0 ? FileIdentity(entry.Info) : 0),
-      Created(DosDateTimeFromUtc(entry.Info.CreatedUtc)),
-      Modified(DosDateTimeFromUtc(entry.Info.ModifiedUtc)),
-      Accessed(DosDateTimeFromUtc(entry.Info.AccessedUtc)) {
-  SetName(entry.Name);
+    : size(entry.info.size),
+      identity(entry.info.inode != 0 ? FileIdentity(entry.info) : 0),
+      created(DosDateTimeFromUtc(entry.info.created_utc)),
+      modified(DosDateTimeFromUtc(entry.info.modified_utc)),
+      accessed(DosDateTimeFromUtc(entry.info.accessed_utc)) {
+  SetName(entry.name);
   if (!folder.empty() && folder.View().back() == '/')
     SetFolder(folder);
   else
@@ -52,7 +52,7 @@ void TDImage::SetName(std::string_view name) {
   name_ = TSharedText(name);
   size_t dot = name.rfind('.');
   size_t pos = dot == std::string_view::npos ? name.size() : dot;
-  extPos_ = static_cast<uint8_t>(std::min<size_t>(pos, 255));
+  ext_pos_ = static_cast<uint8_t>(std::min<size_t>(pos, 255));
 }
 
 void TDImage::SetFolder(TSharedText folder) {
@@ -69,7 +69,7 @@ int16_t TDImage::FolderLength() const {
 
 size_t TDImage::ExtStart() const {
   std::string_view name = Name();
-  if (extPos_ < 255) return std::min<size_t>(extPos_, name.size());
+  if (ext_pos_ < 255) return std::min<size_t>(ext_pos_, name.size());
   // Names of 255 bytes or more keep their extension's offset here.
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name.size() : dot;
@@ -91,23 +91,23 @@ std::string TDImage::FullPath() const {
   return path;
 }
 
-void TDImage::Relocate(std::string_view fullPath) {
-  size_t slash = fullPath.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? fullPath : fullPath.substr(slash + 1);
+void TDImage::Relocate(std::string_view full_path) {
+  size_t slash = full_path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? full_path : full_path.substr(slash + 1);
   std::string_view folder =
-      slash == std::string_view::npos ? std::string_view() : fullPath.substr(0, slash + 1);
+      slash == std::string_view::npos ? std::string_view() : full_path.substr(0, slash + 1);
   SetName(name);
   if (folder != Folder()) SetFolder(TSharedText(WithTrailingSlash(folder)));
 }
 
-int32_t TDImage::DateOf(int dateType) const {
-  switch (dateType) {
+int32_t TDImage::DateOf(int date_type) const {
+  switch (date_type) {
     case dtModified:
-      return Modified;
+      return modified;
     case dtAccessed:
-      return Accessed;
+      return accessed;
     default:
-      return Created;
+      return created;
   }
 }
 

@@ -21,16 +21,16 @@ enum TDateType : int { dtCreated = 0, dtModified = 1, dtAccessed = 2 };
 
 // A directory entry as the enumerator delivers it.
 struct TSearchRec {
-  std::string Name;
-  TFileInfo Info;
+  std::string name;
+  TFileInfo info;
 };
 
 // The lazily computed content hashes of a record; allocated only for records whose content is
 // read, so that a record of a file never opened stays small.
 struct TContentHashes {
-  std::vector<THash128> Blocks;  // hashes of content blocks 0, 1, 2 ... as far as computed
-  bool HasFingerprint = false;   // the similar-content method's hash of the whole content
-  THash128 Fingerprint;
+  std::vector<THash128> blocks;  // hashes of content blocks 0, 1, 2 ... as far as computed
+  bool has_fingerprint = false;  // the similar-content method's hash of the whole content
+  THash128 fingerprint;
 };
 
 // A digest of what tells one file's state from any other: device, inode, size, and the last
@@ -59,10 +59,10 @@ class TDImage {
   std::string FullPath() const;
 
   // After a rename: name, folder, extension and lengths from the new path; everything else kept.
-  void Relocate(std::string_view fullPath);
+  void Relocate(std::string_view full_path);
   // 1 → Modified, 2 → Accessed, anything else → Created.
-  int32_t DateOf(int dateType) const;
-  bool SameGroup(const TDImage& other) const { return Group != nullptr && Group == other.Group; }
+  int32_t DateOf(int date_type) const;
+  bool SameGroup(const TDImage& other) const { return group != nullptr && group == other.group; }
 
   // UTF-16 code units of the name, and of the folder with its trailing separator (saturating at
   // 32767); computed when asked, which only the length rules of auto-check do.
@@ -71,37 +71,37 @@ class TDImage {
 
   // Members ordered for a small record (72 bytes on 64-bit systems, so that with the
   // allocator's header it fits an 80-byte block).
-  int64_t Size = 0;
+  int64_t size = 0;
   // FileIdentity of the file when the scan listed it; 0 when unknown (a record read from a
   // project). The file actions compare it with the file just before they touch it.
-  uint64_t Identity = 0;
-  TDGroup* Group = nullptr;
-  std::unique_ptr<TContentHashes> BlockHashes;
+  uint64_t identity = 0;
+  TDGroup* group = nullptr;
+  std::unique_ptr<TContentHashes> block_hashes;
 
  private:
   TSharedText name_;
   TSharedText folder_;
 
  public:
-  int32_t Created = 0;  // packed DOS date-times, from UTC
-  int32_t Modified = 0;
-  int32_t Accessed = 0;
-  float Similarity = 0;  // fraction; 0 until the record joins a group
+  int32_t created = 0;  // packed DOS date-times, from UTC
+  int32_t modified = 0;
+  int32_t accessed = 0;
+  float similarity = 0;  // fraction; 0 until the record joins a group
   // Position of the record in the order the scan found the files; set by the scan worker.
-  uint32_t Ordinal = 0;
+  uint32_t ordinal = 0;
   // 1 + index of the outermost folder-list entry with "Disable self-scan" set that holds this
   // file; 0 when no such entry holds it. Two records with the same non-zero value are never
   // compared with each other.
-  uint16_t SelfScanEntry = 0;
-  uint8_t State : 2 = 0;  // 0 not marked, 1 marked by a rule, 2 marked by the user
-  bool ExcludedByRule : 1 = false;
-  bool InExcludedFolder : 1 = false;
+  uint16_t self_scan_entry = 0;
+  uint8_t state : 2 = 0;  // 0 not marked, 1 marked by a rule, 2 marked by the user
+  bool excluded_by_rule : 1 = false;
+  bool in_excluded_folder : 1 = false;
 
  private:
   void SetName(std::string_view name);
   void SetFolder(TSharedText folder);
 
-  uint8_t extPos_ = 0;  // offset of the extension's dot in the name; 255: look it up
+  uint8_t ext_pos_ = 0;  // offset of the extension's dot in the name; 255: look it up
   size_t ExtStart() const;
 };
 

@@ -9,13 +9,13 @@ namespace {
 
 std::tm ToTm(const TCalendarTime& t) {
   std::tm tm{};
-  tm.tm_year = t.Year - 1900;
-  tm.tm_mon = t.Month - 1;
-  tm.tm_mday = t.Day;
-  tm.tm_hour = t.Hour;
-  tm.tm_min = t.Minute;
-  tm.tm_sec = t.Second;
-  tm.tm_wday = static_cast<int>((DaysFromCivil(t.Year, t.Month, t.Day) % 7 + 11) % 7);
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_wday = static_cast<int>((DaysFromCivil(t.year, t.month, t.day) % 7 + 11) % 7);
   return tm;
 }
 
@@ -45,11 +45,11 @@ std::string DashSeparated(std::string text) {
 
 }  // namespace
 
-bool UtcFromDosDateTime(int32_t packed, int64_t& utcSeconds) {
+bool UtcFromDosDateTime(int32_t packed, int64_t& utc_seconds) {
   TCalendarTime t;
   if (!UnpackDosDateTime(packed, t)) return false;
-  utcSeconds =
-      DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
+  utc_seconds =
+      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   return true;
 }
 
@@ -57,7 +57,7 @@ std::string DateTimeText(TEnv& env, int32_t packed) {
   int64_t utc;
   if (!UtcFromDosDateTime(packed, utc)) utc = env.NowUtc();
   TCalendarTime local = env.LocalTime(utc);
-  if (local.Hour == 0 && local.Minute == 0 && local.Second == 0) return ShortDate(local);
+  if (local.hour == 0 && local.minute == 0 && local.second == 0) return ShortDate(local);
   return ShortDate(local) + " " + LongTime(local);
 }
 

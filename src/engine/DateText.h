@@ -19,6 +19,6 @@ std::string FileNameDateText(const TCalendarTime& local);
 std::string FileNameTimeText(const TCalendarTime& local);
 
 // Seconds since 1970 UTC of a packed date-time (no time zone applied); false when invalid.
-bool UtcFromDosDateTime(int32_t packed, int64_t& utcSeconds);
+bool UtcFromDosDateTime(int32_t packed, int64_t& utc_seconds);
 
 }  // namespace quillane

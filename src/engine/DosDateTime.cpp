@@ -25,47 +25,47 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 
 int32_t PackDosDateTime(const TCalendarTime& t) {
-  if (t.Year < 1980) return (1 << 5 | 1) << 16;  // 1980-01-01 00:00:00
-  if (t.Year > 2107)
+  if (t.year < 1980) return (1 << 5 | 1) << 16;  // 1980-01-01 00:00:00
+  if (t.year > 2107)
     return static_cast<int32_t>((127u << 25 | 12u << 21 | 31u << 16) |
                                 (23u << 11 | 59u << 5 | 29u));
-  uint32_t date = static_cast<uint32_t>(t.Year - 1980) << 9 | static_cast<uint32_t>(t.Month) << 5 |
-                  static_cast<uint32_t>(t.Day);
-  uint32_t time = static_cast<uint32_t>(t.Hour) << 11 | static_cast<uint32_t>(t.Minute) << 5 |
-                  static_cast<uint32_t>(t.Second / 2);
+  uint32_t date = static_cast<uint32_t>(t.year - 1980) << 9 | static_cast<uint32_t>(t.month) << 5 |
+                  static_cast<uint32_t>(t.day);
+  uint32_t time = static_cast<uint32_t>(t.hour) << 11 | static_cast<uint32_t>(t.minute) << 5 |
+                  static_cast<uint32_t>(t.second / 2);
   return static_cast<int32_t>(date << 16 | time);
 }
 
-TCalendarTime CalendarFromUtc(int64_t utcSeconds) {
-  int64_t days = utcSeconds >= 0 ? utcSeconds / 86400 : -((-utcSeconds + 86399) / 86400);
-  int64_t rest = utcSeconds - days * 86400;
+TCalendarTime CalendarFromUtc(int64_t utc_seconds) {
+  int64_t days = utc_seconds >= 0 ? utc_seconds / 86400 : -((-utc_seconds + 86399) / 86400);
+  int64_t rest = utc_seconds - days * 86400;
   TCalendarTime t;
-  CivilFromDays(days, t.Year, t.Month, t.Day);
-  t.Hour = static_cast<int>(rest / 3600);
-  t.Minute = static_cast<int>(rest / 60 % 60);
-  t.Second = static_cast<int>(rest % 60);
+  CivilFromDays(days, t.year, t.month, t.day);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
   return t;
 }
 
-int32_t DosDateTimeFromUtc(int64_t utcSeconds) {
-  return PackDosDateTime(CalendarFromUtc(utcSeconds));
+int32_t DosDateTimeFromUtc(int64_t utc_seconds) {
+  return PackDosDateTime(CalendarFromUtc(utc_seconds));
 }
 
 bool UnpackDosDateTime(int32_t packed, TCalendarTime& t) {
   uint32_t v = static_cast<uint32_t>(packed);
   uint32_t date = v >> 16, time = v & 0xFFFF;
-  t.Year = static_cast<int>(date >> 9) + 1980;
-  t.Month = static_cast<int>(date >> 5 & 15);
-  t.Day = static_cast<int>(date & 31);
-  t.Hour = static_cast<int>(time >> 11);
-  t.Minute = static_cast<int>(time >> 5 & 63);
-  t.Second = static_cast<int>(time & 31) * 2;
-  if (t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Hour > 23 || t.Minute > 59 || t.Second > 59)
+  t.year = static_cast<int>(date >> 9) + 1980;
+  t.month = static_cast<int>(date >> 5 & 15);
+  t.day = static_cast<int>(date & 31);
+  t.hour = static_cast<int>(time >> 11);
+  t.minute = static_cast<int>(time >> 5 & 63);
+  t.second = static_cast<int>(time & 31) * 2;
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59)
     return false;
   // The day must exist in that month.
   int y2, m2, d2;
-  CivilFromDays(DaysFromCivil(t.Year, t.Month, t.Day), y2, m2, d2);
-  return m2 == t.Month && d2 == t.Day;
+  CivilFromDays(DaysFromCivil(t.year, t.month, t.day), y2, m2, d2);
+  return m2 == t.month && d2 == t.day;
 }
 
 }  // namespace quillane

@@ -14,10 +14,10 @@ namespace quillane {
 int32_t PackDosDateTime(const TCalendarTime& time);
 
 // The calendar time of seconds since 1970 UTC, in UTC.
-TCalendarTime CalendarFromUtc(int64_t utcSeconds);
+TCalendarTime CalendarFromUtc(int64_t utc_seconds);
 
 // Packs a file system time stamp as it is, in UTC (no conversion to local time).
-int32_t DosDateTimeFromUtc(int64_t utcSeconds);
+int32_t DosDateTimeFromUtc(int64_t utc_seconds);
 
 // Unpacks; false when the value is not a valid date and time (month 0, day 31 in April ...).
 bool UnpackDosDateTime(int32_t packed, TCalendarTime& time);

@@ -12,20 +12,20 @@
 
 namespace quillane {
 
-int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buffer,
+int HashBlock(TReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
               THashStream& stream, THash128& hash) {
   const int64_t start = BlockStart(k);
   const size_t length = BlockLength(k);
-  const size_t extent = recordedSize <= start
+  const size_t extent = recorded_size <= start
                             ? 0
                             : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length),
-                                                                    recordedSize - start));
+                                                                    recorded_size - start));
   // At the end of the file one byte more is asked for: a file longer than recorded has changed
   // since the scan and is compared with nothing.
-  const bool last = start + static_cast<int64_t>(length) >= recordedSize;
+  const bool last = start + static_cast<int64_t>(length) >= recorded_size;
   const size_t target = extent + (last ? 1 : 0);
-  const bool onePiece = target <= kReadPiece;
-  if (!onePiece) stream.Reset();
+  const bool one_piece = target <= kReadPiece;
+  if (!one_piece) stream.Reset();
   size_t done = 0;
   while (done < target) {
     const size_t want = std::min(kReadPiece, target - done);
@@ -44,7 +44,7 @@ int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buff
       }
     }
     if (done + got > extent) return ESTALE;  // grew since the scan
-    if (onePiece) {
+    if (one_piece) {
       hash = HashBytes(buffer, got);
       return 0;
     }
@@ -57,10 +57,10 @@ int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buff
 }
 
 bool EnsureBlockHash(TEnv& env, TDImage& record, TByteArrayPool& pool, size_t k) {
-  if (record.Size <= 0) return true;
-  if (BlockStart(k) >= record.Size) return false;
-  if (record.BlockHashes == nullptr) record.BlockHashes = std::make_unique<TContentHashes>();
-  std::vector<THash128>& hashes = record.BlockHashes->Blocks;
+  if (record.size <= 0) return true;
+  if (BlockStart(k) >= record.size) return false;
+  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<TContentHashes>();
+  std::vector<THash128>& hashes = record.block_hashes->blocks;
   if (hashes.size() > k) return true;
   std::unique_ptr<TReadableFile> file;
   if (env.OpenForReading(record.FullPath(), file) != 0) return false;
@@ -69,19 +69,19 @@ bool EnsureBlockHash(TEnv& env, TDImage& record, TByteArrayPool& pool, size_t k)
   THashStream stream;
   for (size_t i = hashes.size(); i <= k; ++i) {
     THash128 h;
-    if (HashBlock(*file, record.Size, i, buffer.get(), stream, h) != 0) return false;
+    if (HashBlock(*file, record.size, i, buffer.Get(), stream, h) != 0) return false;
     hashes.push_back(h);
   }
   return true;
 }
 
 bool SameContent(TEnv& env, TDImage& a, TDImage& b, TByteArrayPool& pool) {
-  if (a.Size != b.Size) return false;
-  if (a.Size <= 0) return true;
+  if (a.size != b.size) return false;
+  if (a.size <= 0) return true;
   for (size_t k = 0;; ++k) {
-    if (BlockStart(k) >= a.Size) return true;
+    if (BlockStart(k) >= a.size) return true;
     if (!EnsureBlockHash(env, a, pool, k) || !EnsureBlockHash(env, b, pool, k)) return false;
-    if (a.BlockHashes->Blocks[k] != b.BlockHashes->Blocks[k]) return false;
+    if (a.block_hashes->blocks[k] != b.block_hashes->blocks[k]) return false;
   }
 }
 
@@ -90,30 +90,30 @@ namespace {
 enum TCandidateState : uint8_t { csPending, csHashed, csFailed };
 
 struct TCandidate {
-  TDImage* Record;
-  THash128 Hash;  // of the block its class has reached
-  uint8_t State;
+  TDImage* record;
+  THash128 hash;  // of the block its class has reached
+  uint8_t state;
 };
 
 // A class of candidates: a range of the flat candidate list, ordered by enumeration.
 struct TRange {
-  uint32_t Begin, End;
-  uint32_t Size() const { return End - Begin; }
+  uint32_t begin, end;
+  uint32_t Size() const { return end - begin; }
 };
 
 class TEqualState : public TMethodState {
  public:
-  std::vector<TCandidate> Candidates;
-  std::vector<TRange> Active;  // classes whose members carry the hash of block 0
-  std::vector<TRange> Final;   // classes of identical files
+  std::vector<TCandidate> candidates;
+  std::vector<TRange> active;  // classes whose members carry the hash of block 0
+  std::vector<TRange> final;   // classes of identical files
 };
 
 // Whether any two members of a class may be compared at all ("Disable self-scan").
 bool AnyPairAllowed(const TCandidate* begin, const TCandidate* end) {
-  uint16_t first = begin->Record->SelfScanEntry;
+  uint16_t first = begin->record->self_scan_entry;
   if (first == 0) return true;
   return std::any_of(begin + 1, end,
-                     [&](const TCandidate& m) { return m.Record->SelfScanEntry != first; });
+                     [&](const TCandidate& m) { return m.record->self_scan_entry != first; });
 }
 
 // Orders extensions as Ext() texts would order, without building them.
@@ -131,24 +131,24 @@ bool ExtLess(const TDImage* a, const TDImage* b) {
 // Hashes block `level` of every member of the classes on the helper threads.
 void HashLevel(TScanContext& context, TEqualState& state, const std::vector<TRange>& classes,
                size_t level, const std::vector<uint8_t*>& buffers, TParallelFor& parallel,
-               bool logFiles, const std::function<void()>& onHashed) {
+               bool log_files, const std::function<void()>& on_hashed) {
   std::vector<std::unique_ptr<THashStream>> streams;
   for (size_t i = 0; i < buffers.size(); ++i)
     streams.push_back(std::make_unique<THashStream>());
   std::vector<uint32_t> tasks;
   for (const TRange& c : classes)
-    for (uint32_t i = c.Begin; i < c.End; ++i)
+    for (uint32_t i = c.begin; i < c.end; ++i)
       tasks.push_back(i);
   parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;
-    TCandidate& m = state.Candidates[tasks[t]];
-    if (logFiles) context.LogLine("Processing file: " + m.Record->FullPath());
+    TCandidate& m = state.candidates[tasks[t]];
+    if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
     std::unique_ptr<TReadableFile> file;
     bool ok =
-        context.Env.OpenForReading(m.Record->FullPath(), file) == 0 &&
-        HashBlock(*file, m.Record->Size, level, buffers[worker], *streams[worker], m.Hash) == 0;
-    m.State = ok ? csHashed : csFailed;
-    if (onHashed) onHashed();
+        context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
+        HashBlock(*file, m.record->size, level, buffers[worker], *streams[worker], m.hash) == 0;
+    m.state = ok ? csHashed : csFailed;
+    if (on_hashed) on_hashed();
   });
 }
 
@@ -158,25 +158,25 @@ void HashLevel(TScanContext& context, TEqualState& state, const std::vector<TRan
 void SplitClasses(TEqualState& state, const std::vector<TRange>& classes, size_t level,
                   std::vector<TRange>& next) {
   for (const TRange& c : classes) {
-    TCandidate* begin = state.Candidates.data() + c.Begin;
-    TCandidate* end = state.Candidates.data() + c.End;
+    TCandidate* begin = state.candidates.data() + c.begin;
+    TCandidate* end = state.candidates.data() + c.end;
     std::sort(begin, end, [](const TCandidate& a, const TCandidate& b) {
-      if ((a.State == csHashed) != (b.State == csHashed)) return a.State == csHashed;
-      if (a.State != csHashed) return false;  // left behind; failed ones have no record
-      if (a.Hash != b.Hash) return a.Hash < b.Hash;
-      return a.Record->Ordinal < b.Record->Ordinal;
+      if ((a.state == csHashed) != (b.state == csHashed)) return a.state == csHashed;
+      if (a.state != csHashed) return false;  // left behind; failed ones have no record
+      if (a.hash != b.hash) return a.hash < b.hash;
+      return a.record->ordinal < b.record->ordinal;
     });
-    for (TCandidate* i = begin; i < end && i->State == csHashed;) {
+    for (TCandidate* i = begin; i < end && i->state == csHashed;) {
       TCandidate* j = i + 1;
-      while (j < end && j->State == csHashed && j->Hash == i->Hash)
+      while (j < end && j->state == csHashed && j->hash == i->hash)
         ++j;
       if (j - i >= 2 && AnyPairAllowed(i, j)) {
-        bool more = BlockStart(level + 1) < i->Record->Size;
-        TRange run{static_cast<uint32_t>(i - state.Candidates.data()),
-                   static_cast<uint32_t>(j - state.Candidates.data())};
+        bool more = BlockStart(level + 1) < i->record->size;
+        TRange run{static_cast<uint32_t>(i - state.candidates.data()),
+                   static_cast<uint32_t>(j - state.candidates.data())};
         for (TCandidate* m = i; m < j; ++m)
-          m->State = csPending;
-        (more ? next : state.Final).push_back(run);
+          m->state = csPending;
+        (more ? next : state.final).push_back(run);
       }
       i = j;
     }
@@ -202,44 +202,44 @@ void ReturnBuffers(TByteArrayPool& pool, const std::vector<uint8_t*>& buffers) {
 
 void PreprocessEqualContent(TScanContext& context) {
   auto state = std::make_unique<TEqualState>();
-  TDFinder& finder = context.Finder;
-  const bool sameExtOnly = context.Settings.ScanEqualExtOnly;
+  TDFinder& finder = context.finder;
+  const bool same_ext_only = context.settings.scan_equal_ext_only;
 
   // Candidate classes: two or more files of one size (and extension, when asked) that may be
   // compared with each other. Every other file cannot join a group and is never opened.
-  std::span<TDImage* const> entries = finder.SizeIndex.SortedEntries();
+  std::span<TDImage* const> entries = finder.size_index.SortedEntries();
   size_t count = 0;
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
-    while (j < entries.size() && entries[j]->Size == entries[i]->Size)
+    while (j < entries.size() && entries[j]->size == entries[i]->size)
       ++j;
     if (j - i >= 2) count += j - i;
     i = j;
   }
-  std::vector<TCandidate>& candidates = state->Candidates;
+  std::vector<TCandidate>& candidates = state->candidates;
   candidates.reserve(count);
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
-    while (j < entries.size() && entries[j]->Size == entries[i]->Size)
+    while (j < entries.size() && entries[j]->size == entries[i]->size)
       ++j;
     if (j - i >= 2) {
       auto start = static_cast<uint32_t>(candidates.size());
       for (size_t k = i; k < j; ++k)
         candidates.push_back({entries[k], {}, csPending});
-      if (sameExtOnly)
+      if (same_ext_only)
         std::stable_sort(
             candidates.begin() + start, candidates.end(),
-            [](const TCandidate& a, const TCandidate& b) { return ExtLess(a.Record, b.Record); });
+            [](const TCandidate& a, const TCandidate& b) { return ExtLess(a.record, b.record); });
       auto end = static_cast<uint32_t>(candidates.size());
       for (uint32_t a = start; a < end;) {
         uint32_t b = a + 1;
-        while (b < end && (!sameExtOnly || candidates[b].Record->SameExt(*candidates[a].Record)))
+        while (b < end && (!same_ext_only || candidates[b].record->SameExt(*candidates[a].record)))
           ++b;
         if (b - a >= 2 && AnyPairAllowed(&candidates[a], &candidates[b])) {
-          if (candidates[a].Record->Size <= 0)
-            state->Final.push_back({a, b});  // empty files need no reading
+          if (candidates[a].record->size <= 0)
+            state->final.push_back({a, b});  // empty files need no reading
           else
-            state->Active.push_back({a, b});
+            state->active.push_back({a, b});
         }
         a = b;
       }
@@ -248,26 +248,26 @@ void PreprocessEqualContent(TScanContext& context) {
   }
 
   // Records that need no reading count as preprocessed at once.
-  size_t toHash = 0;
-  for (const TRange& c : state->Active)
-    toHash += c.Size();
-  std::atomic<int32_t> done{static_cast<int32_t>(finder.Files.size() - toHash)};
-  finder.Progress.store(done.load());
+  size_t to_hash = 0;
+  for (const TRange& c : state->active)
+    to_hash += c.Size();
+  std::atomic<int32_t> done{static_cast<int32_t>(finder.files.size() - to_hash)};
+  finder.progress.store(done.load());
 
-  std::vector<uint8_t*> buffers = BorrowBuffers(*context.BlockPool, context.Processors);
+  std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   if (!buffers.empty()) {
     TParallelFor parallel(static_cast<unsigned>(buffers.size()));
-    HashLevel(context, *state, state->Active, 0, buffers, parallel, context.Settings.EnableLog,
-              [&] { finder.Progress.store(++done, std::memory_order_relaxed); });
+    HashLevel(context, *state, state->active, 0, buffers, parallel, context.settings.enable_log,
+              [&] { finder.progress.store(++done, std::memory_order_relaxed); });
   }
-  ReturnBuffers(*context.BlockPool, buffers);
+  ReturnBuffers(*context.block_pool, buffers);
 
   // A file that cannot be read loses its record; it leaves its class first.
   std::vector<const TDImage*> unreadable;
   for (TCandidate& m : candidates) {
-    if (m.State != csFailed) continue;
-    unreadable.push_back(m.Record);
-    m.Record = nullptr;
+    if (m.state != csFailed) continue;
+    unreadable.push_back(m.record);
+    m.record = nullptr;
   }
   if (!unreadable.empty()) {
     std::sort(unreadable.begin(), unreadable.end());
@@ -275,25 +275,25 @@ void PreprocessEqualContent(TScanContext& context) {
       return std::binary_search(unreadable.begin(), unreadable.end(), &r);
     });
   }
-  context.State = std::move(state);
+  context.state = std::move(state);
 }
 
 void CompareEqualContent(TScanContext& context) {
-  TDFinder& finder = context.Finder;
-  finder.Progress.store(1);
-  finder.Phase.store(2);
-  auto* state = dynamic_cast<TEqualState*>(context.State.get());
+  TDFinder& finder = context.finder;
+  finder.progress.store(1);
+  finder.phase.store(2);
+  auto* state = dynamic_cast<TEqualState*>(context.state.get());
   if (state == nullptr) {
     // Run without its preprocessing: nothing was hashed, so nothing can be grouped.
-    finder.Phase.store(3);
+    finder.phase.store(3);
     return;
   }
 
-  std::vector<uint8_t*> buffers = BorrowBuffers(*context.BlockPool, context.Processors);
+  std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   {
     TParallelFor parallel(static_cast<unsigned>(std::max<size_t>(1, buffers.size())));
-    std::vector<TRange> active = std::move(state->Active);
-    int64_t doneBytes = 0;
+    std::vector<TRange> active = std::move(state->active);
+    int64_t done_bytes = 0;
     for (size_t level = 0; !buffers.empty();) {
       if (context.StopRequested()) break;
       std::vector<TRange> next;
@@ -303,34 +303,34 @@ void CompareEqualContent(TScanContext& context) {
       // Progress: bytes hashed so far against those plus the most that may still be hashed.
       int64_t remaining = 0;
       for (const TRange& c : next)
-        remaining += c.Size() * (state->Candidates[c.Begin].Record->Size - BlockStart(level));
-      context.SetRecordProgress(static_cast<size_t>(doneBytes),
-                                static_cast<size_t>(doneBytes + remaining));
+        remaining += c.Size() * (state->candidates[c.begin].record->size - BlockStart(level));
+      context.SetRecordProgress(static_cast<size_t>(done_bytes),
+                                static_cast<size_t>(done_bytes + remaining));
       HashLevel(context, *state, next, level, buffers, parallel, false, nullptr);
       for (const TRange& c : next)
-        doneBytes += c.Size() *
-                     std::min<int64_t>(static_cast<int64_t>(BlockLength(level)),
-                                       state->Candidates[c.Begin].Record->Size - BlockStart(level));
+        done_bytes += c.Size() * std::min<int64_t>(
+                                     static_cast<int64_t>(BlockLength(level)),
+                                     state->candidates[c.begin].record->size - BlockStart(level));
       active = std::move(next);
     }
   }
-  ReturnBuffers(*context.BlockPool, buffers);
+  ReturnBuffers(*context.block_pool, buffers);
 
   // The groups of the pairwise procedure: one per class, created in the order of each class's
   // first file; inside a class the members are already in enumeration order.
-  std::vector<TRange>& final = state->Final;
+  std::vector<TRange>& final = state->final;
   std::sort(final.begin(), final.end(), [&](const TRange& a, const TRange& b) {
-    return state->Candidates[a.Begin].Record->Ordinal < state->Candidates[b.Begin].Record->Ordinal;
+    return state->candidates[a.begin].record->ordinal < state->candidates[b.begin].record->ordinal;
   });
   std::vector<TDImage*> members;
   for (const TRange& c : final) {
     members.clear();
-    for (uint32_t i = c.Begin; i < c.End; ++i)
-      members.push_back(state->Candidates[i].Record);
+    for (uint32_t i = c.begin; i < c.end; ++i)
+      members.push_back(state->candidates[i].record);
     JoinLikePairwise(finder, members, 1.0f);
   }
-  context.State.reset();
-  finder.Phase.store(3);
+  context.state.reset();
+  finder.phase.store(3);
 }
 
 }  // namespace quillane

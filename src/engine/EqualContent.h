@@ -43,7 +43,7 @@ inline size_t BlockCount(int64_t size) {
 // Reads block k of an open file of the recorded size through buffer (at least kReadPiece bytes)
 // and hashes it. A file that shrank since the scan is hashed as read; one that grew fails with
 // ESTALE, so that a file changed since the scan joins no group. Returns 0 or errno.
-int HashBlock(TReadableFile& file, int64_t recordedSize, size_t k, uint8_t* buffer,
+int HashBlock(TReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
               THashStream& stream, THash128& hash);
 
 // Makes sure record.BlockHashes holds the hash of block k; false when the block does not exist

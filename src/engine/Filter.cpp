@@ -31,27 +31,27 @@ bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext)
   return false;
 }
 
-TFilter::TFilter(int32_t today) : FiltOlderFilesDate(today), FiltNewerFilesDate(today) {}
+TFilter::TFilter(int32_t today) : filt_older_files_date(today), filt_newer_files_date(today) {}
 
 void TFilter::SetExcludeExt(const std::string& text) {
-  FiltExcludeExt = text;
-  ExtList = SplitBar(text);
+  filt_exclude_ext = text;
+  ext_list = SplitBar(text);
 }
 
 void TFilter::SetExcludeFileNameWords(const std::string& text) {
-  FiltExcludeFileNameWords = text;
-  FileNameWordList = SplitBar(text);
+  filt_exclude_file_name_words = text;
+  file_name_word_list = SplitBar(text);
 }
 
 void TFilter::SetExcludeFolderNameWords(const std::string& text) {
-  FiltExcludeFolderNameWords = text;
-  FolderNameWordList = SplitBar(text);
+  filt_exclude_folder_name_words = text;
+  folder_name_word_list = SplitBar(text);
 }
 
-bool TFilter::NameMatches(const std::string& fileName) const {
-  size_t dot = fileName.rfind('.');
-  std::string base = LowerAscii(dot == std::string::npos ? fileName : fileName.substr(0, dot));
-  return MatchesAnyWord(base, FileNameWordList);
+bool TFilter::NameMatches(const std::string& file_name) const {
+  size_t dot = file_name.rfind('.');
+  std::string base = LowerAscii(dot == std::string::npos ? file_name : file_name.substr(0, dot));
+  return MatchesAnyWord(base, file_name_word_list);
 }
 
 namespace {
@@ -59,11 +59,11 @@ namespace {
 int32_t EntryDate(const TSearchRec& entry, uint8_t type) {
   switch (type) {
     case dtModified:
-      return DosDateTimeFromUtc(entry.Info.ModifiedUtc);
+      return DosDateTimeFromUtc(entry.info.modified_utc);
     case dtAccessed:
-      return DosDateTimeFromUtc(entry.Info.AccessedUtc);
+      return DosDateTimeFromUtc(entry.info.accessed_utc);
     default:
-      return DosDateTimeFromUtc(entry.Info.CreatedUtc);
+      return DosDateTimeFromUtc(entry.info.created_utc);
   }
 }
 
@@ -71,36 +71,37 @@ int32_t EntryDate(const TSearchRec& entry, uint8_t type) {
 
 bool TFilter::Matches(const std::string& folder, const TSearchRec& entry) const {
   // The folder list and the folder-name words are one criterion: "the file's folder".
-  bool folderCriterion = !Folders.empty() || FiltDoNotMarkFolderNames;
-  bool folderHit = std::any_of(Folders.begin(), Folders.end(),
-                               [&](const std::string& f) { return IsPathUnder(folder, f); });
-  if (!folderHit && FiltDoNotMarkFolderNames)
-    folderHit = MatchesAnyWord(LowerAscii(folder), FolderNameWordList);
-  size_t dot = entry.Name.rfind('.');
-  bool extHit =
-      ExtensionListed(ExtList, dot == std::string::npos ? std::string_view()
-                                                        : std::string_view(entry.Name).substr(dot));
-  bool nameHit = FiltDoNotMarkFileNames && NameMatches(entry.Name);
-  int64_t size = entry.Info.Size;
-  int64_t smaller = SizeBound(FiltSmallerFileSize, FiltSmallerFileSizeType);
-  bool smallerHit =
-      FiltDoNotMarkSmallerFileSize && FiltSmallerFileSize > 0 && smaller >= 0 && size < smaller;
-  int64_t bigger = SizeBound(FiltBiggerFileSize, FiltBiggerFileSizeType);
-  bool biggerHit = FiltDoNotMarkBiggerFileSize && bigger >= 0 && size > bigger;
+  bool folder_criterion = !folders.empty() || filt_do_not_mark_folder_names;
+  bool folder_hit = std::any_of(folders.begin(), folders.end(),
+                                [&](const std::string& f) { return IsPathUnder(folder, f); });
+  if (!folder_hit && filt_do_not_mark_folder_names)
+    folder_hit = MatchesAnyWord(LowerAscii(folder), folder_name_word_list);
+  size_t dot = entry.name.rfind('.');
+  bool ext_hit = ExtensionListed(ext_list, dot == std::string::npos
+                                               ? std::string_view()
+                                               : std::string_view(entry.name).substr(dot));
+  bool name_hit = filt_do_not_mark_file_names && NameMatches(entry.name);
+  int64_t size = entry.info.size;
+  int64_t smaller = SizeBound(filt_smaller_file_size, filt_smaller_file_size_type);
+  bool smaller_hit = filt_do_not_mark_smaller_file_size && filt_smaller_file_size > 0 &&
+                     smaller >= 0 && size < smaller;
+  int64_t bigger = SizeBound(filt_bigger_file_size, filt_bigger_file_size_type);
+  bool bigger_hit = filt_do_not_mark_bigger_file_size && bigger >= 0 && size > bigger;
   // Dates compare as unsigned values, which is their chronological order.
-  bool olderHit = FiltDoNotMarkOlderFiles &&
-                  DosDateBefore(EntryDate(entry, FilterDateOlderType), FiltOlderFilesDate);
-  bool newerHit = FiltDoNotMarkNewerFiles &&
-                  DosDateBefore(FiltNewerFilesDate, EntryDate(entry, FilterDateNewerType));
+  bool older_hit = filt_do_not_mark_older_files &&
+                   DosDateBefore(EntryDate(entry, filter_date_older_type), filt_older_files_date);
+  bool newer_hit = filt_do_not_mark_newer_files &&
+                   DosDateBefore(filt_newer_files_date, EntryDate(entry, filter_date_newer_type));
 
-  if (FilterMode == 0)
-    return folderHit || extHit || nameHit || smallerHit || biggerHit || olderHit || newerHit;
-  int active = (folderCriterion ? 1 : 0) + (!ExtList.empty() ? 1 : 0) +
-               (FiltDoNotMarkFileNames ? 1 : 0) + (FiltDoNotMarkSmallerFileSize ? 1 : 0) +
-               (FiltDoNotMarkBiggerFileSize ? 1 : 0) + (FiltDoNotMarkOlderFiles ? 1 : 0) +
-               (FiltDoNotMarkNewerFiles ? 1 : 0);
-  int met = (folderHit ? 1 : 0) + (extHit ? 1 : 0) + (nameHit ? 1 : 0) + (smallerHit ? 1 : 0) +
-            (biggerHit ? 1 : 0) + (olderHit ? 1 : 0) + (newerHit ? 1 : 0);
+  if (filter_mode == 0)
+    return folder_hit || ext_hit || name_hit || smaller_hit || bigger_hit || older_hit || newer_hit;
+  int active = (folder_criterion ? 1 : 0) + (!ext_list.empty() ? 1 : 0) +
+               (filt_do_not_mark_file_names ? 1 : 0) +
+               (filt_do_not_mark_smaller_file_size ? 1 : 0) +
+               (filt_do_not_mark_bigger_file_size ? 1 : 0) +
+               (filt_do_not_mark_older_files ? 1 : 0) + (filt_do_not_mark_newer_files ? 1 : 0);
+  int met = (folder_hit ? 1 : 0) + (ext_hit ? 1 : 0) + (name_hit ? 1 : 0) + (smaller_hit ? 1 : 0) +
+            (bigger_hit ? 1 : 0) + (older_hit ? 1 : 0) + (newer_hit ? 1 : 0);
   return met == active;
 }
 

@@ -24,36 +24,36 @@ class TFilter : public TScanFilter {
 
   // The file-name word test: a word occurs in the name without its extension (ASCII lowered),
   // or that name matches the word as a mask.
-  bool NameMatches(const std::string& fileName) const;
+  bool NameMatches(const std::string& file_name) const;
 
-  bool Enabled() const override { return EnableFilter; }
-  int Mode() const override { return FilterMode; }
+  bool Enabled() const override { return enable_filter; }
+  int Mode() const override { return filter_mode; }
   bool Matches(const std::string& folder, const TSearchRec& entry) const override;
-  const std::vector<std::string>& FilterFolders() const override { return Folders; }
+  const std::vector<std::string>& FilterFolders() const override { return folders; }
 
-  std::string FiltExcludeExt;
-  std::string FiltExcludeFileNameWords;
-  std::string FiltExcludeFolderNameWords;
-  bool EnableFilter = false;
-  std::vector<std::string> ExtList;
-  std::vector<std::string> FileNameWordList;
-  std::vector<std::string> FolderNameWordList;
-  std::vector<std::string> Folders;  // each ending with "/"
-  bool FiltDoNotMarkSmallerFileSize = false;
-  int64_t FiltSmallerFileSize = 0;
-  uint8_t FiltSmallerFileSizeType = 0;  // 0 bytes, 1 KiB, 2 MiB
-  bool FiltDoNotMarkBiggerFileSize = false;
-  int64_t FiltBiggerFileSize = 0;
-  uint8_t FiltBiggerFileSizeType = 0;
-  bool FiltDoNotMarkOlderFiles = false;
-  int32_t FiltOlderFilesDate = 0;  // packed DOS date-time
-  bool FiltDoNotMarkNewerFiles = false;
-  int32_t FiltNewerFilesDate = 0;
-  bool FiltDoNotMarkFileNames = false;
-  bool FiltDoNotMarkFolderNames = false;
-  uint8_t FilterDateOlderType = 0;  // 0 created, 1 modified, 2 accessed
-  uint8_t FilterDateNewerType = 0;
-  uint8_t FilterMode = 0;  // 0 "Exclude matches", 1 "Include only matches"
+  std::string filt_exclude_ext;
+  std::string filt_exclude_file_name_words;
+  std::string filt_exclude_folder_name_words;
+  bool enable_filter = false;
+  std::vector<std::string> ext_list;
+  std::vector<std::string> file_name_word_list;
+  std::vector<std::string> folder_name_word_list;
+  std::vector<std::string> folders;  // each ending with "/"
+  bool filt_do_not_mark_smaller_file_size = false;
+  int64_t filt_smaller_file_size = 0;
+  uint8_t filt_smaller_file_size_type = 0;  // 0 bytes, 1 KiB, 2 MiB
+  bool filt_do_not_mark_bigger_file_size = false;
+  int64_t filt_bigger_file_size = 0;
+  uint8_t filt_bigger_file_size_type = 0;
+  bool filt_do_not_mark_older_files = false;
+  int32_t filt_older_files_date = 0;  // packed DOS date-time
+  bool filt_do_not_mark_newer_files = false;
+  int32_t filt_newer_files_date = 0;
+  bool filt_do_not_mark_file_names = false;
+  bool filt_do_not_mark_folder_names = false;
+  uint8_t filter_date_older_type = 0;  // 0 created, 1 modified, 2 accessed
+  uint8_t filter_date_newer_type = 0;
+  uint8_t filter_mode = 0;  // 0 "Exclude matches", 1 "Include only matches"
 };
 
 // A size bound in bytes: value shifted by its unit (0 bytes, 1 KiB, 2 MiB); -1 for another unit.

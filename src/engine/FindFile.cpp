@@ -5,61 +5,61 @@
 namespace quillane {
 
 TFindFile::TFindFile(TEnv& env) : env_(env) {
-  Profile = env.HomeFolder();
-  OtherUsersHomes = env.OtherUsersHomes();
-  AppDataFolders = env.UserDataFolders();
-  DesktopFolder = env.DesktopFolder();
-  SystemFolders = {"/usr/", "/etc/", "/boot/", "/bin/",  "/sbin/",
-                   "/lib*", "/opt/", "/var/",  "/snap/", "/srv/"};
-  PseudoFolders = {"/proc/", "/sys/", "/dev/", "/run/"};
+  profile = env.HomeFolder();
+  other_users_homes = env.OtherUsersHomes();
+  app_data_folders = env.UserDataFolders();
+  desktop_folder = env.DesktopFolder();
+  system_folders = {"/usr/", "/etc/", "/boot/", "/bin/",  "/sbin/",
+                    "/lib*", "/opt/", "/var/",  "/snap/", "/srv/"};
+  pseudo_folders = {"/proc/", "/sys/", "/dev/", "/run/"};
 }
 
 void TFindFile::Execute() {
-  SkippedSystemFolders.clear();
-  SkippedFilterFolders.clear();
-  FollowedLinks.clear();
-  Files.clear();
-  walkedFolders_.clear();
-  seenFiles_.clear();
+  skipped_system_folders.clear();
+  skipped_filter_folders.clear();
+  followed_links.clear();
+  files.clear();
+  walked_folders_.clear();
+  seen_files_.clear();
   auto walk = [&](const std::string& start) {
-    if (Recurse)
+    if (recurse)
       ScanTree(start);
     else
       ScanFolder(start);
   };
-  if (!Folders.empty()) {
-    for (const std::string& f : Folders)
+  if (!folders.empty()) {
+    for (const std::string& f : folders)
       walk(f);
-  } else if (!Directory.empty()) {
-    walk(Directory);
+  } else if (!directory.empty()) {
+    walk(directory);
   }
-  walkedFolders_.clear();
-  seenFiles_.clear();
+  walked_folders_.clear();
+  seen_files_.clear();
 }
 
 void TFindFile::ScanTree(const std::string& root) {
-  allFiles_ = Filters.count("*.*") != 0;
+  all_files_ = filters.count("*.*") != 0;
   std::string start = WithTrailingSlash(root);
-  if (ProtectSystem && IsProtected(start)) return;
+  if (protect_system && IsProtected(start)) return;
   std::deque<TQueued> queue;
   queue.push_back({start, 0, false, std::string()});
   while (!queue.empty()) {
     TQueued folder = std::move(queue.front());
     queue.pop_front();
     WalkFolder(folder, &queue);
-    if (Abort) return;
+    if (abort) return;
   }
 }
 
 void TFindFile::ScanFolder(const std::string& folder) {
-  allFiles_ = Filters.count("*.*") != 0;
+  all_files_ = filters.count("*.*") != 0;
   WalkFolder({WithTrailingSlash(folder), 0, false, std::string()}, nullptr);
 }
 
 void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
-  const std::string& p = folder.Path;
+  const std::string& p = folder.path;
   if (IsPseudoPath(folder.Location())) {
-    SkippedSystemFolders.insert(p);
+    skipped_system_folders.insert(p);
     return;
   }
   std::unique_ptr<TFolderListing> listing;
@@ -68,38 +68,38 @@ void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
     const TFileInfo& self = listing->Info();
     // A folder reached a second time (a link or bind mount to it) is not walked again; this
     // also ends every link loop.
-    if (!walkedFolders_.insert({self.Device, self.Inode}).second) return;
-    if ((!folder.HasParent || self.Device != folder.ParentDevice) &&
+    if (!walked_folders_.insert({self.device, self.inode}).second) return;
+    if ((!folder.has_parent || self.device != folder.parent_device) &&
         listing->OnPseudoFileSystem()) {
-      SkippedSystemFolders.insert(p);
+      skipped_system_folders.insert(p);
       return;
     }
   }
-  bool skipFiles = ProtectSystem && IsProtectedPath(folder.Location());
-  if (skipFiles) SkippedSystemFolders.insert(p);
-  if (!skipFiles) {
-    if (OnNewPath) OnNewPath(*this, p, Files.size(), Abort);
-    if (Abort) return;
+  bool skip_files = protect_system && IsProtectedPath(folder.Location());
+  if (skip_files) skipped_system_folders.insert(p);
+  if (!skip_files) {
+    if (on_new_path) on_new_path(*this, p, files.size(), abort);
+    if (abort) return;
   }
   if (!opened) return;  // an unreadable folder yields nothing; the walk goes on
 
-  uint64_t device = listing->Info().Device;
-  TFolderContext context{p, TSharedText(), IsPathUnder(p, DesktopFolder)};
+  uint64_t device = listing->Info().device;
+  TFolderContext context{p, TSharedText(), IsPathUnder(p, desktop_folder)};
   TDirEntry entry;
   while (listing->Next(entry)) {
-    TEntryKind kind = entry.Kind;
+    TEntryKind kind = entry.kind;
     if (kind == TEntryKind::Unknown) {
       TFileInfo info;
-      if (listing->Stat(entry.Name, false, info) != 0) continue;
-      kind = info.Kind;
+      if (listing->Stat(entry.name, false, info) != 0) continue;
+      kind = info.kind;
     }
     if (kind == TEntryKind::Folder) {
       if (queue != nullptr)
-        queue->push_back({p + entry.Name + "/", device, true,
-                          folder.Real.empty() ? std::string() : folder.Real + entry.Name + "/"});
+        queue->push_back({p + entry.name + "/", device, true,
+                          folder.real.empty() ? std::string() : folder.real + entry.name + "/"});
     } else if (kind == TEntryKind::Link) {
-      if (queue != nullptr) QueueLinkedFolder(folder, entry.Name, *listing, *queue);
-    } else if (kind == TEntryKind::File && !skipFiles) {
+      if (queue != nullptr) QueueLinkedFolder(folder, entry.name, *listing, *queue);
+    } else if (kind == TEntryKind::File && !skip_files) {
       ConsiderFile(context, entry, *listing);
     }
   }
@@ -109,12 +109,12 @@ void TFindFile::QueueLinkedFolder(const TQueued& parent, const std::string& name
                                   TFolderListing& listing, std::deque<TQueued>& queue) {
   TFileInfo target;
   // Only links to folders are subfolders; links to files and dangling links are left alone.
-  if (listing.Stat(name, true, target) != 0 || target.Kind != TEntryKind::Folder) return;
-  std::string s = parent.Path + name + "/";
+  if (listing.Stat(name, true, target) != 0 || target.kind != TEntryKind::Folder) return;
+  std::string s = parent.path + name + "/";
   std::string t = ResolveLinkTarget(env_, s);
   if (t == s) {
     queue.push_back(
-        {s, listing.Info().Device, true, parent.Real.empty() ? "" : parent.Real + name + "/"});
+        {s, listing.Info().device, true, parent.real.empty() ? "" : parent.real + name + "/"});
     return;
   }
   // A link to one of its own ancestors, into the folder being walked, or into a start folder
@@ -123,69 +123,69 @@ void TFindFile::QueueLinkedFolder(const TQueued& parent, const std::string& name
   if (t.empty() || IsPathUnder(where + name + "/", t) || IsPathUnder(t, where) || IsUnderRoot(t))
     return;
   // The target passes the rules a start folder passes.
-  if (IsPseudoPath(t) || (ProtectSystem && IsProtectedPath(t))) {
-    SkippedSystemFolders.insert(s);
+  if (IsPseudoPath(t) || (protect_system && IsProtectedPath(t))) {
+    skipped_system_folders.insert(s);
     return;
   }
-  FollowedLinks.emplace(s, t);
-  queue.push_back({s, listing.Info().Device, true, t});
+  followed_links.emplace(s, t);
+  queue.push_back({s, listing.Info().device, true, t});
 }
 
 void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderListing& listing) {
-  const std::string& name = entry.Name;
-  if (!allFiles_) {
+  const std::string& name = entry.name;
+  if (!all_files_) {
     size_t dot = name.rfind('.');
     std::string pattern =
         "*" + (dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot)));
-    if (Filters.count(pattern) == 0) return;
+    if (filters.count(pattern) == 0) return;
   }
   // A name starting with "." is the POSIX form of the hidden attribute.
-  if (!name.empty() && name[0] == '.' && (Attributes & AttrBit(ffHidden)) == 0) return;
+  if (!name.empty() && name[0] == '.' && (attributes & AttrBit(ffHidden)) == 0) return;
 
   TSearchRec rec;
-  if (listing.Stat(name, false, rec.Info) != 0 || rec.Info.Kind != TEntryKind::File) return;
-  if (SkipZeroFiles && rec.Info.Size == 0) return;
+  if (listing.Stat(name, false, rec.info) != 0 || rec.info.kind != TEntryKind::File) return;
+  if (skip_zero_files && rec.info.size == 0) return;
   // Launchers on the desktop are shortcuts to other files, not files of their own.
-  if (allFiles_ && folder.UnderDesktop && name.size() >= 8 &&
+  if (all_files_ && folder.under_desktop && name.size() >= 8 &&
       EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 8), ".desktop"))
     return;
-  if (Filter != nullptr && Filter->Enabled()) {
-    rec.Name = name;
-    bool hit = Filter->Matches(folder.Path, rec);
-    bool leftOut = (Filter->Mode() == 0) == hit;
+  if (filter != nullptr && filter->Enabled()) {
+    rec.name = name;
+    bool hit = filter->Matches(folder.path, rec);
+    bool left_out = (filter->Mode() == 0) == hit;
     // The folders reported as skipped by the filter are those its folder criterion keeps out:
     // in mode 0 a folder under a filter folder whose files were left out, in mode 1 a folder
     // outside every filter folder whose files were left out.
-    if (leftOut) {
+    if (left_out) {
       bool under = false;
-      for (const std::string& f : Filter->FilterFolders())
-        if (IsPathUnder(folder.Path, f)) under = true;
-      if (Filter->Mode() == 0 ? under : (!under && !Filter->FilterFolders().empty()))
-        SkippedFilterFolders.insert(folder.Path);
+      for (const std::string& f : filter->FilterFolders())
+        if (IsPathUnder(folder.path, f)) under = true;
+      if (filter->Mode() == 0 ? under : (!under && !filter->FilterFolders().empty()))
+        skipped_filter_folders.insert(folder.path);
       return;
     }
   }
   // A file with several names is reported under the first one met.
-  if (rec.Info.LinkCount > 1 && !seenFiles_.insert({rec.Info.Device, rec.Info.Inode}).second)
+  if (rec.info.link_count > 1 && !seen_files_.insert({rec.info.device, rec.info.inode}).second)
     return;
 
-  if (OnNewFileEvent) {
-    if (folder.Text.empty()) folder.Text = TSharedText(folder.Path);
-    rec.Name = std::move(entry.Name);
-    OnNewFileEvent(folder.Text, rec);
+  if (on_new_file_event) {
+    if (folder.text.empty()) folder.text = TSharedText(folder.path);
+    rec.name = std::move(entry.name);
+    on_new_file_event(folder.text, rec);
   } else {
-    Files.push_back(folder.Path + name);
+    files.push_back(folder.path + name);
   }
 }
 
 bool TFindFile::IsPseudoPath(const std::string& path) const {
-  for (const std::string& f : PseudoFolders)
+  for (const std::string& f : pseudo_folders)
     if (IsPathUnder(path, f)) return true;
   return false;
 }
 
 bool TFindFile::IsSystemTree(const std::string& path) const {
-  for (const std::string& f : SystemFolders) {
+  for (const std::string& f : system_folders) {
     if (!f.empty() && f.back() == '*') {
       if (IsPathUnder(path, std::string_view(f).substr(0, f.size() - 1))) return true;
     } else if (IsPathUnder(path, f)) {
@@ -196,24 +196,24 @@ bool TFindFile::IsSystemTree(const std::string& path) const {
 }
 
 bool TFindFile::IsProtectedPath(const std::string& path) const {
-  if (!IsPathUnder(path, Profile)) {
-    for (const std::string& h : OtherUsersHomes)
+  if (!IsPathUnder(path, profile)) {
+    for (const std::string& h : other_users_homes)
       if (IsPathUnder(path, h)) return true;
     if (IsSystemTree(path)) return true;
   }
-  for (const std::string& a : AppDataFolders)
+  for (const std::string& a : app_data_folders)
     if (IsPathUnder(path, a)) return true;
   return false;
 }
 
 bool TFindFile::IsProtected(const std::string& path) {
   bool hit = IsProtectedPath(path);
-  if (hit) SkippedSystemFolders.insert(path);
+  if (hit) skipped_system_folders.insert(path);
   return hit;
 }
 
 bool TFindFile::IsUnderRoot(const std::string& path) const {
-  for (const std::string& f : Folders)
+  for (const std::string& f : folders)
     if (IsPathUnder(path, f)) return true;
   return false;
 }

@@ -42,8 +42,8 @@ constexpr TAttrOptions kDefaultAttributes = 39;  // read-only, hidden, system, a
 
 class TFindFile;
 // Called once for every folder whose files are about to be listed; may set abort.
-using TNewPathEvent = std::function<void(TFindFile& sender, const std::string& newPath,
-                                         size_t filesCount, bool& abort)>;
+using TNewPathEvent = std::function<void(TFindFile& sender, const std::string& new_path,
+                                         size_t files_count, bool& abort)>;
 // Called for every accepted file; folder ends with "/" and is shared by the folder's files.
 using TNewFileEvent = std::function<void(const TSharedText& folder, const TSearchRec& entry)>;
 
@@ -52,31 +52,31 @@ class TFindFile {
   // Takes the user's special folders from env once.
   explicit TFindFile(TEnv& env = TEnv::Default());
 
-  bool Recurse = false;
-  std::string Directory;             // single start folder, used when Folders is empty
-  std::set<std::string> Filters;     // "*.ext" in lower case, or "*.*"; empty accepts nothing
-  std::vector<std::string> Folders;  // start folders, walked in this order
-  std::vector<std::string> Files;    // full paths of accepted files when OnNewFileEvent is unset
-  TAttrOptions Attributes = kDefaultAttributes;
-  TNewPathEvent OnNewPath;
-  TNewFileEvent OnNewFileEvent;
+  bool recurse = false;
+  std::string directory;             // single start folder, used when Folders is empty
+  std::set<std::string> filters;     // "*.ext" in lower case, or "*.*"; empty accepts nothing
+  std::vector<std::string> folders;  // start folders, walked in this order
+  std::vector<std::string> files;    // full paths of accepted files when OnNewFileEvent is unset
+  TAttrOptions attributes = kDefaultAttributes;
+  TNewPathEvent on_new_path;
+  TNewFileEvent on_new_file_event;
 
-  bool Abort = false;
-  std::string Profile;                       // the user's own home
-  std::vector<std::string> OtherUsersHomes;  // homes of the other accounts
-  std::vector<std::string> AppDataFolders;   // the user's XDG config, data, cache, state homes
+  bool abort = false;
+  std::string profile;                         // the user's own home
+  std::vector<std::string> other_users_homes;  // homes of the other accounts
+  std::vector<std::string> app_data_folders;   // the user's XDG config, data, cache, state homes
   // System trees; an entry ending in "*" matches every path that starts with the text before it.
-  std::vector<std::string> SystemFolders;
+  std::vector<std::string> system_folders;
   // Pseudo file systems by path; further ones are recognised by their file system type.
-  std::vector<std::string> PseudoFolders;
-  std::string DesktopFolder;
-  std::set<std::string> SkippedSystemFolders;
-  std::set<std::string> SkippedFilterFolders;
+  std::vector<std::string> pseudo_folders;
+  std::string desktop_folder;
+  std::set<std::string> skipped_system_folders;
+  std::set<std::string> skipped_filter_folders;
   // The folder links the walk followed: link path -> canonical target, both ending with "/".
-  std::map<std::string, std::string> FollowedLinks;
-  bool ProtectSystem = false;
-  const TScanFilter* Filter = nullptr;
-  bool SkipZeroFiles = false;
+  std::map<std::string, std::string> followed_links;
+  bool protect_system = false;
+  const TScanFilter* filter = nullptr;
+  bool skip_zero_files = false;
 
   void Execute();
   void ScanFolder(const std::string& folder);
@@ -89,28 +89,28 @@ class TFindFile {
 
  private:
   struct TQueued {
-    std::string Path;
-    uint64_t ParentDevice;
-    bool HasParent;
+    std::string path;
+    uint64_t parent_device;
+    bool has_parent;
     // Where the folder really is when a followed link lies on Path; empty otherwise. The
     // protection rules test this path: a link must lead nowhere a start folder could not.
-    std::string Real;
-    const std::string& Location() const { return Real.empty() ? Path : Real; }
+    std::string real;
+    const std::string& Location() const { return real.empty() ? path : real; }
   };
   struct TFileId {
-    uint64_t Device, Inode;
+    uint64_t device, inode;
     friend bool operator==(const TFileId&, const TFileId&) = default;
   };
   struct TFileIdHash {
     size_t operator()(const TFileId& id) const {
-      return std::hash<uint64_t>()(id.Inode * 0x9E3779B97F4A7C15ull ^ id.Device);
+      return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
     }
   };
 
   struct TFolderContext {
-    const std::string& Path;
-    TSharedText Text;  // made when the folder's first file is reported
-    bool UnderDesktop;
+    const std::string& path;
+    TSharedText text;  // made when the folder's first file is reported
+    bool under_desktop;
   };
 
   // Lists one folder: queues its subfolders when queue is given, reports its files.
@@ -122,9 +122,9 @@ class TFindFile {
   void ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderListing& listing);
 
   TEnv& env_;
-  bool allFiles_ = false;
-  std::unordered_set<TFileId, TFileIdHash> walkedFolders_;
-  std::unordered_set<TFileId, TFileIdHash> seenFiles_;
+  bool all_files_ = false;
+  std::unordered_set<TFileId, TFileIdHash> walked_folders_;
+  std::unordered_set<TFileId, TFileIdHash> seen_files_;
 };
 
 }  // namespace quillane

@@ -55,14 +55,14 @@ bool SetMatches(const std::vector<uint32_t>& mask, size_t& m, uint32_t c, bool& 
 
 }  // namespace
 
-bool MatchesMask(std::string_view textBytes, std::string_view maskBytes) {
-  std::vector<uint32_t> text = Decode(textBytes), mask = Decode(maskBytes);
+bool MatchesMask(std::string_view text_bytes, std::string_view mask_bytes) {
+  std::vector<uint32_t> text = Decode(text_bytes), mask = Decode(mask_bytes);
   // Iterative matching with one backtrack point for the last "*".
-  size_t t = 0, m = 0, starT = 0, starM = std::string_view::npos;
+  size_t t = 0, m = 0, star_t = 0, star_m = std::string_view::npos;
   while (t < text.size()) {
     if (m < mask.size() && mask[m] == '*') {
-      starM = ++m;
-      starT = t;
+      star_m = ++m;
+      star_t = t;
       continue;
     }
     if (m < mask.size()) {
@@ -92,24 +92,24 @@ bool MatchesMask(std::string_view textBytes, std::string_view maskBytes) {
         continue;
       }
     }
-    if (starM == std::string_view::npos) return false;
-    m = starM;
-    t = ++starT;
+    if (star_m == std::string_view::npos) return false;
+    m = star_m;
+    t = ++star_t;
   }
   while (m < mask.size() && mask[m] == '*')
     ++m;
   return m == mask.size();
 }
 
-bool MatchesWord(std::string_view loweredText, std::string_view word) {
+bool MatchesWord(std::string_view lowered_text, std::string_view word) {
   std::string w = LowerAscii(word);
-  if (!w.empty() && loweredText.find(w) != std::string_view::npos) return true;
-  return MatchesMask(loweredText, w);
+  if (!w.empty() && lowered_text.find(w) != std::string_view::npos) return true;
+  return MatchesMask(lowered_text, w);
 }
 
-bool MatchesAnyWord(std::string_view loweredText, const std::vector<std::string>& words) {
+bool MatchesAnyWord(std::string_view lowered_text, const std::vector<std::string>& words) {
   for (const std::string& word : words)
-    if (MatchesWord(loweredText, word)) return true;
+    if (MatchesWord(lowered_text, word)) return true;
   return false;
 }
 

@@ -15,8 +15,8 @@ bool MatchesMask(std::string_view text, std::string_view mask);
 // The word test of the filter, the exclusions and the quick check: true when a word (lowered in
 // ASCII) occurs in the text (already lowered) or the whole text matches it as a mask. An empty
 // word never matches by occurrence.
-bool MatchesWord(std::string_view loweredText, std::string_view word);
+bool MatchesWord(std::string_view lowered_text, std::string_view word);
 // MatchesWord for any word of the list.
-bool MatchesAnyWord(std::string_view loweredText, const std::vector<std::string>& words);
+bool MatchesAnyWord(std::string_view lowered_text, const std::vector<std::string>& words);
 
 }  // namespace quillane

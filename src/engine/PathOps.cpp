@@ -16,7 +16,7 @@ std::string ResolveLinkTarget(TEnv& env, const std::string& path) {
     bare.pop_back();
   TFileInfo info;
   if (env.Stat(bare, false, info) != 0) return "";
-  if (info.Kind != TEntryKind::Link) return path;
+  if (info.kind != TEntryKind::Link) return path;
   std::string canonical;
   if (env.CanonicalPath(bare, canonical) != 0) return "";
   return WithTrailingSlash(canonical);
@@ -45,12 +45,12 @@ std::string ParentFolder(std::string_view path) {
   return p.substr(0, slash + 1);
 }
 
-std::string AbsolutePath(std::string_view path, std::string_view workingFolder) {
+std::string AbsolutePath(std::string_view path, std::string_view working_folder) {
   std::string full;
   if (!path.empty() && path[0] == '/')
     full = std::string(path);
   else
-    full = WithTrailingSlash(workingFolder) + std::string(path);
+    full = WithTrailingSlash(working_folder) + std::string(path);
   std::vector<std::string_view> parts;
   std::string_view rest = full;
   while (!rest.empty()) {

@@ -25,6 +25,6 @@ std::string ParentFolder(std::string_view path);
 
 // An absolute form of path without "." and ".." components and repeated separators, built
 // from the text alone (links are not resolved). A relative path is taken from workingFolder.
-std::string AbsolutePath(std::string_view path, std::string_view workingFolder);
+std::string AbsolutePath(std::string_view path, std::string_view working_folder);
 
 }  // namespace quillane

@@ -17,18 +17,18 @@ TLog::~TLog() {
 }
 
 void TLog::SetFileName(const std::string& value) {
-  if (value == fileName_) return;
+  if (value == file_name_) return;
   Close();
-  fileName_ = value;
+  file_name_ = value;
   Open();
 }
 
 bool TLog::Open() {
   std::lock_guard<std::mutex> guard(lock_);
   if (file_ != nullptr) return true;
-  if (fileName_.empty()) return false;
+  if (file_name_.empty()) return false;
   std::unique_ptr<TWritableFile> file;
-  if (env_.CreateTextFile(fileName_, file) != 0) return false;
+  if (env_.CreateTextFile(file_name_, file) != 0) return false;
   file_ = std::move(file);
   return true;
 }
@@ -49,26 +49,26 @@ void TLog::WriteLine(std::string_view text) {
 }
 
 void TLog::Add(int level, std::string_view text) {
-  if (MessageMode == lmmSimple) {
+  if (message_mode == lmmSimple) {
     WriteLine(text);
     return;
   }
   TCalendarTime t = env_.LocalTime(env_.NowUtc());
   std::tm tm{};
-  tm.tm_year = t.Year - 1900;
-  tm.tm_mon = t.Month - 1;
-  tm.tm_mday = t.Day;
-  tm.tm_hour = t.Hour;
-  tm.tm_min = t.Minute;
-  tm.tm_sec = t.Second;
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
   char stamp[128];
   // The user's short date and long time formats.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-y2k"
   size_t n = std::strftime(stamp, sizeof stamp, "%x %X", &tm);
 #pragma GCC diagnostic pop
-  const char* levelName = level >= 0 && level <= 4 ? kLevelNames[level] : "";
-  std::string line = "[" + std::string(stamp, n) + "] " + levelName + " : ";
+  const char* level_name = level >= 0 && level <= 4 ? kLevelNames[level] : "";
+  std::string line = "[" + std::string(stamp, n) + "] " + level_name + " : ";
   line.append(text);
   WriteLine(line);
 }
@@ -78,19 +78,19 @@ std::string SystemInfoText(TEnv& env) {
   std::string out;
   auto line = [&](const std::string& s) { out += s + "\r\n"; };
   line("Application Directory: " + env.ProgramFolder());
-  line(f.OsName.empty() ? "Unknown operating system" : f.OsName);
-  std::string cpu = f.CpuName.empty() ? "Unknown processor" : f.CpuName;
-  if (f.CpuMhz > 0) cpu += ", " + std::to_string(f.CpuMhz) + "Mhz";
+  line(f.os_name.empty() ? "Unknown operating system" : f.os_name);
+  std::string cpu = f.cpu_name.empty() ? "Unknown processor" : f.cpu_name;
+  if (f.cpu_mhz > 0) cpu += ", " + std::to_string(f.cpu_mhz) + "Mhz";
   line(cpu);
-  if (f.TotalMemory > 0) {
+  if (f.total_memory > 0) {
     // Bytes / 1048576 + 1, rounded to the nearest integer.
-    uint64_t mb = (f.TotalMemory + 1048576 + 524288) / 1048576;
+    uint64_t mb = (f.total_memory + 1048576 + 524288) / 1048576;
     line(std::to_string(mb) + " MB of RAM");
   } else {
     line("Unknown MB of RAM");
   }
-  line(f.MemoryLoad >= 0 ? std::to_string(f.MemoryLoad) + "% memory in use"
-                         : "Unknown % memory in use");
+  line(f.memory_load >= 0 ? std::to_string(f.memory_load) + "% memory in use"
+                          : "Unknown % memory in use");
   return out;
 }
 

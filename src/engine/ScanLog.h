@@ -22,10 +22,10 @@ class TLog {
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
 
-  std::string Name;
-  TLogMessageMode MessageMode = lmmFullTimeInfo;
+  std::string name;
+  TLogMessageMode message_mode = lmmFullTimeInfo;
 
-  const std::string& FileName() const { return fileName_; }
+  const std::string& FileName() const { return file_name_; }
   // A different name closes the file and opens the new one (created anew).
   void SetFileName(const std::string& value);
   bool Open();
@@ -38,7 +38,7 @@ class TLog {
 
  private:
   TEnv& env_;
-  std::string fileName_;
+  std::string file_name_;
   std::mutex lock_;
   std::unique_ptr<TWritableFile> file_;
 };

@@ -6,37 +6,37 @@
 
 namespace quillane {
 
-TScanProgressView ScanProgressView(int phase, int progress, int fileCount) {
+TScanProgressView ScanProgressView(int phase, int progress, int file_count) {
   TScanProgressView v;
   char text[160];
   switch (phase) {
     case 0:
       std::snprintf(text, sizeof text, "Collecting list of possible duplicates... (Files: %d)",
-                    fileCount);
-      v.Status = text;
+                    file_count);
+      v.status = text;
       break;
     case 1: {
-      if (fileCount <= 0) break;  // the display keeps its previous texts
-      int position = std::clamp(progress, 0, fileCount);
+      if (file_count <= 0) break;  // the display keeps its previous texts
+      int position = std::clamp(progress, 0, file_count);
       // Rounded to the nearest integer, halves to even.
       int64_t scaled = static_cast<int64_t>(position) * 100;
-      int64_t q = scaled / fileCount, r = scaled % fileCount;
-      if (2 * r > fileCount || (2 * r == fileCount && q % 2 == 1)) ++q;
-      v.Percent = static_cast<int>(q);
+      int64_t q = scaled / file_count, r = scaled % file_count;
+      if (2 * r > file_count || (2 * r == file_count && q % 2 == 1)) ++q;
+      v.percent = static_cast<int>(q);
       std::snprintf(text, sizeof text, "Preprocessing files... %d%% (Possible duplicate files: %d)",
-                    v.Percent, fileCount);
-      v.Status = text;
+                    v.percent, file_count);
+      v.status = text;
       break;
     }
     case 2:
       // Never shows 0 %: position 0 reads 1 %.
-      v.Percent = std::clamp(progress, 0, 100) + 1;
-      std::snprintf(text, sizeof text, "Comparing files... (%d%%)", v.Percent);
-      v.Status = text;
+      v.percent = std::clamp(progress, 0, 100) + 1;
+      std::snprintf(text, sizeof text, "Comparing files... (%d%%)", v.percent);
+      v.status = text;
       break;
     case 3:
-      v.Status = "Preparing results... Please wait...";
-      v.Percent = 100;
+      v.status = "Preparing results... Please wait...";
+      v.percent = 100;
       break;
     default:
       break;

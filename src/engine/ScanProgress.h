@@ -7,10 +7,10 @@
 namespace quillane {
 
 struct TScanProgressView {
-  std::string Status;  // "" when the phase shows no text
-  int Percent = -1;    // -1 when the phase has no percentage
+  std::string status;  // "" when the phase shows no text
+  int percent = -1;    // -1 when the phase has no percentage
 };
 
-TScanProgressView ScanProgressView(int phase, int progress, int fileCount);
+TScanProgressView ScanProgressView(int phase, int progress, int file_count);
 
 }  // namespace quillane

@@ -11,7 +11,7 @@ namespace quillane {
 
 // Whether the pair may be compared at all.
 inline bool MayCompare(const TDImage& a, const TDImage& b) {
-  return a.SelfScanEntry == 0 || a.SelfScanEntry != b.SelfScanEntry;
+  return a.self_scan_entry == 0 || a.self_scan_entry != b.self_scan_entry;
 }
 
 // Groups records that are all alike to each other (an equivalence class), listed in the order

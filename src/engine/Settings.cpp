@@ -7,35 +7,35 @@ namespace quillane {
 
 int32_t TodayPacked(TEnv& env) {
   TCalendarTime t = env.LocalTime(env.NowUtc());
-  t.Hour = t.Minute = t.Second = 0;
+  t.hour = t.minute = t.second = 0;
   return PackDosDateTime(t);
 }
 
 TSettings::TSettings(TEnv& env) {
   int32_t today = TodayPacked(env);
-  Filter = std::make_unique<TFilter>(today);
-  OlderFilesDate = NewerFilesDate = today;
-  QuickCheckOlderFilesDate = QuickCheckNewerFilesDate = today;
+  filter = std::make_unique<TFilter>(today);
+  older_files_date = newer_files_date = today;
+  quick_check_older_files_date = quick_check_newer_files_date = today;
 }
 
 void TSettings::SetExcludeExt(const std::string& text) {
-  ExcludeExt = text;
-  ExcludeExtList = SplitBar(text);
+  exclude_ext = text;
+  exclude_ext_list = SplitBar(text);
 }
 
 void TSettings::SetExcludeFileNameWords(const std::string& text) {
-  ExcludeFileNameWords = text;
-  ExcludeFileNameWordsList = SplitBar(text);
+  exclude_file_name_words = text;
+  exclude_file_name_words_list = SplitBar(text);
 }
 
 void TSettings::SetQuickCheckExt(const std::string& text) {
-  QuickCheckExt = text;
-  QuickCheckExtList = SplitBar(text);
+  quick_check_ext = text;
+  quick_check_ext_list = SplitBar(text);
 }
 
 void TSettings::SetQuickCheckFileNameWords(const std::string& text) {
-  QuickCheckFileNameWords = text;
-  QuickCheckFileNameWordsList = SplitBar(text);
+  quick_check_file_name_words = text;
+  quick_check_file_name_words_list = SplitBar(text);
 }
 
 }  // namespace quillane

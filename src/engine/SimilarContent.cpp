@@ -14,8 +14,8 @@
 namespace quillane {
 namespace {
 
-int32_t MatchLength(const uint8_t* a, int32_t aLength, const uint8_t* b, int32_t bLength) {
-  int32_t n = std::min(aLength, bLength);
+int32_t MatchLength(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
+  int32_t n = std::min(a_length, b_length);
   int32_t i = 0;
   while (i < n && a[i] == b[i])
     ++i;
@@ -24,18 +24,18 @@ int32_t MatchLength(const uint8_t* a, int32_t aLength, const uint8_t* b, int32_t
 
 // The longest match of next[0, nextLength) among the suffixes of old, by binary search over the
 // suffix array between st and en.
-int32_t Search(const int32_t* suffixes, const uint8_t* old, int32_t oldLength, const uint8_t* next,
-               int32_t nextLength, int32_t st, int32_t en, int32_t& pos) {
+int32_t Search(const int32_t* suffixes, const uint8_t* old, int32_t old_length, const uint8_t* next,
+               int32_t next_length, int32_t st, int32_t en, int32_t& pos) {
   while (en - st >= 2) {
     int32_t x = st + (en - st) / 2;
-    int32_t length = std::min(oldLength - suffixes[x], nextLength);
+    int32_t length = std::min(old_length - suffixes[x], next_length);
     if (std::memcmp(old + suffixes[x], next, static_cast<size_t>(length)) < 0)
       st = x;
     else
       en = x;
   }
-  int32_t x = MatchLength(old + suffixes[st], oldLength - suffixes[st], next, nextLength);
-  int32_t y = MatchLength(old + suffixes[en], oldLength - suffixes[en], next, nextLength);
+  int32_t x = MatchLength(old + suffixes[st], old_length - suffixes[st], next, next_length);
+  int32_t y = MatchLength(old + suffixes[en], old_length - suffixes[en], next, next_length);
   if (x > y) {
     pos = suffixes[st];
     return x;
@@ -94,77 +94,77 @@ void SuffixArray(const uint8_t* text, int32_t length, int32_t* suffixes, int32_t
   }
 }
 
-bool CountBlockDifference(const uint8_t* old, int32_t oldLength, const uint8_t* next,
-                          int32_t newLength, int32_t* const arrays[4], int64_t& count,
-                          int64_t minSize, double limit) {
+bool CountBlockDifference(const uint8_t* old, int32_t old_length, const uint8_t* next,
+                          int32_t new_length, int32_t* const arrays[4], int64_t& count,
+                          int64_t min_size, double limit) {
   // The suffix array of the old block, the empty suffix first.
   int32_t* suffixes = arrays[0];
-  SuffixArray(old, oldLength, suffixes, arrays[1], arrays[2], arrays[3]);
+  SuffixArray(old, old_length, suffixes, arrays[1], arrays[2], arrays[3]);
 
-  int32_t scan = 0, len = 0, pos = 0, lastScan = 0, lastPos = 0, lastOffset = 0;
-  while (scan < newLength) {
-    int32_t oldScore = 0;
+  int32_t scan = 0, len = 0, pos = 0, last_scan = 0, last_pos = 0, last_offset = 0;
+  while (scan < new_length) {
+    int32_t old_score = 0;
     int32_t scsc;
-    for (scsc = scan += len; scan < newLength; ++scan) {
-      len = Search(suffixes, old, oldLength, next + scan, newLength - scan, 0, oldLength, pos);
+    for (scsc = scan += len; scan < new_length; ++scan) {
+      len = Search(suffixes, old, old_length, next + scan, new_length - scan, 0, old_length, pos);
       for (; scsc < scan + len; ++scsc)
-        if (scsc + lastOffset < oldLength && old[scsc + lastOffset] == next[scsc]) ++oldScore;
-      if ((len == oldScore && len != 0) || len > oldScore + 8) break;
-      if (scan + lastOffset < oldLength && old[scan + lastOffset] == next[scan]) --oldScore;
+        if (scsc + last_offset < old_length && old[scsc + last_offset] == next[scsc]) ++old_score;
+      if ((len == old_score && len != 0) || len > old_score + 8) break;
+      if (scan + last_offset < old_length && old[scan + last_offset] == next[scan]) --old_score;
     }
-    if (len == oldScore && scan != newLength) continue;
+    if (len == old_score && scan != new_length) continue;
 
     // Extend the previous match forward and this one backward, as far as each pays off.
-    int32_t s = 0, best = 0, lenF = 0;
-    for (int32_t i = 0; lastScan + i < scan && lastPos + i < oldLength;) {
-      if (old[lastPos + i] == next[lastScan + i]) ++s;
+    int32_t s = 0, best = 0, len_f = 0;
+    for (int32_t i = 0; last_scan + i < scan && last_pos + i < old_length;) {
+      if (old[last_pos + i] == next[last_scan + i]) ++s;
       ++i;
-      if (s * 2 - i > best * 2 - lenF) {
+      if (s * 2 - i > best * 2 - len_f) {
         best = s;
-        lenF = i;
+        len_f = i;
       }
     }
-    int32_t lenB = 0;
-    if (scan < newLength) {
+    int32_t len_b = 0;
+    if (scan < new_length) {
       s = 0;
       best = 0;
-      for (int32_t i = 1; scan >= lastScan + i && pos >= i; ++i) {
+      for (int32_t i = 1; scan >= last_scan + i && pos >= i; ++i) {
         if (old[pos - i] == next[scan - i]) ++s;
-        if (s * 2 - i > best * 2 - lenB) {
+        if (s * 2 - i > best * 2 - len_b) {
           best = s;
-          lenB = i;
+          len_b = i;
         }
       }
     }
     // Where the two extensions overlap, split them where the forward side matches best.
-    if (lastScan + lenF > scan - lenB) {
-      int32_t overlap = (lastScan + lenF) - (scan - lenB);
+    if (last_scan + len_f > scan - len_b) {
+      int32_t overlap = (last_scan + len_f) - (scan - len_b);
       s = 0;
       best = 0;
-      int32_t lenS = 0;
+      int32_t len_s = 0;
       for (int32_t i = 0; i < overlap; ++i) {
-        if (next[lastScan + lenF - overlap + i] == old[lastPos + lenF - overlap + i]) ++s;
-        if (next[scan - lenB + i] == old[pos - lenB + i]) --s;
+        if (next[last_scan + len_f - overlap + i] == old[last_pos + len_f - overlap + i]) ++s;
+        if (next[scan - len_b + i] == old[pos - len_b + i]) --s;
         if (s > best) {
           best = s;
-          lenS = i + 1;
+          len_s = i + 1;
         }
       }
-      lenF += lenS - overlap;
-      lenB -= lenS;
+      len_f += len_s - overlap;
+      len_b -= len_s;
     }
 
     // The bytes bsdiff would store: differences that are not zero, and extra bytes that are not
     // zero.
-    for (int32_t i = 0; i < lenF; ++i)
-      if (next[lastScan + i] != old[lastPos + i]) ++count;
-    for (int32_t i = lastScan + lenF; i < scan - lenB; ++i)
+    for (int32_t i = 0; i < len_f; ++i)
+      if (next[last_scan + i] != old[last_pos + i]) ++count;
+    for (int32_t i = last_scan + len_f; i < scan - len_b; ++i)
       if (next[i] != 0) ++count;
-    if (static_cast<double>(count) / static_cast<double>(minSize) > limit) return true;
+    if (static_cast<double>(count) / static_cast<double>(min_size) > limit) return true;
 
-    lastScan = scan - lenB;
-    lastPos = pos - lenB;
-    lastOffset = pos - scan;
+    last_scan = scan - len_b;
+    last_pos = pos - len_b;
+    last_offset = pos - scan;
   }
   return false;
 }
@@ -178,9 +178,9 @@ int ContentFingerprint(TEnv& env, const std::string& path, TByteArrayPool& block
   file->AdviseSequential();
   THashStream stream;
   for (uint64_t offset = 0;; offset += kFingerprintChunk) {
-    int64_t n = file->ReadAt(offset, buffer.get(), kFingerprintChunk);
+    int64_t n = file->ReadAt(offset, buffer.Get(), kFingerprintChunk);
     if (n < 0) return static_cast<int>(-n);
-    stream.Update(buffer.get(), static_cast<size_t>(n));
+    stream.Update(buffer.Get(), static_cast<size_t>(n));
     if (static_cast<size_t>(n) < kFingerprintChunk) break;
   }
   fingerprint = stream.Digest();
@@ -190,62 +190,62 @@ int ContentFingerprint(TEnv& env, const std::string& path, TByteArrayPool& block
 TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPools& pools,
                          double threshold) {
   TSimilarity result;
-  if (a.Size == b.Size) {
+  if (a.size == b.size) {
     TSimilarFile* files[2] = {&a, &b};
     for (int k = 0; k < 2; ++k) {
-      if (files[k]->Fingerprint) continue;
+      if (files[k]->fingerprint) continue;
       THash128 h;
-      if (ContentFingerprint(env, files[k]->Path, *pools.Blocks, h) != 0) return result;
-      files[k]->Fingerprint = h;
-      result.Computed[k] = true;
+      if (ContentFingerprint(env, files[k]->path, *pools.blocks, h) != 0) return result;
+      files[k]->fingerprint = h;
+      result.computed[k] = true;
     }
-    if (*a.Fingerprint == *b.Fingerprint) {
-      result.Ok = true;
-      result.Value = 1.0f;
+    if (*a.fingerprint == *b.fingerprint) {
+      result.ok = true;
+      result.value = 1.0f;
       return result;
     }
   }
   // The smaller file is the old one; of two of one size, the second.
-  TSimilarFile& oldFile = a.Size < b.Size ? a : b;
-  TSimilarFile& newFile = a.Size < b.Size ? b : a;
-  const int64_t minSize = std::min(a.Size, b.Size);
+  TSimilarFile& old_file = a.size < b.size ? a : b;
+  TSimilarFile& new_file = a.size < b.size ? b : a;
+  const int64_t min_size = std::min(a.size, b.size);
   const double limit = 1.0 - threshold;
 
-  std::unique_ptr<TReadableFile> oldReader, newReader;
-  if (env.OpenForReading(oldFile.Path, oldReader) != 0 ||
-      env.OpenForReading(newFile.Path, newReader) != 0)
+  std::unique_ptr<TReadableFile> old_reader, new_reader;
+  if (env.OpenForReading(old_file.path, old_reader) != 0 ||
+      env.OpenForReading(new_file.path, new_reader) != 0)
     return result;
-  TPooledBuffer<uint8_t> oldBuffer(*pools.Bytes), newBuffer(*pools.Bytes);
-  TPooledBuffer<int32_t> i0(*pools.Ints), i1(*pools.Ints), i2(*pools.Ints), i3(*pools.Ints);
-  if (!oldBuffer || !newBuffer || !i0 || !i1 || !i2 || !i3) return result;
-  int32_t* const arrays[4] = {i0.get(), i1.get(), i2.get(), i3.get()};
+  TPooledBuffer<uint8_t> old_buffer(*pools.bytes), new_buffer(*pools.bytes);
+  TPooledBuffer<int32_t> i0(*pools.ints), i1(*pools.ints), i2(*pools.ints), i3(*pools.ints);
+  if (!old_buffer || !new_buffer || !i0 || !i1 || !i2 || !i3) return result;
+  int32_t* const arrays[4] = {i0.Get(), i1.Get(), i2.Get(), i3.Get()};
 
   int64_t count = 0;
-  bool tooDifferent = false;
+  bool too_different = false;
   for (uint64_t offset = 0;; offset += kDiffBlockLength) {
-    int64_t oldLength = oldReader->ReadAt(offset, oldBuffer.get(), kDiffBlockLength);
-    int64_t newLength = newReader->ReadAt(offset, newBuffer.get(), kDiffBlockLength);
-    if (oldLength < 0 || newLength < 0) return result;
-    if (oldLength == 0 || newLength == 0) break;
-    const uint8_t* o = oldBuffer.get();
-    const uint8_t* n = newBuffer.get();
-    bool identical = oldLength == newLength && o[0] == n[0] &&
-                     o[oldLength - 1] == n[newLength - 1] &&
-                     std::memcmp(o, n, static_cast<size_t>(oldLength)) == 0;
+    int64_t old_length = old_reader->ReadAt(offset, old_buffer.Get(), kDiffBlockLength);
+    int64_t new_length = new_reader->ReadAt(offset, new_buffer.Get(), kDiffBlockLength);
+    if (old_length < 0 || new_length < 0) return result;
+    if (old_length == 0 || new_length == 0) break;
+    const uint8_t* o = old_buffer.Get();
+    const uint8_t* n = new_buffer.Get();
+    bool identical = old_length == new_length && o[0] == n[0] &&
+                     o[old_length - 1] == n[new_length - 1] &&
+                     std::memcmp(o, n, static_cast<size_t>(old_length)) == 0;
     if (!identical) {
-      tooDifferent =
-          CountBlockDifference(o, static_cast<int32_t>(oldLength), n,
-                               static_cast<int32_t>(newLength), arrays, count, minSize, limit);
+      too_different =
+          CountBlockDifference(o, static_cast<int32_t>(old_length), n,
+                               static_cast<int32_t>(new_length), arrays, count, min_size, limit);
     }
-    if (tooDifferent || oldLength < static_cast<int64_t>(kDiffBlockLength) ||
-        newLength < static_cast<int64_t>(kDiffBlockLength))
+    if (too_different || old_length < static_cast<int64_t>(kDiffBlockLength) ||
+        new_length < static_cast<int64_t>(kDiffBlockLength))
       break;
   }
-  result.Ok = true;
-  result.Value =
-      tooDifferent
+  result.ok = true;
+  result.value =
+      too_different
           ? 0.0f
-          : static_cast<float>(1.0 - static_cast<double>(count) / static_cast<double>(minSize));
+          : static_cast<float>(1.0 - static_cast<double>(count) / static_cast<double>(min_size));
   return result;
 }
 
@@ -254,53 +254,53 @@ namespace {
 // One chosen pair and, once its comparison has run, the outcome.
 struct TPairResult {
   enum : int { Pending, Done, Failed, Cancelled };
-  TPairResult(TDImage* a, TDImage* b) : A(a), B(b) {}
-  TDImage* A;
-  TDImage* B;
-  std::atomic<int> State{Pending};
-  TSimilarity Outcome;
-  TSimilarFile Files[2];
+  TPairResult(TDImage* first, TDImage* second) : a(first), b(second) {}
+  TDImage* a;
+  TDImage* b;
+  std::atomic<int> state{Pending};
+  TSimilarity outcome;
+  TSimilarFile files[2];
 };
 
 void KeepFingerprint(TDImage& record, const TSimilarFile& file) {
-  if (record.BlockHashes == nullptr) record.BlockHashes = std::make_unique<TContentHashes>();
-  record.BlockHashes->HasFingerprint = true;
-  record.BlockHashes->Fingerprint = *file.Fingerprint;
+  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<TContentHashes>();
+  record.block_hashes->has_fingerprint = true;
+  record.block_hashes->fingerprint = *file.fingerprint;
 }
 
 std::optional<THash128> KnownFingerprint(const TDImage& record) {
-  if (record.BlockHashes != nullptr && record.BlockHashes->HasFingerprint)
-    return record.BlockHashes->Fingerprint;
+  if (record.block_hashes != nullptr && record.block_hashes->has_fingerprint)
+    return record.block_hashes->fingerprint;
   return std::nullopt;
 }
 
 }  // namespace
 
 void CompareSimilarContent(TScanContext& context) {
-  TDFinder& finder = context.Finder;
-  finder.Progress.store(1);
-  finder.Phase.store(2);
-  const unsigned workers = std::max(1u, context.Processors);
-  TSimilarPools pools{context.BlockPool,
+  TDFinder& finder = context.finder;
+  finder.progress.store(1);
+  finder.phase.store(2);
+  const unsigned workers = std::max(1u, context.processors);
+  TSimilarPools pools{context.block_pool,
                       std::make_shared<TByteArrayPool>(4 * workers, kDiffBlockLength + 1),
                       std::make_shared<TIntArrayPool>(8 * workers, kDiffBlockLength + 1)};
-  const double threshold = static_cast<double>(context.Settings.Similarity) / 100.0;
-  const bool sameExtOnly = context.Settings.ScanEqualExtOnly;
-  auto& files = finder.Files;
+  const double threshold = static_cast<double>(context.settings.similarity) / 100.0;
+  const bool same_ext_only = context.settings.scan_equal_ext_only;
+  auto& files = finder.files;
   const size_t n = files.size();
-  const double allPairs = static_cast<double>(n) * static_cast<double>(n - (n > 0 ? 1 : 0)) / 2.0;
+  const double all_pairs = static_cast<double>(n) * static_cast<double>(n - (n > 0 ? 1 : 0)) / 2.0;
 
   // Results join groups strictly in the order the pairs were chosen.
   std::deque<std::shared_ptr<TPairResult>> pending;
   auto apply = [&](TPairResult& r) {
     for (int k = 0; k < 2; ++k)
-      if (r.Outcome.Computed[k]) KeepFingerprint(k == 0 ? *r.A : *r.B, r.Files[k]);
-    if (static_cast<double>(r.Outcome.Value) >= threshold)
-      finder.AddPair(*r.A, *r.B, r.Outcome.Value, true);
+      if (r.outcome.computed[k]) KeepFingerprint(k == 0 ? *r.a : *r.b, r.files[k]);
+    if (static_cast<double>(r.outcome.value) >= threshold)
+      finder.AddPair(*r.a, *r.b, r.outcome.value, true);
   };
-  auto applyReady = [&] {
+  auto apply_ready = [&] {
     while (!pending.empty()) {
-      int state = pending.front()->State.load(std::memory_order_acquire);
+      int state = pending.front()->state.load(std::memory_order_acquire);
       if (state == TPairResult::Pending) break;
       if (state == TPairResult::Done) apply(*pending.front());
       pending.pop_front();
@@ -309,17 +309,17 @@ void CompareSimilarContent(TScanContext& context) {
 
   // Records by size, to find the partners whose size can reach the threshold without trying
   // every pair.
-  std::vector<uint32_t> bySize(n);
-  std::iota(bySize.begin(), bySize.end(), 0u);
-  std::stable_sort(bySize.begin(), bySize.end(),
-                   [&](uint32_t x, uint32_t y) { return files[x]->Size < files[y]->Size; });
+  std::vector<uint32_t> by_size(n);
+  std::iota(by_size.begin(), by_size.end(), 0u);
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [&](uint32_t x, uint32_t y) { return files[x]->size < files[y]->size; });
 
   {
     TThreadPool::TOptions options;
-    options.MaxWorkers = workers;
-    options.Priority = context.Settings.Priority;
-    TThreadPool pool(context.Env, options);
-    int32_t shownPercent = -1;
+    options.max_workers = workers;
+    options.priority = context.settings.priority;
+    TThreadPool pool(context.env, options);
+    int32_t shown_percent = -1;
     std::vector<uint32_t> partners;
     bool stop = false;
     for (size_t i = 0; i < n && !stop; ++i) {
@@ -327,17 +327,17 @@ void CompareSimilarContent(TScanContext& context) {
       // Progress counts pairs: those before (i, i + 1) in the order of the double loop.
       double before = static_cast<double>(i) * static_cast<double>(n) -
                       static_cast<double>(i) * static_cast<double>(i + 1) / 2.0;
-      auto percent = static_cast<int32_t>(allPairs > 0 ? (before + 1) * 100.0 / allPairs : 0);
-      if (percent != shownPercent) finder.Progress.store(shownPercent = percent);
+      auto percent = static_cast<int32_t>(all_pairs > 0 ? (before + 1) * 100.0 / all_pairs : 0);
+      if (percent != shown_percent) finder.progress.store(shown_percent = percent);
 
       TDImage& a = *files[i];
-      if (a.Size <= 0) continue;
-      auto lo = static_cast<int64_t>(static_cast<double>(a.Size) * threshold) - 1;
-      auto hi = static_cast<int64_t>(static_cast<double>(a.Size) / threshold) + 1;
-      auto first = std::lower_bound(bySize.begin(), bySize.end(), lo,
-                                    [&](uint32_t x, int64_t s) { return files[x]->Size < s; });
+      if (a.size <= 0) continue;
+      auto lo = static_cast<int64_t>(static_cast<double>(a.size) * threshold) - 1;
+      auto hi = static_cast<int64_t>(static_cast<double>(a.size) / threshold) + 1;
+      auto first = std::lower_bound(by_size.begin(), by_size.end(), lo,
+                                    [&](uint32_t x, int64_t s) { return files[x]->size < s; });
       partners.clear();
-      for (auto it = first; it != bySize.end() && files[*it]->Size <= hi; ++it)
+      for (auto it = first; it != by_size.end() && files[*it]->size <= hi; ++it)
         if (*it > i) partners.push_back(*it);
       std::sort(partners.begin(), partners.end());
       for (uint32_t j : partners) {
@@ -346,36 +346,36 @@ void CompareSimilarContent(TScanContext& context) {
           break;
         }
         TDImage& b = *files[j];
-        if (b.Size <= 0) continue;
-        if (sameExtOnly && !a.SameExt(b)) continue;
+        if (b.size <= 0) continue;
+        if (same_ext_only && !a.SameExt(b)) continue;
         if (!MayCompare(a, b)) continue;
-        double smaller = static_cast<double>(std::min(a.Size, b.Size));
-        double larger = static_cast<double>(std::max(a.Size, b.Size));
+        double smaller = static_cast<double>(std::min(a.size, b.size));
+        double larger = static_cast<double>(std::max(a.size, b.size));
         if (smaller / larger < threshold) continue;
-        applyReady();
+        apply_ready();
         // A pair of records that both have groups cannot change anything: groups never merge.
-        if (a.Group != nullptr && b.Group != nullptr) continue;
+        if (a.group != nullptr && b.group != nullptr) continue;
         TFileInfo info;
-        if (context.Env.Stat(a.FullPath(), false, info) != 0 ||
-            context.Env.Stat(b.FullPath(), false, info) != 0)
+        if (context.env.Stat(a.FullPath(), false, info) != 0 ||
+            context.env.Stat(b.FullPath(), false, info) != 0)
           continue;
         context.LogLine("Computing diff between: " + a.FullPath() + " and " + b.FullPath());
-        finder.ComparedPairs.fetch_add(1, std::memory_order_relaxed);
+        finder.compared_pairs.fetch_add(1, std::memory_order_relaxed);
         auto result = std::make_shared<TPairResult>(&a, &b);
-        result->Files[0] = {a.FullPath(), a.Size, KnownFingerprint(a)};
-        result->Files[1] = {b.FullPath(), b.Size, KnownFingerprint(b)};
-        TEnv* env = &context.Env;
+        result->files[0] = {a.FullPath(), a.size, KnownFingerprint(a)};
+        result->files[1] = {b.FullPath(), b.size, KnownFingerprint(b)};
+        TEnv* env = &context.env;
         bool queued = pool.Queue([result, pools, env, threshold]() mutable {
           TSimilarity outcome;
-          if (!AbortRequested.load(std::memory_order_relaxed))
-            outcome = SimilarityTo(*env, result->Files[0], result->Files[1], pools, threshold);
-          result->Outcome = outcome;
+          if (!abort_requested.load(std::memory_order_relaxed))
+            outcome = SimilarityTo(*env, result->files[0], result->files[1], pools, threshold);
+          result->outcome = outcome;
           int expected = TPairResult::Pending;
-          result->State.compare_exchange_strong(
-              expected, outcome.Ok ? TPairResult::Done : TPairResult::Failed,
+          result->state.compare_exchange_strong(
+              expected, outcome.ok ? TPairResult::Done : TPairResult::Failed,
               std::memory_order_acq_rel);
         });
-        if (!queued) result->State.store(TPairResult::Failed);
+        if (!queued) result->state.store(TPairResult::Failed);
         pending.push_back(std::move(result));
       }
     }
@@ -383,10 +383,10 @@ void CompareSimilarContent(TScanContext& context) {
   // Comparisons that were given up leave no result.
   for (auto& r : pending) {
     int expected = TPairResult::Pending;
-    r->State.compare_exchange_strong(expected, TPairResult::Cancelled, std::memory_order_acq_rel);
+    r->state.compare_exchange_strong(expected, TPairResult::Cancelled, std::memory_order_acq_rel);
   }
-  applyReady();
-  finder.Phase.store(3);
+  apply_ready();
+  finder.phase.store(3);
 }
 
 }  // namespace quillane

@@ -28,16 +28,16 @@ constexpr size_t kFingerprintChunk = 262144;
 // What a comparison needs of one file, copied from its record so that a comparison never
 // touches a record (it may outlive the scan when it is given up).
 struct TSimilarFile {
-  std::string Path;
-  int64_t Size = 0;
-  std::optional<THash128> Fingerprint;
+  std::string path;
+  int64_t size = 0;
+  std::optional<THash128> fingerprint;
 };
 
 // The pools of one similar-content scan.
 struct TSimilarPools {
-  std::shared_ptr<TByteArrayPool> Blocks;  // 1 MiB buffers, for fingerprints
-  std::shared_ptr<TByteArrayPool> Bytes;   // 32769-byte buffers, two per comparison
-  std::shared_ptr<TIntArrayPool> Ints;     // 32769-integer arrays, four per comparison
+  std::shared_ptr<TByteArrayPool> blocks;  // 1 MiB buffers, for fingerprints
+  std::shared_ptr<TByteArrayPool> bytes;   // 32769-byte buffers, two per comparison
+  std::shared_ptr<TIntArrayPool> ints;     // 32769-integer arrays, four per comparison
 };
 
 // The 128-bit hash of the whole content, read in 256 KiB pieces. 0 or errno.
@@ -54,14 +54,14 @@ void SuffixArray(const uint8_t* text, int32_t length, int32_t* suffixes, int32_t
 // newBlock: those copied with a non-zero difference, and the non-zero extra bytes. arrays are
 // four integer arrays of at least max(oldLength + 1, 257) entries (the suffix array and its
 // scratch space). Stops early, returning true, as soon as count / minSize exceeds limit.
-bool CountBlockDifference(const uint8_t* oldBlock, int32_t oldLength, const uint8_t* newBlock,
-                          int32_t newLength, int32_t* const arrays[4], int64_t& count,
-                          int64_t minSize, double limit);
+bool CountBlockDifference(const uint8_t* old_block, int32_t old_length, const uint8_t* new_block,
+                          int32_t new_length, int32_t* const arrays[4], int64_t& count,
+                          int64_t min_size, double limit);
 
 struct TSimilarity {
-  bool Ok = false;                    // false: a file could not be read (or a pool was empty)
-  float Value = 0;                    // 0 .. 1
-  bool Computed[2] = {false, false};  // fingerprints computed here, to be kept in the records
+  bool ok = false;                    // false: a file could not be read (or a pool was empty)
+  float value = 0;                    // 0 .. 1
+  bool computed[2] = {false, false};  // fingerprints computed here, to be kept in the records
 };
 
 // The similarity of a and b; threshold (a fraction) lets clearly different files stop early,

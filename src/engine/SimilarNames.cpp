@@ -13,8 +13,8 @@
 
 namespace quillane {
 
-std::u16string NameKey(std::string_view name, bool withoutExtension) {
-  if (withoutExtension) {
+std::u16string NameKey(std::string_view name, bool without_extension) {
+  if (without_extension) {
     size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) name = name.substr(0, dot);
   }
@@ -109,7 +109,7 @@ int32_t NameDistanceWithin(std::u16string_view p, std::u16string_view q, int32_t
     int32_t diag = from == 1 ? (i - 1 <= limit ? i - 1 : cap) : row[static_cast<size_t>(from - 1)];
     int32_t left = from == 1 ? (i <= limit ? i : cap) : cap;
     if (from > 1) row[static_cast<size_t>(from - 1)] = cap;  // left the band
-    int32_t rowMin = left;
+    int32_t row_min = left;
     for (int32_t j = from; j <= to; ++j) {
       int32_t up = row[static_cast<size_t>(j)];
       int32_t cost;
@@ -122,9 +122,9 @@ int32_t NameDistanceWithin(std::u16string_view p, std::u16string_view q, int32_t
       diag = up;
       row[static_cast<size_t>(j)] = cost;
       left = cost;
-      rowMin = std::min(rowMin, cost);
+      row_min = std::min(row_min, cost);
     }
-    if (rowMin > limit) return cap;
+    if (row_min > limit) return cap;
   }
   return std::min(row[static_cast<size_t>(m)], cap);
 }
@@ -153,15 +153,15 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
   const size_t n = keys.size();
   seen_.assign(n, UINT32_MAX);
   for (const auto& k : keys)
-    maxLength_ = std::max(maxLength_, k.size());
+    max_length_ = std::max(max_length_, k.size());
   if (exact_) {
     std::unordered_map<std::u16string_view, uint32_t> groups;
-    keyGroup_.resize(n);
+    key_group_.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-      auto [it, added] = groups.emplace(keys[i], static_cast<uint32_t>(sameKey_.size()));
-      if (added) sameKey_.emplace_back();
-      sameKey_[it->second].push_back(i);
-      keyGroup_[i] = it->second;
+      auto [it, added] = groups.emplace(keys[i], static_cast<uint32_t>(same_key_.size()));
+      if (added) same_key_.emplace_back();
+      same_key_[it->second].push_back(i);
+      key_group_[i] = it->second;
     }
     return;
   }
@@ -201,7 +201,7 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
   postings_.resize(order.size());
   tokens_.resize(n);
   prefix_.assign(n, -1);
-  byLength_.resize(maxLength_ + 1);
+  by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i) {
     std::vector<uint32_t>& t = tokens_[i];
     for (uint64_t g : raw[i])
@@ -214,7 +214,7 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
     for (size_t len = low; len <= high; ++len)
       need = std::min(need, MinSharedTokens(std::max(keys[i].size(), len)));
     if (need <= 0 || low > high) {
-      if (low <= high) byLength_[keys[i].size()].push_back(i);  // tried by length alone
+      if (low <= high) by_length_[keys[i].size()].push_back(i);  // tried by length alone
       continue;
     }
     int32_t p = static_cast<int32_t>(t.size()) - need + 1;
@@ -223,9 +223,9 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
       postings_[t[static_cast<size_t>(r)]].push_back(i);
   }
   // Records in the length lists also need every record of their window.
-  allByLength_.resize(maxLength_ + 1);
+  all_by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i)
-    allByLength_[keys[i].size()].push_back(i);
+    all_by_length_[keys[i].size()].push_back(i);
   // Letter counts in 64 buckets: a cheap lower bound of the letter distance. Keys longer than
   // 255 units (not a file name) get no histogram: their counts could overflow a byte.
   histograms_.assign(n, THistogram{});
@@ -233,9 +233,9 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
     if (keys[i].size() <= 255)
       for (char16_t unit : keys[i])
         ++histograms_[i][(static_cast<uint32_t>(unit) * 2654435761u) >> 26];
-  maxDistance_.resize(maxLength_ + 1);
-  for (size_t m = 0; m <= maxLength_; ++m)
-    maxDistance_[m] = MaxDistance(m);
+  max_distance_.resize(max_length_ + 1);
+  for (size_t m = 0; m <= max_length_; ++m)
+    max_distance_[m] = MaxDistance(m);
 }
 
 bool TNameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
@@ -259,9 +259,9 @@ bool TNameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
     sad += a[k] > b[k] ? a[k] - b[k] : b[k] - a[k];
 #endif
   size_t la = keys_[i].size(), lb = keys_[j].size();
-  uint32_t lengthDifference = static_cast<uint32_t>(la > lb ? la - lb : lb - la);
-  int32_t limit = maxDistance_[std::max(la, lb)];
-  return static_cast<int32_t>((sad + lengthDifference) / 2) <= limit;
+  uint32_t length_difference = static_cast<uint32_t>(la > lb ? la - lb : lb - la);
+  int32_t limit = max_distance_[std::max(la, lb)];
+  return static_cast<int32_t>((sad + length_difference) / 2) <= limit;
 }
 
 void TNameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
@@ -275,22 +275,22 @@ void TNameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) c
   while (low > 1 && static_cast<double>(low - 1) / static_cast<double>(length) >= threshold_)
     --low;
   high = length;
-  while (high < maxLength_ &&
+  while (high < max_length_ &&
          static_cast<double>(length) / static_cast<double>(high + 1) >= threshold_)
     ++high;
 }
 
-int32_t TNameCandidates::MaxDistance(size_t longerLength) const {
-  if (longerLength == 0) return 0;
+int32_t TNameCandidates::MaxDistance(size_t longer_length) const {
+  if (longer_length == 0) return 0;
   int32_t d = 0;
-  while (static_cast<size_t>(d) < longerLength &&
-         1.0 - static_cast<double>(d + 1) / static_cast<double>(longerLength) >= threshold_)
+  while (static_cast<size_t>(d) < longer_length &&
+         1.0 - static_cast<double>(d + 1) / static_cast<double>(longer_length) >= threshold_)
     ++d;
   return d;
 }
 
-int32_t TNameCandidates::MinSharedTokens(size_t longerLength) const {
-  return static_cast<int32_t>(longerLength) - MaxDistance(longerLength);
+int32_t TNameCandidates::MinSharedTokens(size_t longer_length) const {
+  return static_cast<int32_t>(longer_length) - MaxDistance(longer_length);
 }
 
 bool TNameCandidates::MayReach(uint32_t i, uint32_t j) const {
@@ -318,7 +318,7 @@ bool TNameCandidates::MayReach(uint32_t i, uint32_t j) const {
 const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
   out_.clear();
   if (exact_) {
-    for (uint32_t j : sameKey_[keyGroup_[i]])
+    for (uint32_t j : same_key_[key_group_[i]])
       if (j > i) out_.push_back(j);
     return out_;
   }
@@ -335,7 +335,7 @@ const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
   if (prefix_[i] < 0) {
     // Not filterable: every record of a length that passes the length test.
     for (size_t len = low; len <= high; ++len) {
-      const auto& list = allByLength_[len];
+      const auto& list = all_by_length_[len];
       for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
         add(*it);
     }
@@ -347,7 +347,7 @@ const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
         add(*it);
     }
     for (size_t len = low; len <= high; ++len) {
-      const auto& list = byLength_[len];
+      const auto& list = by_length_[len];
       for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
         add(*it);
     }
@@ -359,17 +359,17 @@ const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
 // ---- the two methods ----
 
 void CompareSimilarNames(TScanContext& context) {
-  TDFinder& finder = context.Finder;
-  finder.Progress.store(1);
-  finder.Phase.store(2);
-  auto& files = finder.Files;
+  TDFinder& finder = context.finder;
+  finder.progress.store(1);
+  finder.phase.store(2);
+  auto& files = finder.files;
   const size_t n = files.size();
-  const double threshold = static_cast<double>(context.Settings.Similarity) / 100.0;
-  const bool exact = context.Settings.Similarity == 100.0f;
-  const bool sameExtOnly = context.Settings.ScanEqualExtOnly;
+  const double threshold = static_cast<double>(context.settings.similarity) / 100.0;
+  const bool exact = context.settings.similarity == 100.0f;
+  const bool same_ext_only = context.settings.scan_equal_ext_only;
   std::vector<std::u16string> keys(n);
   for (size_t i = 0; i < n; ++i)
-    keys[i] = NameKey(files[i]->Name(), context.Settings.DoNotCompareExt);
+    keys[i] = NameKey(files[i]->Name(), context.settings.do_not_compare_ext);
   TNameCandidates candidates(keys, exact ? 1.0 : threshold);
 
   for (uint32_t i = 0; i < n; ++i) {
@@ -383,8 +383,8 @@ void CompareSimilarNames(TScanContext& context) {
       size_t longer = std::max(keys[i].size(), keys[j].size());
       if (longer > 0 && threshold > static_cast<double>(shorter) / static_cast<double>(longer))
         continue;
-      if (sameExtOnly && !a.SameExt(b)) continue;
-      if (a.Group != nullptr && b.Group != nullptr) continue;
+      if (same_ext_only && !a.SameExt(b)) continue;
+      if (a.group != nullptr && b.group != nullptr) continue;
       if (!MayCompare(a, b)) continue;
       if (!candidates.MayReach(i, j)) continue;
       double s;
@@ -392,7 +392,7 @@ void CompareSimilarNames(TScanContext& context) {
         s = keys[i] == keys[j] ? 1.0 : 0.0;
       } else {
         // The distance only matters up to the most that still reaches the threshold.
-        finder.ComparedPairs.fetch_add(1, std::memory_order_relaxed);
+        finder.compared_pairs.fetch_add(1, std::memory_order_relaxed);
         int32_t limit = candidates.MaxDistance(longer);
         int32_t d = NameDistanceWithin(keys[i], keys[j], limit);
         s = d > limit     ? 0.0
@@ -400,30 +400,30 @@ void CompareSimilarNames(TScanContext& context) {
                           : 1.0 - static_cast<double>(d) / static_cast<double>(longer);
       }
       if (s >= threshold) {
-        a.Similarity = b.Similarity = static_cast<float>(s);
+        a.similarity = b.similarity = static_cast<float>(s);
         finder.AddPair(a, b, static_cast<float>(s), false);
       }
     }
   }
-  finder.Phase.store(3);
+  finder.phase.store(3);
 }
 
 void CompareEqualSize(TScanContext& context) {
-  TDFinder& finder = context.Finder;
-  finder.Progress.store(1);
-  finder.Phase.store(2);
-  auto& files = finder.Files;
+  TDFinder& finder = context.finder;
+  finder.progress.store(1);
+  finder.phase.store(2);
+  auto& files = finder.files;
   const size_t n = files.size();
   // Classes of equal size, each in the order of the records; classes ordered by their first
   // record, which is where the pairwise loop forms each group.
   std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t x, uint32_t y) { return files[x]->Size < files[y]->Size; });
+                   [&](uint32_t x, uint32_t y) { return files[x]->size < files[y]->size; });
   std::vector<std::pair<uint32_t, uint32_t>> classes;  // ranges of order
   for (uint32_t a = 0; a < n;) {
     uint32_t b = a + 1;
-    while (b < n && files[order[b]]->Size == files[order[a]]->Size)
+    while (b < n && files[order[b]]->size == files[order[a]]->size)
       ++b;
     if (b - a >= 2) classes.emplace_back(a, b);
     a = b;
@@ -432,8 +432,8 @@ void CompareEqualSize(TScanContext& context) {
             [&](const auto& x, const auto& y) { return order[x.first] < order[y.first]; });
 
   std::vector<TDImage*> m;
-  std::vector<uint32_t> nextOther, ungrouped;
-  std::unordered_map<uint16_t, uint32_t> ungroupedByEntry;
+  std::vector<uint32_t> next_other, ungrouped;
+  std::unordered_map<uint16_t, uint32_t> ungrouped_by_entry;
   for (const auto& [from, to] : classes) {
     if (context.StopRequested()) break;
     context.SetRecordProgress(order[from], n);
@@ -445,40 +445,41 @@ void CompareEqualSize(TScanContext& context) {
     // two has no group and they may be compared, joins with AddPair. Done without trying every
     // pair: an ungrouped x pairs with the first record it may be compared with, which groups
     // it; a grouped x takes in every later ungrouped record it may be compared with.
-    nextOther.assign(size, size);  // the first later record of another self-scan entry
+    next_other.assign(size, size);  // the first later record of another self-scan entry
     for (uint32_t k = size - 1; k-- > 0;)
-      nextOther[k] = m[k + 1]->SelfScanEntry != m[k]->SelfScanEntry ? k + 1 : nextOther[k + 1];
+      next_other[k] =
+          m[k + 1]->self_scan_entry != m[k]->self_scan_entry ? k + 1 : next_other[k + 1];
     ungrouped.clear();
-    ungroupedByEntry.clear();
+    ungrouped_by_entry.clear();
     for (uint32_t k = 0; k < size; ++k) {
       ungrouped.push_back(k);
-      ++ungroupedByEntry[m[k]->SelfScanEntry];
+      ++ungrouped_by_entry[m[k]->self_scan_entry];
     }
-    auto joined = [&](uint32_t k) { --ungroupedByEntry[m[k]->SelfScanEntry]; };
+    auto joined = [&](uint32_t k) { --ungrouped_by_entry[m[k]->self_scan_entry]; };
     for (uint32_t x = 0; x < size && !ungrouped.empty(); ++x) {
-      uint16_t entry = m[x]->SelfScanEntry;
-      if (m[x]->Group == nullptr) {
-        uint32_t y = entry == 0 ? x + 1 : nextOther[x];
+      uint16_t entry = m[x]->self_scan_entry;
+      if (m[x]->group == nullptr) {
+        uint32_t y = entry == 0 ? x + 1 : next_other[x];
         if (y >= size) continue;
-        bool yWasUngrouped = m[y]->Group == nullptr;
+        bool y_was_ungrouped = m[y]->group == nullptr;
         finder.AddPair(*m[x], *m[y], 1.0f, false);
         joined(x);
-        if (yWasUngrouped) joined(y);
+        if (y_was_ungrouped) joined(y);
       }
       // Later ungrouped records it may be compared with: none when all share its entry.
       uint32_t others = static_cast<uint32_t>(ungrouped.size());
-      if (entry != 0) others -= ungroupedByEntry[entry];
+      if (entry != 0) others -= ungrouped_by_entry[entry];
       if (others == 0) continue;
       for (uint32_t y : ungrouped) {
-        if (y > x && m[y]->Group == nullptr && MayCompare(*m[x], *m[y])) {
+        if (y > x && m[y]->group == nullptr && MayCompare(*m[x], *m[y])) {
           finder.AddPair(*m[x], *m[y], 1.0f, false);
           joined(y);
         }
       }
-      std::erase_if(ungrouped, [&](uint32_t k) { return m[k]->Group != nullptr; });
+      std::erase_if(ungrouped, [&](uint32_t k) { return m[k]->group != nullptr; });
     }
   }
-  finder.Phase.store(3);
+  finder.phase.store(3);
 }
 
 }  // namespace quillane

@@ -15,7 +15,7 @@ namespace quillane {
 // The text a name is compared by: the name (without its extension when extensions are ignored),
 // ASCII letters lowered, as UTF-16 code units. A byte that is not valid UTF-8 becomes a unit of
 // its own (0xDC00 + the byte), so distinct bytes stay distinct.
-std::u16string NameKey(std::string_view name, bool withoutExtension);
+std::u16string NameKey(std::string_view name, bool without_extension);
 
 // The edit distance of two names, with adjacent transpositions, on UTF-16 code units compared
 // exactly. It follows its own recurrence, which is not the textbook restricted edit distance: a
@@ -37,31 +37,31 @@ class TNameCandidates {
   // False when the two names share too few letters to reach the threshold.
   bool MayReach(uint32_t i, uint32_t j) const;
   // Largest distance at which names whose longer one has this length still reach the threshold.
-  int32_t MaxDistance(size_t longerLength) const;
+  int32_t MaxDistance(size_t longer_length) const;
 
  private:
   const std::vector<std::u16string>& keys_;
   double threshold_;
   bool exact_;
-  std::vector<std::vector<uint32_t>> tokens_;       // per record: token ranks, ascending
-  std::vector<int32_t> prefix_;                     // per record: tokens indexed; -1: every partner
-  std::vector<std::vector<uint32_t>> postings_;     // per token rank: records, ascending
-  std::vector<std::vector<uint32_t>> byLength_;     // unfilterable records per key length
-  std::vector<std::vector<uint32_t>> allByLength_;  // every record per key length
+  std::vector<std::vector<uint32_t>> tokens_;     // per record: token ranks, ascending
+  std::vector<int32_t> prefix_;                   // per record: tokens indexed; -1: every partner
+  std::vector<std::vector<uint32_t>> postings_;   // per token rank: records, ascending
+  std::vector<std::vector<uint32_t>> by_length_;  // unfilterable records per key length
+  std::vector<std::vector<uint32_t>> all_by_length_;  // every record per key length
   std::vector<uint32_t> seen_;
   std::vector<uint32_t> out_;
-  std::vector<std::vector<uint32_t>> sameKey_;  // exact mode: records per distinct key
-  std::vector<uint32_t> keyGroup_;
-  size_t maxLength_ = 0;
+  std::vector<std::vector<uint32_t>> same_key_;  // exact mode: records per distinct key
+  std::vector<uint32_t> key_group_;
+  size_t max_length_ = 0;
 
   using THistogram = std::array<uint8_t, 64>;
   std::vector<THistogram> histograms_;
-  std::vector<int32_t> maxDistance_;
+  std::vector<int32_t> max_distance_;
   bool CloseEnough(uint32_t i, uint32_t j) const;
 
   // Lengths a partner of a key of this length can have and still pass the length test.
   void PartnerLengths(size_t length, size_t& low, size_t& high) const;
-  int32_t MinSharedTokens(size_t longerLength) const;
+  int32_t MinSharedTokens(size_t longer_length) const;
 };
 
 void CompareSimilarNames(TScanContext& context);

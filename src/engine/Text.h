@@ -46,9 +46,9 @@ class TSharedText {
 
 // The length of the valid UTF-8 sequence at text[i] and its code point; 0 when the bytes there
 // are not valid UTF-8 (overlong forms and surrogates included).
-size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& codePoint);
+size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& code_point);
 // Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, uint32_t codePoint);
+void AppendUtf8(std::string& out, uint32_t code_point);
 
 // Number of UTF-16 code units the text takes. Bytes that are not valid UTF-8 count one unit each
 // (they show as one replacement character).

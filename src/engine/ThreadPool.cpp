@@ -17,31 +17,31 @@ using Clock = std::chrono::steady_clock;
 // gets a new generation, and the old thread, once its task returns, sees that and ends without
 // touching the slot again.
 struct TWorkerSlot {
-  std::binary_semaphore Wake{0};
-  int Busy = 0;               // 0 idle, -1 reserved, 1 task assigned; guarded by the core's lock
-  bool Running = false;       // a task is running; guarded
-  Clock::time_point Started;  // when the running task started; guarded
-  TThreadPool::TTask Task;    // handed over under the lock before Wake is released
-  bool Stop = false;          // the handed-over task is the stop request
-  uint64_t Generation = 0;    // guarded
-  bool Alive = false;         // a thread owns the slot; guarded
+  std::binary_semaphore wake{0};
+  int busy = 0;               // 0 idle, -1 reserved, 1 task assigned; guarded by the core's lock
+  bool running = false;       // a task is running; guarded
+  Clock::time_point started;  // when the running task started; guarded
+  TThreadPool::TTask task;    // handed over under the lock before Wake is released
+  bool stop = false;          // the handed-over task is the stop request
+  uint64_t generation = 0;    // guarded
+  bool alive = false;         // a thread owns the slot; guarded
 };
 
 struct TThreadPool::TCore {
-  TCore(TEnv& env, const TOptions& options) : Env(env), Options(options) {
-    Slots.reserve(options.MaxWorkers);
-    for (unsigned i = 0; i < options.MaxWorkers; ++i)
-      Slots.push_back(std::make_unique<TWorkerSlot>());
+  TCore(TEnv& system, const TOptions& chosen) : env(system), options(chosen) {
+    slots.reserve(options.max_workers);
+    for (unsigned i = 0; i < options.max_workers; ++i)
+      slots.push_back(std::make_unique<TWorkerSlot>());
   }
-  TEnv& Env;
-  const TOptions Options;
-  std::mutex Lock;
-  std::condition_variable Changed;           // a slot became idle or a thread ended
-  std::counting_semaphore<1 << 30> Free{0};  // one release per task that returned
-  std::vector<std::unique_ptr<TWorkerSlot>> Slots;
-  unsigned Started = 0;  // slots that have a thread
-  unsigned Threads = 0;  // threads started, replacements included
-  unsigned GivenUp = 0;
+  TEnv& env;
+  const TOptions options;
+  std::mutex lock;
+  std::condition_variable changed;           // a slot became idle or a thread ended
+  std::counting_semaphore<1 << 30> free{0};  // one release per task that returned
+  std::vector<std::unique_ptr<TWorkerSlot>> slots;
+  unsigned started = 0;  // slots that have a thread
+  unsigned threads = 0;  // threads started, replacements included
+  unsigned given_up = 0;
 };
 
 namespace {
@@ -50,30 +50,30 @@ void WorkerLoop(std::shared_ptr<TThreadPool::TCore> core, TWorkerSlot* slot, uin
 
 // Starts a thread on the slot (under the lock). The slot is reserved for the caller's task.
 void StartThread(const std::shared_ptr<TThreadPool::TCore>& core, TWorkerSlot& slot) {
-  slot.Busy = -1;
-  slot.Running = false;
-  slot.Alive = true;
-  ++core->Threads;
-  std::thread(WorkerLoop, core, &slot, slot.Generation).detach();
+  slot.busy = -1;
+  slot.running = false;
+  slot.alive = true;
+  ++core->threads;
+  std::thread(WorkerLoop, core, &slot, slot.generation).detach();
 }
 
 void WorkerLoop(std::shared_ptr<TThreadPool::TCore> core, TWorkerSlot* slot, uint64_t generation) {
-  core->Env.SetCurrentThreadPriority(core->Options.Priority);
+  core->env.SetCurrentThreadPriority(core->options.priority);
   for (;;) {
-    slot->Wake.acquire();
+    slot->wake.acquire();
     TThreadPool::TTask task;
     {
-      std::lock_guard<std::mutex> guard(core->Lock);
-      if (slot->Stop) {
-        slot->Stop = false;
-        slot->Busy = 0;
-        slot->Alive = false;
-        core->Changed.notify_all();
+      std::lock_guard<std::mutex> guard(core->lock);
+      if (slot->stop) {
+        slot->stop = false;
+        slot->busy = 0;
+        slot->alive = false;
+        core->changed.notify_all();
         return;
       }
-      task = std::move(slot->Task);
-      slot->Running = true;
-      slot->Started = Clock::now();
+      task = std::move(slot->task);
+      slot->running = true;
+      slot->started = Clock::now();
     }
     try {
       task();
@@ -82,21 +82,21 @@ void WorkerLoop(std::shared_ptr<TThreadPool::TCore> core, TWorkerSlot* slot, uin
     }
     task = nullptr;
     {
-      std::lock_guard<std::mutex> guard(core->Lock);
-      if (slot->Generation != generation) return;  // given up meanwhile: the slot is not ours
-      slot->Running = false;
-      slot->Busy = 0;
-      core->Changed.notify_all();
+      std::lock_guard<std::mutex> guard(core->lock);
+      if (slot->generation != generation) return;  // given up meanwhile: the slot is not ours
+      slot->running = false;
+      slot->busy = 0;
+      core->changed.notify_all();
     }
-    core->Free.release();
+    core->free.release();
   }
 }
 
 // The first idle slot, reserved; -1 when there is none (under the lock).
 int TakeIdle(TThreadPool::TCore& core) {
-  for (unsigned i = 0; i < core.Started; ++i) {
-    if (core.Slots[i]->Busy == 0) {
-      core.Slots[i]->Busy = -1;
+  for (unsigned i = 0; i < core.started; ++i) {
+    if (core.slots[i]->busy == 0) {
+      core.slots[i]->busy = -1;
       return static_cast<int>(i);
     }
   }
@@ -107,12 +107,12 @@ int TakeIdle(TThreadPool::TCore& core) {
 // as the slots met are busy; -1 when an idle slot or the end comes first (under the lock).
 int ReplaceHung(const std::shared_ptr<TThreadPool::TCore>& core) {
   Clock::time_point now = Clock::now();
-  for (unsigned i = 0; i < core->Started; ++i) {
-    TWorkerSlot& slot = *core->Slots[i];
-    if (slot.Busy == 0) return -1;
-    if (slot.Running && now - slot.Started > core->Options.HangLimit) {
-      ++slot.Generation;
-      ++core->GivenUp;
+  for (unsigned i = 0; i < core->started; ++i) {
+    TWorkerSlot& slot = *core->slots[i];
+    if (slot.busy == 0) return -1;
+    if (slot.running && now - slot.started > core->options.hang_limit) {
+      ++slot.generation;
+      ++core->given_up;
       StartThread(core, slot);
       return static_cast<int>(i);
     }
@@ -121,14 +121,14 @@ int ReplaceHung(const std::shared_ptr<TThreadPool::TCore>& core) {
 }
 
 void Hand(TThreadPool::TCore& core, int index, TThreadPool::TTask task, bool stop) {
-  TWorkerSlot& slot = *core.Slots[static_cast<size_t>(index)];
+  TWorkerSlot& slot = *core.slots[static_cast<size_t>(index)];
   {
-    std::lock_guard<std::mutex> guard(core.Lock);
-    slot.Busy = 1;
-    slot.Task = std::move(task);
-    slot.Stop = stop;
+    std::lock_guard<std::mutex> guard(core.lock);
+    slot.busy = 1;
+    slot.task = std::move(task);
+    slot.stop = stop;
   }
-  slot.Wake.release();
+  slot.wake.release();
 }
 
 }  // namespace
@@ -140,19 +140,19 @@ bool TThreadPool::Queue(TTask task) {
   TCore& core = *core_;
   int index = -1;
   {
-    std::lock_guard<std::mutex> guard(core.Lock);
-    if (core.Started < core.Options.MaxWorkers) {
-      index = static_cast<int>(core.Started++);
-      StartThread(core_, *core.Slots[static_cast<size_t>(index)]);
+    std::lock_guard<std::mutex> guard(core.lock);
+    if (core.started < core.options.max_workers) {
+      index = static_cast<int>(core.started++);
+      StartThread(core_, *core.slots[static_cast<size_t>(index)]);
     }
   }
-  while (index < 0 && core.Started > 0) {
-    if (core.Free.try_acquire_for(core.Options.HangLimit)) {
-      std::lock_guard<std::mutex> guard(core.Lock);
+  while (index < 0 && core.started > 0) {
+    if (core.free.try_acquire_for(core.options.hang_limit)) {
+      std::lock_guard<std::mutex> guard(core.lock);
       index = TakeIdle(core);
       if (index < 0) continue;  // that slot was taken over meanwhile; wait for the next one
-    } else if (core.Options.Mode == TMode::Comparison) {
-      std::lock_guard<std::mutex> guard(core.Lock);
+    } else if (core.options.mode == TMode::Comparison) {
+      std::lock_guard<std::mutex> guard(core.lock);
       index = ReplaceHung(core_);
       break;
     }
@@ -164,26 +164,26 @@ bool TThreadPool::Queue(TTask task) {
 
 TThreadPool::~TThreadPool() {
   TCore& core = *core_;
-  std::unique_lock<std::mutex> guard(core.Lock);
-  auto anyBusy = [&] {
-    for (unsigned i = 0; i < core.Started; ++i)
-      if (core.Slots[i]->Busy != 0) return true;
+  std::unique_lock<std::mutex> guard(core.lock);
+  auto any_busy = [&] {
+    for (unsigned i = 0; i < core.started; ++i)
+      if (core.slots[i]->busy != 0) return true;
     return false;
   };
-  if (core.Options.Mode == TMode::Transfer)
-    core.Changed.wait(guard, [&] { return !anyBusy(); });
+  if (core.options.mode == TMode::Transfer)
+    core.changed.wait(guard, [&] { return !any_busy(); });
   else
-    core.Changed.wait_for(guard, core.Options.HangLimit, [&] { return !anyBusy(); });
+    core.changed.wait_for(guard, core.options.hang_limit, [&] { return !any_busy(); });
   // Stop the idle workers; give up those still busy (their threads end after their tasks).
   std::vector<int> idle;
-  for (unsigned i = 0; i < core.Started; ++i) {
-    TWorkerSlot& slot = *core.Slots[i];
-    if (slot.Busy == 0) {
+  for (unsigned i = 0; i < core.started; ++i) {
+    TWorkerSlot& slot = *core.slots[i];
+    if (slot.busy == 0) {
       idle.push_back(static_cast<int>(i));
     } else {
-      ++slot.Generation;
-      ++core.GivenUp;
-      slot.Alive = false;
+      ++slot.generation;
+      ++core.given_up;
+      slot.alive = false;
     }
   }
   guard.unlock();
@@ -191,21 +191,21 @@ TThreadPool::~TThreadPool() {
     Hand(core, i, nullptr, true);
   guard.lock();
   // Wait until every stopped worker has left the slot, so none runs pool code afterwards.
-  core.Changed.wait(guard, [&] {
+  core.changed.wait(guard, [&] {
     for (int i : idle)
-      if (core.Slots[static_cast<size_t>(i)]->Alive) return false;
+      if (core.slots[static_cast<size_t>(i)]->alive) return false;
     return true;
   });
 }
 
 unsigned TThreadPool::Started() const {
-  std::lock_guard<std::mutex> guard(core_->Lock);
-  return core_->Threads;
+  std::lock_guard<std::mutex> guard(core_->lock);
+  return core_->threads;
 }
 
 unsigned TThreadPool::GivenUp() const {
-  std::lock_guard<std::mutex> guard(core_->Lock);
-  return core_->GivenUp;
+  std::lock_guard<std::mutex> guard(core_->lock);
+  return core_->given_up;
 }
 
 }  // namespace quillane

@@ -27,10 +27,10 @@ class TThreadPool {
   using TTask = std::function<void()>;
   enum class TMode { Comparison, Transfer };
   struct TOptions {
-    unsigned MaxWorkers = 1;
-    int Priority = 3;  // levels 0-6 (idle ... time-critical)
-    TMode Mode = TMode::Comparison;
-    std::chrono::milliseconds HangLimit{10000};
+    unsigned max_workers = 1;
+    int priority = 3;  // levels 0-6 (idle ... time-critical)
+    TMode mode = TMode::Comparison;
+    std::chrono::milliseconds hang_limit{10000};
   };
 
   // Starts no thread yet. env must outlive the pool's threads.

@@ -7,18 +7,18 @@
 
 namespace quillane {
 
-TAutoCheckPrecheck PrecheckAutoCheck(const TDFinder& finder, bool fromButton) {
+TAutoCheckPrecheck PrecheckAutoCheck(const TDFinder& finder, bool from_button) {
   TAutoCheckPrecheck result;
-  if (fromButton && !finder.Folders.empty()) {
+  if (from_button && !finder.folders.empty()) {
     size_t flagged = 0;
-    for (const TScanFolder& f : finder.Folders)
-      if (finder.FolderHasFlag(f.Path, kExcludeFromAutoCheck)) ++flagged;
-    if (flagged == finder.Folders.size()) {
-      result.Error = kNothingToSelect;
+    for (const TScanFolder& f : finder.folders)
+      if (finder.FolderHasFlag(f.path, kExcludeFromAutoCheck)) ++flagged;
+    if (flagged == finder.folders.size()) {
+      result.error = kNothingToSelect;
       return result;
     }
   }
-  if (finder.AnyUserMarked()) result.Question = kAutoCheckUserMarksQuestion;
+  if (finder.AnyUserMarked()) result.question = kAutoCheckUserMarksQuestion;
   return result;
 }
 
@@ -27,14 +27,14 @@ namespace {
 // The key a rule compares. Dates become unsigned values (chronological order); every key fits
 // an int64, and "best" of the keep-largest rules starts below every key, so a group of keys all
 // equal to the smallest possible value still keeps a file.
-int64_t Key(const TDImage& r, int rule, int dateType) {
+int64_t Key(const TDImage& r, int rule, int date_type) {
   switch (rule) {
     case acSmaller:
     case acBigger:
-      return r.Size;
+      return r.size;
     case acOlder:
     case acNewer:
-      return static_cast<int64_t>(static_cast<uint32_t>(r.DateOf(dateType)));
+      return static_cast<int64_t>(static_cast<uint32_t>(r.DateOf(date_type)));
     case acShorterName:
     case acLongerName:
       return r.NameLength();
@@ -50,53 +50,53 @@ bool KeepsLargest(int rule) {
 }  // namespace
 
 void AutoCheckGroup(const TDFinder& finder, const TSettings& settings, TDGroup& group) {
-  const int rule = settings.AutoCheckType;
+  const int rule = settings.auto_check_type;
   size_t excluded = 0;
-  for (TDImage* r : group.Items) {
-    r->State = 0;
-    r->ExcludedByRule = IsExcludedFromAutoCheck(settings, *r);
-    r->InExcludedFolder = finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
-    if (r->ExcludedByRule || r->InExcludedFolder) ++excluded;
+  for (TDImage* r : group.items) {
+    r->state = 0;
+    r->excluded_by_rule = IsExcludedFromAutoCheck(settings, *r);
+    r->in_excluded_folder = finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
+    if (r->excluded_by_rule || r->in_excluded_folder) ++excluded;
   }
   if (rule == acNone || rule > acLongerPath) return;
   const bool largest = KeepsLargest(rule);
-  auto candidate = [](const TDImage* r) { return !r->ExcludedByRule && !r->InExcludedFolder; };
+  auto candidate = [](const TDImage* r) { return !r->excluded_by_rule && !r->in_excluded_folder; };
   int64_t best =
       largest ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  for (const TDImage* r : group.Items) {
+  for (const TDImage* r : group.items) {
     if (!candidate(r)) continue;
-    int64_t k = Key(*r, rule, settings.CompareDateType);
+    int64_t k = Key(*r, rule, settings.compare_date_type);
     best = largest ? std::max(best, k) : std::min(best, k);
   }
   size_t tied = 0;
-  for (const TDImage* r : group.Items)
-    if (candidate(r) && Key(*r, rule, settings.CompareDateType) == best) ++tied;
+  for (const TDImage* r : group.items)
+    if (candidate(r) && Key(*r, rule, settings.compare_date_type) == best) ++tied;
   size_t n = 0;
-  for (TDImage* r : group.Items) {
+  for (TDImage* r : group.items) {
     if (!candidate(r)) continue;
-    int64_t k = Key(*r, rule, settings.CompareDateType);
+    int64_t k = Key(*r, rule, settings.compare_date_type);
     if (k != best) {
-      r->State = 1;  // worse than the best
+      r->state = 1;  // worse than the best
     } else {
       ++n;
       // Of the best-keyed files the last in group order stays, unless an excluded file stays.
-      if (n < tied || excluded > 0) r->State = 1;
+      if (n < tied || excluded > 0) r->state = 1;
     }
   }
 }
 
 void AutoCheckAll(const TDFinder& finder, const TSettings& settings) {
-  for (const auto& g : finder.Groups)
+  for (const auto& g : finder.groups)
     if (g->Count() > 0) AutoCheckGroup(finder, settings, *g);
 }
 
 size_t DropSingleFileGroups(TDFinder& finder) {
   size_t dropped = 0;
   std::vector<const TDImage*> doomed;
-  std::erase_if(finder.Groups, [&](const std::unique_ptr<TDGroup>& g) {
+  std::erase_if(finder.groups, [&](const std::unique_ptr<TDGroup>& g) {
     if (g->Count() != 1) return false;
-    doomed.push_back(g->Items[0]);
-    g->Items[0]->Group = nullptr;
+    doomed.push_back(g->items[0]);
+    g->items[0]->group = nullptr;
     ++dropped;
     return true;
   });
@@ -108,8 +108,8 @@ size_t DropSingleFileGroups(TDFinder& finder) {
   return dropped;
 }
 
-std::optional<std::string> CheckAutoCheckRule(int findMode, int rule) {
-  if (findMode == 0 && (rule == acSmaller || rule == acBigger)) return kNotApplicableInEqualMode;
+std::optional<std::string> CheckAutoCheckRule(int find_mode, int rule) {
+  if (find_mode == 0 && (rule == acSmaller || rule == acBigger)) return kNotApplicableInEqualMode;
   return std::nullopt;
 }
 

@@ -34,10 +34,10 @@ inline constexpr const char* kNothingToSelect =
 // What the caller must do before auto-checking: ask Question (and stop on No), or show Error
 // and stop. fromButton: started by the user, not by the end of a scan.
 struct TAutoCheckPrecheck {
-  std::optional<std::string> Question;
-  std::optional<std::string> Error;
+  std::optional<std::string> question;
+  std::optional<std::string> error;
 };
-TAutoCheckPrecheck PrecheckAutoCheck(const TDFinder& finder, bool fromButton);
+TAutoCheckPrecheck PrecheckAutoCheck(const TDFinder& finder, bool from_button);
 
 // Computes the marks of one group with the rule "AutoCheckType": every file is unmarked, its
 // exclusion flags are set, and the rule marks candidates so that the group always keeps a file.
@@ -51,6 +51,6 @@ void AutoCheckAll(const TDFinder& finder, const TSettings& settings);
 size_t DropSingleFileGroups(TDFinder& finder);
 
 // Choosing a rule: the size rules cannot apply when every file of a group has one size.
-std::optional<std::string> CheckAutoCheckRule(int findMode, int rule);
+std::optional<std::string> CheckAutoCheckRule(int find_mode, int rule);
 
 }  // namespace quillane

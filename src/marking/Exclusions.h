@@ -15,10 +15,10 @@ bool IsExcludedFromAutoCheck(const TSettings& settings, const TDImage& record);
 // The name-words test for a full path: a word occurs in the file name (without its extension,
 // ASCII lowered) or that name matches the word as a mask. With "Match full path"
 // ("DoNotMarkFolders") the words see the whole path (still without the extension).
-bool MatchesExcludedNameWords(const TSettings& settings, std::string_view fullPath);
+bool MatchesExcludedNameWords(const TSettings& settings, std::string_view full_path);
 
 // The text a word list is tested against: the name or, with fullPath, the whole path, without
 // the extension, ASCII lowered.
-std::string WordsSubject(std::string_view path, bool fullPath);
+std::string WordsSubject(std::string_view path, bool full_path);
 
 }  // namespace quillane

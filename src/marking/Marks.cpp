@@ -14,8 +14,8 @@ const std::string kUserMarks = "You have checked some files manually.\r\n";
 const std::string kMayUncheck = "This operation may uncheck some of them.\r\n\r\n";
 
 bool SetState(TDImage& r, uint8_t state) {
-  bool changed = r.State != state;
-  r.State = state;
+  bool changed = r.state != state;
+  r.state = state;
   return changed;
 }
 
@@ -23,15 +23,15 @@ bool SetState(TDImage& r, uint8_t state) {
 
 TSelection AllRecords(const TDFinder& finder) {
   TSelection all;
-  for (const auto& g : finder.Groups)
-    for (TDImage* r : g->Items)
+  for (const auto& g : finder.groups)
+    for (TDImage* r : g->items)
       all.push_back(r);
   return all;
 }
 
 bool SelectionHasUserMark(const TSelection& selection) {
   for (const TDImage* r : selection)
-    if (r->State == 2) return true;
+    if (r->state == 2) return true;
   return false;
 }
 
@@ -62,7 +62,7 @@ std::optional<std::string> InvertSelectedQuestion(const TSelection& selection) {
 
 bool InvertSelected(const TSelection& selection) {
   for (TDImage* r : selection)
-    r->State = r->State != 0 ? 0 : 2;
+    r->state = r->state != 0 ? 0 : 2;
   return !selection.empty();
 }
 
@@ -77,7 +77,7 @@ bool CheckAllExceptExcluded(const TDFinder& finder, const TSettings& settings) {
   for (TDImage* r : AllRecords(finder)) {
     bool keep = IsExcludedFromAutoCheck(settings, *r) ||
                 finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
-    r->State = keep ? 0 : 2;
+    r->state = keep ? 0 : 2;
     any = true;
   }
   return any;
@@ -96,9 +96,9 @@ bool UncheckAll(const TDFinder& finder) {
 
 bool CheckAllExceptFirst(const TDFinder& finder) {
   bool changed = false;
-  for (const auto& g : finder.Groups)
+  for (const auto& g : finder.groups)
     for (size_t i = 0; i < g->Count(); ++i)
-      changed |= SetState(*g->Items[i], i == 0 ? 0 : 2);
+      changed |= SetState(*g->items[i], i == 0 ? 0 : 2);
   return changed;
 }
 
@@ -111,37 +111,39 @@ bool MeetsQuickCheck(const TSettings& s, const TDImage& r) {
   };
   std::string path = r.FullPath();
   bool meets =
-      criterion(!s.QuickCheckFolders.empty(),
+      criterion(!s.quick_check_folders.empty(),
                 [&] {
-                  for (const std::string& f : s.QuickCheckFolders)
+                  for (const std::string& f : s.quick_check_folders)
                     if (IsPathUnder(path, WithTrailingSlash(f))) return true;
                   return false;
                 }) &&
-      criterion(!s.QuickCheckExtList.empty(),
-                [&] { return ExtensionListed(s.QuickCheckExtList, r.ExtView()); }) &&
-      criterion(s.QuickCheckSmallerFiles,
+      criterion(!s.quick_check_ext_list.empty(),
+                [&] { return ExtensionListed(s.quick_check_ext_list, r.ExtView()); }) &&
+      criterion(s.quick_check_smaller_files,
                 [&] {
-                  int64_t bound =
-                      SizeBound(s.QuickCheckSmallerFileSize, s.QuickCheckSmallerFileSizeType);
-                  return s.QuickCheckSmallerFileSize > 0 && bound >= 0 && r.Size < bound;
+                  int64_t bound = SizeBound(s.quick_check_smaller_file_size,
+                                            s.quick_check_smaller_file_size_type);
+                  return s.quick_check_smaller_file_size > 0 && bound >= 0 && r.size < bound;
                 }) &&
-      criterion(s.QuickCheckBiggerFiles,
+      criterion(s.quick_check_bigger_files,
                 [&] {
-                  int64_t bound =
-                      SizeBound(s.QuickCheckBiggerFileSize, s.QuickCheckBiggerFileSizeType);
-                  return bound >= 0 && r.Size > bound;
+                  int64_t bound = SizeBound(s.quick_check_bigger_file_size,
+                                            s.quick_check_bigger_file_size_type);
+                  return bound >= 0 && r.size > bound;
                 }) &&
-      criterion(s.QuickCheckOlderFiles,
+      criterion(s.quick_check_older_files,
                 [&] {
-                  return DosDateBefore(r.DateOf(s.QuickDateOlderType), s.QuickCheckOlderFilesDate);
+                  return DosDateBefore(r.DateOf(s.quick_date_older_type),
+                                       s.quick_check_older_files_date);
                 }) &&
-      criterion(s.QuickCheckNewerFiles,
+      criterion(s.quick_check_newer_files,
                 [&] {
-                  return DosDateBefore(s.QuickCheckNewerFilesDate, r.DateOf(s.QuickDateNewerType));
+                  return DosDateBefore(s.quick_check_newer_files_date,
+                                       r.DateOf(s.quick_date_newer_type));
                 }) &&
-      criterion(s.QuickCheckFileNamesBool, [&] {
-        return MatchesAnyWord(WordsSubject(path, s.QuickMatchFullPath),
-                              s.QuickCheckFileNameWordsList);
+      criterion(s.quick_check_file_names_bool, [&] {
+        return MatchesAnyWord(WordsSubject(path, s.quick_match_full_path),
+                              s.quick_check_file_name_words_list);
       });
   return meets && active > 0;
 }

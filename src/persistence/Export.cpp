@@ -66,13 +66,13 @@ int ExportCsv(const TDFinder& finder, const TSettings& settings, TEnv& env,
   return WriteAtomically(env, path, [&](TChunkedWriter& out) {
     out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
     int64_t line = 0;
-    for (const auto& group : finder.Groups) {
-      std::string number = std::to_string(group->Number);
-      for (const TDImage* r : group->Items) {
-        out << std::to_string(r->State) << "," << std::to_string(++line) << ","
-            << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->Size)
-            << "," << CsvField(DateTimeText(env, r->DateOf(settings.CompareDateType))) << ","
-            << FormatFloatDot(r->Similarity) << "," << number << "\r\n";
+    for (const auto& group : finder.groups) {
+      std::string number = std::to_string(group->number);
+      for (const TDImage* r : group->items) {
+        out << std::to_string(r->state) << "," << std::to_string(++line) << ","
+            << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->size)
+            << "," << CsvField(DateTimeText(env, r->DateOf(settings.compare_date_type))) << ","
+            << FormatFloatDot(r->similarity) << "," << number << "\r\n";
       }
     }
   });
@@ -82,13 +82,13 @@ int ExportXml(const TDFinder& finder, const TSettings& settings, TEnv& env,
               const std::string& path) {
   return WriteAtomically(env, path, [&](TChunkedWriter& out) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n";
-    for (const auto& group : finder.Groups) {
-      out << "\t<G Number=\"" << std::to_string(group->Number) << "\">\r\n";
-      for (const TDImage* r : group->Items) {
+    for (const auto& group : finder.groups) {
+      out << "\t<G Number=\"" << std::to_string(group->number) << "\">\r\n";
+      for (const TDImage* r : group->items) {
         out << "\t\t<File FileName=\"" << EscapeXml(EncodeXmlText(r->FullPath()))
-            << "\" FileSize=\"" << std::to_string(r->Size) << "\" FileDate=\""
-            << DateTimeText(env, r->DateOf(settings.CompareDateType)) << "\" Similarity=\""
-            << FormatFloatDot(r->Similarity) << "\" Checked=\"" << std::to_string(r->State)
+            << "\" FileSize=\"" << std::to_string(r->size) << "\" FileDate=\""
+            << DateTimeText(env, r->DateOf(settings.compare_date_type)) << "\" Similarity=\""
+            << FormatFloatDot(r->similarity) << "\" Checked=\"" << std::to_string(r->state)
             << "\" />\r\n";
       }
       out << "\t</G>\r\n";
@@ -103,18 +103,18 @@ std::string ExpandDateTimeTags(TEnv& env, const std::string& name) {
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   std::string out = name;
-  auto replaceAll = [&](const std::string& tag, const std::string& value) {
+  auto replace_all = [&](const std::string& tag, const std::string& value) {
     if (upper.find(tag) == std::string::npos) return;
     for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + value.size()))
       out.replace(at, tag.size(), value);
   };
-  replaceAll("{DATE}", FileNameDateText(now));
-  replaceAll("{TIME}", FileNameTimeText(now));
+  replace_all("{DATE}", FileNameDateText(now));
+  replace_all("{TIME}", FileNameTimeText(now));
   return out;
 }
 
 TExportError ExportFiles(const TDFinder& finder, const TSettings& settings, TEnv& env,
-                         const std::string& list, const TSaveProject& saveProject) {
+                         const std::string& list, const TSaveProject& save_project) {
   std::vector<std::string> items;
   size_t start = 0;
   for (;;) {
@@ -138,8 +138,8 @@ TExportError ExportFiles(const TDFinder& finder, const TSettings& settings, TEnv
       err = ExportCsv(finder, settings, env, path);
     else if (ext == ".xml")
       err = ExportXml(finder, settings, env, path);
-    else if (ext == ".qwpj" && saveProject)
-      err = saveProject(path);
+    else if (ext == ".qwpj" && save_project)
+      err = save_project(path);
     if (err != 0) return {err, path};
   }
   return {};

@@ -12,8 +12,8 @@
 namespace quillane {
 
 struct TExportError {
-  int Code = 0;      // errno, 0 = success
-  std::string Path;  // the file that could not be written
+  int code = 0;      // errno, 0 = success
+  std::string path;  // the file that could not be written
 };
 
 // Each writes the whole current result to path, replacing the file only once it is complete.
@@ -32,6 +32,6 @@ std::string ExpandDateTimeTags(TEnv& env, const std::string& name);
 // nothing. Stops at the first failure and reports it.
 using TSaveProject = std::function<int(const std::string& path)>;
 TExportError ExportFiles(const TDFinder& finder, const TSettings& settings, TEnv& env,
-                         const std::string& list, const TSaveProject& saveProject = {});
+                         const std::string& list, const TSaveProject& save_project = {});
 
 }  // namespace quillane

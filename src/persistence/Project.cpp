@@ -16,9 +16,9 @@ namespace {
 // False when the text is not valid UTF-8 and strict is set; otherwise such a byte becomes
 // U+FFFD (never the case for the text a project is built from).
 bool XorUnits(std::string_view text, std::string& out, bool strict) {
-  size_t unitIndex = 0;
+  size_t unit_index = 0;
   auto flip = [&](uint32_t unit) {
-    return unit ^ (unitIndex++ % 2 == 0 ? kScrambleOdd : kScrambleEven);
+    return unit ^ (unit_index++ % 2 == 0 ? kScrambleOdd : kScrambleEven);
   };
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
@@ -66,26 +66,26 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
 
 std::string ProjectXml(const TDFinder& finder, const TSettings& settings) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project>";
-  x += "<Mode>" + std::to_string(settings.FindMode) + "</Mode>";
-  x += "<Similarity>" + FormatFloatDot(settings.Similarity) + "</Similarity>";
-  x += std::string("<DoNotCompareExt>") + (settings.DoNotCompareExt ? "True" : "False") +
+  x += "<Mode>" + std::to_string(settings.find_mode) + "</Mode>";
+  x += "<Similarity>" + FormatFloatDot(settings.similarity) + "</Similarity>";
+  x += std::string("<DoNotCompareExt>") + (settings.do_not_compare_ext ? "True" : "False") +
        "</DoNotCompareExt>";
-  x += std::string("<ScanEqualExtOnly>") + (settings.ScanEqualExtOnly ? "True" : "False") +
+  x += std::string("<ScanEqualExtOnly>") + (settings.scan_equal_ext_only ? "True" : "False") +
        "</ScanEqualExtOnly>";
-  for (const auto& g : finder.Groups) {
-    x += "<G ID=\"" + std::to_string(g->Number) + "\">";
-    for (const TDImage* r : g->Items) {
-      x += "<F FS=\"" + std::to_string(r->Size) + "\" FN=\"" +
-           EscapeXml(EncodeXmlText(r->FullPath())) + "\" C=\"" + std::to_string(r->State) +
-           "\" S=\"" + FormatFloatDot(r->Similarity) + "\" CFD=\"" + std::to_string(r->Created) +
-           "\" FD=\"" + std::to_string(r->Modified) + "\" AFD=\"" + std::to_string(r->Accessed) +
+  for (const auto& g : finder.groups) {
+    x += "<G ID=\"" + std::to_string(g->number) + "\">";
+    for (const TDImage* r : g->items) {
+      x += "<F FS=\"" + std::to_string(r->size) + "\" FN=\"" +
+           EscapeXml(EncodeXmlText(r->FullPath())) + "\" C=\"" + std::to_string(r->state) +
+           "\" S=\"" + FormatFloatDot(r->similarity) + "\" CFD=\"" + std::to_string(r->created) +
+           "\" FD=\"" + std::to_string(r->modified) + "\" AFD=\"" + std::to_string(r->accessed) +
            "\" />";
     }
     x += "</G>";
   }
   x += "<Folders>";
-  for (const TScanFolder& f : finder.Folders)
-    x += "<Folder V=\"" + std::to_string(f.Flags) + "\">" + EscapeXml(EncodeXmlText(f.Path)) +
+  for (const TScanFolder& f : finder.folders)
+    x += "<Folder V=\"" + std::to_string(f.flags) + "\">" + EscapeXml(EncodeXmlText(f.path)) +
          "</Folder>";
   x += "</Folders></Project>";
   return x;
@@ -98,17 +98,17 @@ int TProject::SaveProject(const TDFinder& finder, const TSettings& settings, TEn
   for (int i = 0; i < 4; ++i)
     prefix[static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i) & 0xFF);
   std::unique_ptr<TAtomicFile> file;
-  int err = env.CreateAtomicFile(FileName, file);
+  int err = env.CreateAtomicFile(file_name, file);
   if (err == 0) err = file->Append(prefix);
   if (err == 0) err = file->Append(body);
   if (err == 0) err = file->Commit();
-  if (err == 0) IsModified = false;
+  if (err == 0) is_modified = false;
   return err;
 }
 
 int TProject::SaveProjectAs(const std::string& path, const TDFinder& finder,
                             const TSettings& settings, TEnv& env) {
-  FileName = path;
+  file_name = path;
   return SaveProject(finder, settings, env);
 }
 

@@ -31,8 +31,8 @@ class TProject {
  public:
   static constexpr const char* kUntitled = "untitled.qwpj";
 
-  bool IsModified = true;
-  std::string FileName = kUntitled;
+  bool is_modified = true;
+  std::string file_name = kUntitled;
 
   // Writes the result to FileName through a temporary file, so a failed save leaves the
   // previous file whole. 0 or errno.

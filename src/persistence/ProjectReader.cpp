@@ -104,30 +104,30 @@ class TUnscrambler {
 
 // What the parser has read so far.
 struct TReading {
-  XML_Parser Parser = nullptr;
-  std::string Error;
-  std::vector<std::string> Path;  // the names of the open elements
-  std::string Text;               // character data of the element being read
-  bool TextWanted = false;
+  XML_Parser parser = nullptr;
+  std::string error;
+  std::vector<std::string> open_elements;  // the names of the elements not yet closed
+  std::string text;                        // character data of the element being read
+  bool text_wanted = false;
 
-  std::string Mode, Similarity, DoNotCompareExt, ScanEqualExtOnly;
-  bool HasMode = false, HasSimilarity = false, HasDoNotCompareExt = false,
-       HasScanEqualExtOnly = false;
-  bool SeenFolders = false, InFirstFolders = false;
-  int32_t FolderFlags = 0;
+  std::string mode_text, similarity_text, do_not_compare_ext_text, scan_equal_ext_only_text;
+  bool has_mode = false, has_similarity = false, has_do_not_compare_ext = false,
+       has_scan_equal_ext_only = false;
+  bool seen_folders = false, in_first_folders = false;
+  int32_t folder_flags = 0;
 
-  TDFinder Loaded;
-  std::unique_ptr<TDGroup> Group;  // the group being read
-  std::vector<int32_t> Numbers;
-  TSharedText LastFolder;  // records of one folder share its text
+  TDFinder loaded;
+  std::unique_ptr<TDGroup> group;  // the group being read
+  std::vector<int32_t> numbers;
+  TSharedText last_folder;  // records of one folder share its text
 
   void Fail(const std::string& message) {
-    if (Error.empty()) Error = message;
-    XML_StopParser(Parser, XML_FALSE);
+    if (error.empty()) error = message;
+    XML_StopParser(parser, XML_FALSE);
   }
   void EndGroup() {
-    if (Group != nullptr && Group->Count() > 0) Loaded.Groups.push_back(std::move(Group));
-    Group.reset();
+    if (group != nullptr && group->Count() > 0) loaded.groups.push_back(std::move(group));
+    group.reset();
   }
   void AddFile(const XML_Char** attributes);
 };
@@ -157,84 +157,86 @@ void TReading::AddFile(const XML_Char** attributes) {
     return Fail("a file's dates are not valid");
   size_t slash = path.rfind('/');
   std::string_view folder = std::string_view(path).substr(0, slash + 1);
-  if (LastFolder.View() != folder) LastFolder = TSharedText(folder);
+  if (last_folder.View() != folder) last_folder = TSharedText(folder);
   TSearchRec entry;
-  entry.Name = path.substr(slash + 1);
-  entry.Info.Kind = TEntryKind::File;
-  entry.Info.Size = size;
-  auto record = std::make_unique<TDImage>(LastFolder, entry);
-  record->State = static_cast<uint8_t>(state);
-  record->Similarity = static_cast<float>(similarity);
-  record->Created = created;
-  record->Modified = modified;
-  record->Accessed = accessed;
-  record->Ordinal = static_cast<uint32_t>(Loaded.Files.size());
-  record->Group = Group.get();
-  Group->Items.push_back(record.get());
-  Loaded.Files.push_back(std::move(record));
+  entry.name = path.substr(slash + 1);
+  entry.info.kind = TEntryKind::File;
+  entry.info.size = size;
+  auto record = std::make_unique<TDImage>(last_folder, entry);
+  record->state = static_cast<uint8_t>(state);
+  record->similarity = static_cast<float>(similarity);
+  record->created = created;
+  record->modified = modified;
+  record->accessed = accessed;
+  record->ordinal = static_cast<uint32_t>(loaded.files.size());
+  record->group = group.get();
+  group->items.push_back(record.get());
+  loaded.files.push_back(std::move(record));
 }
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto& r = *static_cast<TReading*>(data);
   std::string_view element(name);
-  const size_t depth = r.Path.size();  // of the parent
+  const size_t depth = r.open_elements.size();  // of the parent
   if (depth >= kMaxDepth) return r.Fail("the project's XML nests too deep");
   if (depth == 0 && element != "Project") return r.Fail("the project has no Project element");
-  r.TextWanted = false;
+  r.text_wanted = false;
   if (depth == 1) {
     if (element == "G") {
-      r.Group = std::make_unique<TDGroup>();
-      if (!ParseInt(std::string_view(Attribute(attributes, "ID")), r.Group->Number) ||
-          r.Group->Number < 1)
+      r.group = std::make_unique<TDGroup>();
+      if (!ParseInt(std::string_view(Attribute(attributes, "ID")), r.group->number) ||
+          r.group->number < 1)
         return r.Fail("a group's number is not valid");
-      r.Numbers.push_back(r.Group->Number);
+      r.numbers.push_back(r.group->number);
     } else if (element == "Folders") {
-      r.InFirstFolders = !r.SeenFolders;
-      r.SeenFolders = true;
+      r.in_first_folders = !r.seen_folders;
+      r.seen_folders = true;
     } else {
-      r.TextWanted = true;
-      r.Text.clear();
+      r.text_wanted = true;
+      r.text.clear();
     }
-  } else if (depth == 2 && r.Path[1] == "G" && element == "F") {
+  } else if (depth == 2 && r.open_elements[1] == "G" && element == "F") {
     r.AddFile(attributes);
-  } else if (depth == 2 && r.Path[1] == "Folders" && r.InFirstFolders && element == "Folder") {
-    if (!ParseInt(std::string_view(Attribute(attributes, "V")), r.FolderFlags) ||
-        r.FolderFlags < 0 || r.FolderFlags > 3)
+  } else if (depth == 2 && r.open_elements[1] == "Folders" && r.in_first_folders &&
+             element == "Folder") {
+    if (!ParseInt(std::string_view(Attribute(attributes, "V")), r.folder_flags) ||
+        r.folder_flags < 0 || r.folder_flags > 3)
       return r.Fail("a folder's flags are not valid");
-    r.TextWanted = true;
-    r.Text.clear();
+    r.text_wanted = true;
+    r.text.clear();
   }
-  r.Path.emplace_back(element);
+  r.open_elements.emplace_back(element);
 }
 
 void XMLCALL OnEnd(void* data, const XML_Char*) {
   auto& r = *static_cast<TReading*>(data);
-  if (r.Path.empty()) return;
-  const std::string element = std::move(r.Path.back());
-  r.Path.pop_back();
-  const size_t depth = r.Path.size();
+  if (r.open_elements.empty()) return;
+  const std::string element = std::move(r.open_elements.back());
+  r.open_elements.pop_back();
+  const size_t depth = r.open_elements.size();
   if (depth == 1) {
     auto keep = [&](bool& has, std::string& value) {
-      if (!has) value = r.Text;  // the first one counts
+      if (!has) value = r.text;  // the first one counts
       has = true;
     };
     if (element == "G") r.EndGroup();
-    if (element == "Folders") r.InFirstFolders = false;
-    if (element == "Mode") keep(r.HasMode, r.Mode);
-    if (element == "Similarity") keep(r.HasSimilarity, r.Similarity);
-    if (element == "DoNotCompareExt") keep(r.HasDoNotCompareExt, r.DoNotCompareExt);
-    if (element == "ScanEqualExtOnly") keep(r.HasScanEqualExtOnly, r.ScanEqualExtOnly);
-  } else if (depth == 2 && r.Path[1] == "Folders" && r.InFirstFolders && element == "Folder") {
-    std::string path = DecodeXmlText(r.Text);
+    if (element == "Folders") r.in_first_folders = false;
+    if (element == "Mode") keep(r.has_mode, r.mode_text);
+    if (element == "Similarity") keep(r.has_similarity, r.similarity_text);
+    if (element == "DoNotCompareExt") keep(r.has_do_not_compare_ext, r.do_not_compare_ext_text);
+    if (element == "ScanEqualExtOnly") keep(r.has_scan_equal_ext_only, r.scan_equal_ext_only_text);
+  } else if (depth == 2 && r.open_elements[1] == "Folders" && r.in_first_folders &&
+             element == "Folder") {
+    std::string path = DecodeXmlText(r.text);
     if (!SoundPath(path, true)) return r.Fail("a folder's path is not valid");
-    r.Loaded.Folders.push_back({WithTrailingSlash(path), r.FolderFlags});
+    r.loaded.folders.push_back({WithTrailingSlash(path), r.folder_flags});
   }
-  r.TextWanted = false;
+  r.text_wanted = false;
 }
 
 void XMLCALL OnText(void* data, const XML_Char* text, int length) {
   auto& r = *static_cast<TReading*>(data);
-  if (r.TextWanted) r.Text.append(text, static_cast<size_t>(length));
+  if (r.text_wanted) r.text.append(text, static_cast<size_t>(length));
 }
 
 // Entity declarations could make a small file expand without bound; a project never has any.
@@ -254,62 +256,63 @@ std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings
   if (!unscrambler.SkipMarker()) return "the file is not a project of this program";
 
   TReading r;
-  r.Parser = XML_ParserCreate("UTF-8");
-  if (r.Parser == nullptr) return "out of memory";
-  XML_SetUserData(r.Parser, &r);
-  XML_SetElementHandler(r.Parser, OnStart, OnEnd);
-  XML_SetCharacterDataHandler(r.Parser, OnText);
-  XML_SetStartDoctypeDeclHandler(r.Parser, OnDoctype);
+  r.parser = XML_ParserCreate("UTF-8");
+  if (r.parser == nullptr) return "out of memory";
+  XML_SetUserData(r.parser, &r);
+  XML_SetElementHandler(r.parser, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(r.parser, OnText);
+  XML_SetStartDoctypeDeclHandler(r.parser, OnDoctype);
   std::string piece;
   bool last = false;
   while (!last) {
     if (!unscrambler.Next(piece, kPiece)) {
-      XML_ParserFree(r.Parser);
+      XML_ParserFree(r.parser);
       return "the file is not a project of this program";
     }
     last = unscrambler.Done();
-    if (XML_Parse(r.Parser, piece.data(), static_cast<int>(piece.size()), last ? 1 : 0) ==
+    if (XML_Parse(r.parser, piece.data(), static_cast<int>(piece.size()), last ? 1 : 0) ==
         XML_STATUS_ERROR) {
-      if (r.Error.empty())
-        r.Error = std::string("the project's XML is broken: ") +
-                  XML_ErrorString(XML_GetErrorCode(r.Parser));
+      if (r.error.empty())
+        r.error = std::string("the project's XML is broken: ") +
+                  XML_ErrorString(XML_GetErrorCode(r.parser));
       break;
     }
   }
-  XML_ParserFree(r.Parser);
-  if (!r.Error.empty()) return r.Error;
+  XML_ParserFree(r.parser);
+  if (!r.error.empty()) return r.error;
 
   int mode = 0;
   double similarity = 0;
-  bool doNotCompareExt = false, sameExtOnly = false;
-  if (!ParseInt(std::string_view(r.Mode), mode) || mode < 0 || mode > 3)
+  bool do_not_compare_ext = false, same_ext_only = false;
+  if (!ParseInt(std::string_view(r.mode_text), mode) || mode < 0 || mode > 3)
     return "the project's compare method is not valid";
-  if (!ParseFloat(r.Similarity, similarity) || similarity < 30 || similarity > 100)
+  if (!ParseFloat(r.similarity_text, similarity) || similarity < 30 || similarity > 100)
     return "the project's similarity is not valid";
-  if (!ParseBool(r.DoNotCompareExt, doNotCompareExt) || !ParseBool(r.ScanEqualExtOnly, sameExtOnly))
+  if (!ParseBool(r.do_not_compare_ext_text, do_not_compare_ext) ||
+      !ParseBool(r.scan_equal_ext_only_text, same_ext_only))
     return "the project's compare options are not valid";
-  std::sort(r.Numbers.begin(), r.Numbers.end());
-  if (std::adjacent_find(r.Numbers.begin(), r.Numbers.end()) != r.Numbers.end())
+  std::sort(r.numbers.begin(), r.numbers.end());
+  if (std::adjacent_find(r.numbers.begin(), r.numbers.end()) != r.numbers.end())
     return "two groups have the same number";
   // One file listed twice would be acted on twice; found by sorting, not by a set of copies.
-  std::vector<const TDImage*> byPath;
-  byPath.reserve(r.Loaded.Files.size());
-  for (const auto& f : r.Loaded.Files)
-    byPath.push_back(f.get());
+  std::vector<const TDImage*> by_path;
+  by_path.reserve(r.loaded.files.size());
+  for (const auto& f : r.loaded.files)
+    by_path.push_back(f.get());
   auto key = [](const TDImage* f) { return std::make_pair(f->Folder(), f->Name()); };
-  std::sort(byPath.begin(), byPath.end(),
+  std::sort(by_path.begin(), by_path.end(),
             [&](const TDImage* a, const TDImage* b) { return key(a) < key(b); });
-  for (size_t i = 1; i < byPath.size(); ++i)
-    if (key(byPath[i - 1]) == key(byPath[i])) return "the project lists one file twice";
+  for (size_t i = 1; i < by_path.size(); ++i)
+    if (key(by_path[i - 1]) == key(by_path[i])) return "the project lists one file twice";
 
   finder.Reset(false);
-  finder.Groups = std::move(r.Loaded.Groups);
-  finder.Files = std::move(r.Loaded.Files);
-  finder.Folders = std::move(r.Loaded.Folders);
-  settings.FindMode = static_cast<uint8_t>(mode);
-  settings.Similarity = static_cast<float>(similarity);
-  settings.DoNotCompareExt = doNotCompareExt;
-  settings.ScanEqualExtOnly = sameExtOnly;
+  finder.groups = std::move(r.loaded.groups);
+  finder.files = std::move(r.loaded.files);
+  finder.folders = std::move(r.loaded.folders);
+  settings.find_mode = static_cast<uint8_t>(mode);
+  settings.similarity = static_cast<float>(similarity);
+  settings.do_not_compare_ext = do_not_compare_ext;
+  settings.scan_equal_ext_only = same_ext_only;
   return "";
 }
 

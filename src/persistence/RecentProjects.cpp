@@ -6,32 +6,32 @@
 
 namespace quillane {
 
-TRecentProjects::TRecentProjects(int maxFiles) : maxFiles_(std::clamp(maxFiles, 1, 8)) {}
+TRecentProjects::TRecentProjects(int max_files) : max_files_(std::clamp(max_files, 1, 8)) {}
 
 void TRecentProjects::Read(const TStoreData& data) {
-  FileList.clear();
-  for (int i = 1; i <= maxFiles_; ++i) {
+  file_list.clear();
+  for (int i = 1; i <= max_files_; ++i) {
     const TStoredValue* v = data.Find("", "MRU" + std::to_string(i));
     if (v == nullptr) break;
     std::string path = data.ReadString("", "MRU" + std::to_string(i), "");
     if (TrimBlanks(path).empty()) continue;
-    FileList.push_back(path);
+    file_list.push_back(path);
   }
 }
 
 void TRecentProjects::Write(TStoreData& data) const {
-  for (int i = 1; i <= maxFiles_; ++i) {
+  for (int i = 1; i <= max_files_; ++i) {
     size_t k = static_cast<size_t>(i - 1);
-    data.WriteString("", "MRU" + std::to_string(i), k < FileList.size() ? FileList[k] : "");
+    data.WriteString("", "MRU" + std::to_string(i), k < file_list.size() ? file_list[k] : "");
   }
 }
 
 void TRecentProjects::AddFile(const std::string& path) {
-  if (!FileList.empty() && FileList.front() == path) return;
-  std::erase(FileList, path);
-  FileList.insert(FileList.begin(), path);
-  if (FileList.size() > static_cast<size_t>(maxFiles_))
-    FileList.resize(static_cast<size_t>(maxFiles_));
+  if (!file_list.empty() && file_list.front() == path) return;
+  std::erase(file_list, path);
+  file_list.insert(file_list.begin(), path);
+  if (file_list.size() > static_cast<size_t>(max_files_))
+    file_list.resize(static_cast<size_t>(max_files_));
 }
 
 }  // namespace quillane

@@ -11,7 +11,7 @@ namespace quillane {
 
 class TRecentProjects {
  public:
-  explicit TRecentProjects(int maxFiles = 5);
+  explicit TRecentProjects(int max_files = 5);
 
   // Clears the list, then reads "MRU1", "MRU2" ... up to the first missing value, skipping
   // values that are empty after trimming.
@@ -21,11 +21,11 @@ class TRecentProjects {
   // Puts path first (moving it up if listed) and cuts the list to its length.
   void AddFile(const std::string& path);
 
-  int MaxFiles() const { return maxFiles_; }
-  std::vector<std::string> FileList;
+  int MaxFiles() const { return max_files_; }
+  std::vector<std::string> file_list;
 
  private:
-  int maxFiles_;
+  int max_files_;
 };
 
 }  // namespace quillane

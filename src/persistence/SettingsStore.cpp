@@ -27,11 +27,11 @@ const char* TypeName(TValueType t) {
 }
 
 std::string Hex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
+  static const char kDigits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
   }
   return out;
 }
@@ -51,31 +51,31 @@ bool Unhex(std::string_view hex, std::string& bytes) {
 }  // namespace
 
 const TStoredValue* TStoreData::Find(const std::string& key, const std::string& name) const {
-  auto k = Keys.find(key);
-  if (k == Keys.end()) return nullptr;
+  auto k = keys.find(key);
+  if (k == keys.end()) return nullptr;
   auto v = k->second.find(name);
   return v == k->second.end() ? nullptr : &v->second;
 }
 
 bool TStoreData::ReadBool(const std::string& key, const std::string& name, bool fallback) const {
   const TStoredValue* v = Find(key, name);
-  return v != nullptr && v->Type == TValueType::Dword ? v->Dword != 0 : fallback;
+  return v != nullptr && v->type == TValueType::Dword ? v->dword != 0 : fallback;
 }
 
 int32_t TStoreData::ReadInteger(const std::string& key, const std::string& name,
                                 int32_t fallback) const {
   const TStoredValue* v = Find(key, name);
-  return v != nullptr && v->Type == TValueType::Dword ? static_cast<int32_t>(v->Dword) : fallback;
+  return v != nullptr && v->type == TValueType::Dword ? static_cast<int32_t>(v->dword) : fallback;
 }
 
 double TStoreData::ReadFloat(const std::string& key, const std::string& name,
                              double fallback) const {
   const TStoredValue* v = Find(key, name);
-  if (v == nullptr || v->Type != TValueType::Binary || v->Text.size() != 8) return fallback;
+  if (v == nullptr || v->type != TValueType::Binary || v->text.size() != 8) return fallback;
   // Eight bytes of an IEEE-754 double, little-endian.
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i)
-    bits = bits << 8 | static_cast<unsigned char>(v->Text[static_cast<size_t>(i)]);
+    bits = bits << 8 | static_cast<unsigned char>(v->text[static_cast<size_t>(i)]);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -84,9 +84,9 @@ double TStoreData::ReadFloat(const std::string& key, const std::string& name,
 std::string TStoreData::ReadString(const std::string& key, const std::string& name,
                                    const std::string& fallback) const {
   const TStoredValue* v = Find(key, name);
-  if (v == nullptr || (v->Type != TValueType::String && v->Type != TValueType::ExpandString))
+  if (v == nullptr || (v->type != TValueType::String && v->type != TValueType::ExpandString))
     return fallback;
-  return v->Text;
+  return v->text;
 }
 
 void TStoreData::WriteBool(const std::string& key, const std::string& name, bool value) {
@@ -95,47 +95,47 @@ void TStoreData::WriteBool(const std::string& key, const std::string& name, bool
 
 void TStoreData::WriteInteger(const std::string& key, const std::string& name, int32_t value) {
   TStoredValue v;
-  v.Type = TValueType::Dword;
-  v.Dword = static_cast<uint32_t>(value);
-  Keys[key][name] = v;
+  v.type = TValueType::Dword;
+  v.dword = static_cast<uint32_t>(value);
+  keys[key][name] = v;
 }
 
 void TStoreData::WriteFloat(const std::string& key, const std::string& name, double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   TStoredValue v;
-  v.Type = TValueType::Binary;
+  v.type = TValueType::Binary;
   for (int i = 0; i < 8; ++i)
-    v.Text += static_cast<char>(bits >> (8 * i) & 0xFF);
-  Keys[key][name] = v;
+    v.text += static_cast<char>(bits >> (8 * i) & 0xFF);
+  keys[key][name] = v;
 }
 
 void TStoreData::WriteString(const std::string& key, const std::string& name,
                              const std::string& value) {
   TStoredValue v;
-  v.Type = TValueType::String;
-  v.Text = value;
-  Keys[key][name] = v;
+  v.type = TValueType::String;
+  v.text = value;
+  keys[key][name] = v;
 }
 
 void TStoreData::ClearKey(const std::string& key) {
-  auto k = Keys.find(key);
-  if (k != Keys.end()) k->second.clear();
+  auto k = keys.find(key);
+  if (k != keys.end()) k->second.clear();
 }
 
 std::string FormatStore(const TStoreData& data) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("QuillaneSettings");
-  for (const auto& [key, values] : data.Keys) {
+  for (const auto& [key, values] : data.keys) {
     pugi::xml_node k = root.append_child("Key");
     k.append_attribute("Name") = EncodeXmlText(key).c_str();
     for (const auto& [name, value] : values) {
       pugi::xml_node v = k.append_child("Value");
       v.append_attribute("Name") = EncodeXmlText(name).c_str();
-      v.append_attribute("Type") = TypeName(value.Type);
-      std::string text = value.Type == TValueType::Dword    ? std::to_string(value.Dword)
-                         : value.Type == TValueType::Binary ? Hex(value.Text)
-                                                            : EncodeXmlText(value.Text);
+      v.append_attribute("Type") = TypeName(value.type);
+      std::string text = value.type == TValueType::Dword    ? std::to_string(value.dword)
+                         : value.type == TValueType::Binary ? Hex(value.text)
+                                                            : EncodeXmlText(value.text);
       v.text().set(text.c_str());
     }
   }
@@ -157,22 +157,22 @@ std::optional<TStoreData> ParseStore(const std::string& text) {
   if (!root) return std::nullopt;
   TStoreData data;
   for (pugi::xml_node k : root.children("Key")) {
-    auto& values = data.Keys[DecodeXmlText(k.attribute("Name").value())];
+    auto& values = data.keys[DecodeXmlText(k.attribute("Name").value())];
     for (pugi::xml_node v : k.children("Value")) {
       std::string name = DecodeXmlText(v.attribute("Name").value());
       std::string type = v.attribute("Type").value();
       std::string body = v.text().get();
       TStoredValue value;
       if (type == "DWORD") {
-        value.Type = TValueType::Dword;
-        auto r = std::from_chars(body.data(), body.data() + body.size(), value.Dword);
+        value.type = TValueType::Dword;
+        auto r = std::from_chars(body.data(), body.data() + body.size(), value.dword);
         if (r.ec != std::errc() || r.ptr != body.data() + body.size()) continue;  // unreadable
       } else if (type == "BINARY") {
-        value.Type = TValueType::Binary;
-        if (!Unhex(body, value.Text)) continue;
+        value.type = TValueType::Binary;
+        if (!Unhex(body, value.text)) continue;
       } else if (type == "SZ" || type == "EXPAND_SZ") {
-        value.Type = type == "SZ" ? TValueType::String : TValueType::ExpandString;
-        value.Text = DecodeXmlText(body);
+        value.type = type == "SZ" ? TValueType::String : TValueType::ExpandString;
+        value.text = DecodeXmlText(body);
       } else {
         continue;  // a type this program does not know reads as missing
       }

@@ -23,14 +23,14 @@ namespace quillane {
 enum class TValueType { Dword, String, ExpandString, Binary };
 
 struct TStoredValue {
-  TValueType Type = TValueType::String;
-  uint32_t Dword = 0;
-  std::string Text;  // the text, or the bytes of binary data
+  TValueType type = TValueType::String;
+  uint32_t dword = 0;
+  std::string text;  // the text, or the bytes of binary data
 };
 
 // The store's content: key -> value name -> value.
 struct TStoreData {
-  std::map<std::string, std::map<std::string, TStoredValue>> Keys;
+  std::map<std::string, std::map<std::string, TStoredValue>> keys;
 
   const TStoredValue* Find(const std::string& key, const std::string& name) const;
   bool ReadBool(const std::string& key, const std::string& name, bool fallback) const;

@@ -28,39 +28,39 @@ enum class TEntryKind : uint8_t {
 
 // What the core needs to know of one file system entry.
 struct TFileInfo {
-  TEntryKind Kind = TEntryKind::Unknown;
-  int64_t Size = 0;
+  TEntryKind kind = TEntryKind::Unknown;
+  int64_t size = 0;
   // Seconds since 1970-01-01 UTC. Created is the birth time where the file system keeps one,
   // otherwise the last-write time.
-  int64_t CreatedUtc = 0;
-  int64_t ModifiedUtc = 0;
-  int64_t AccessedUtc = 0;
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-  uint64_t LinkCount = 1;
-  uint32_t Mode = 0644;             // permission bits
-  int64_t ModifiedNanoseconds = 0;  // the part of the last-write time below a second
-  int64_t AccessedNanoseconds = 0;
+  int64_t created_utc = 0;
+  int64_t modified_utc = 0;
+  int64_t accessed_utc = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t link_count = 1;
+  uint32_t mode = 0644;              // permission bits
+  int64_t modified_nanoseconds = 0;  // the part of the last-write time below a second
+  int64_t accessed_nanoseconds = 0;
   // The last change of the file's content or attributes (renames and links included); no
   // program can set it back.
-  int64_t ChangedUtc = 0;
-  int64_t ChangedNanoseconds = 0;
-  uint32_t OwnerId = 0;
-  uint32_t GroupId = 0;
+  int64_t changed_utc = 0;
+  int64_t changed_nanoseconds = 0;
+  uint32_t owner_id = 0;
+  uint32_t group_id = 0;
   // The mount the entry was reached through (two mounts of one file system differ); 0 when
   // the system cannot tell.
-  uint64_t MountId = 0;
+  uint64_t mount_id = 0;
 };
 
 // One extended attribute of a file: name and value as bytes.
 struct TExtendedAttribute {
-  std::string Name;
-  std::string Value;
+  std::string name;
+  std::string value;
 };
 
 struct TDirEntry {
-  std::string Name;
-  TEntryKind Kind = TEntryKind::Unknown;
+  std::string name;
+  TEntryKind kind = TEntryKind::Unknown;
 };
 
 // An open folder: its entries in the file system's own order, and lookups relative to it (so
@@ -74,7 +74,7 @@ class TFolderListing {
   virtual int Error() const = 0;
   // Information on the entry name of this folder; followLinks decides whether a symbolic link
   // describes itself or its target.
-  virtual int Stat(const std::string& name, bool followLinks, TFileInfo& info) = 0;
+  virtual int Stat(const std::string& name, bool follow_links, TFileInfo& info) = 0;
   // Device and inode of the folder itself.
   virtual const TFileInfo& Info() const = 0;
   // True when the folder lies on a pseudo file system (proc, sysfs, cgroup, debugfs ...).
@@ -168,14 +168,14 @@ class TFolderHandle {
   virtual int RemoveSubfolder(const std::string& name) = 0;
   // Gives an entry a name in folder to (of the same system). Without replace an existing entry
   // is never replaced (EEXIST); across file systems the call fails with EXDEV.
-  virtual int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& toName,
+  virtual int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& to_name,
                           bool replace) = 0;
   virtual int CreateSymlink(const std::string& name, const std::string& target) = 0;
   // Starts writing a file that is created under a temporary name in this folder and given
   // name by its Commit (which replaces) or CommitNoReplace.
   virtual int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) = 0;
   // Moves an entry into the freedesktop.org trash that serves it (see TEnv::MoveToTrash).
-  virtual int MoveEntryToTrash(const std::string& name, const std::string& homeTrash) = 0;
+  virtual int MoveEntryToTrash(const std::string& name, const std::string& home_trash) = 0;
   // Flushes the folder itself, so that entries renamed into it survive a crash.
   virtual int Sync() = 0;
 };
@@ -190,16 +190,16 @@ class TFileLock {
 };
 
 struct TSystemFacts {
-  std::string OsName;        // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
-  std::string CpuName;       // empty when unknown
-  int CpuMhz = 0;            // 0 when unknown
-  uint64_t TotalMemory = 0;  // bytes; 0 when unknown
-  int MemoryLoad = -1;       // percent in use, -1 when unknown
+  std::string os_name;        // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
+  std::string cpu_name;       // empty when unknown
+  int cpu_mhz = 0;            // 0 when unknown
+  uint64_t total_memory = 0;  // bytes; 0 when unknown
+  int memory_load = -1;       // percent in use, -1 when unknown
 };
 
 // Broken-down local or UTC time.
 struct TCalendarTime {
-  int Year = 1970, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
 class TEnv {
@@ -214,7 +214,7 @@ class TEnv {
   // Holds the folder at path open for file actions (links on the path are followed: the caller
   // named it).
   virtual int OpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) = 0;
-  virtual int Stat(const std::string& path, bool followLinks, TFileInfo& info) = 0;
+  virtual int Stat(const std::string& path, bool follow_links, TFileInfo& info) = 0;
   // The canonical absolute path (every link resolved), without a trailing separator.
   virtual int CanonicalPath(const std::string& path, std::string& canonical) = 0;
   virtual int OpenForReading(const std::string& path, std::unique_ptr<TReadableFile>& file) = 0;
@@ -226,7 +226,7 @@ class TEnv {
   // Writes data to path the same way in one call.
   int WriteFileAtomically(const std::string& path, std::string_view data);
   // The whole content of a file, refusing files larger than maxSize (EFBIG).
-  virtual int ReadWholeFile(const std::string& path, size_t maxSize, std::string& content) = 0;
+  virtual int ReadWholeFile(const std::string& path, size_t max_size, std::string& content) = 0;
   // Creates the folder and its missing parents; 0 when it exists afterwards.
   virtual int CreateFolders(const std::string& path) = 0;
   // Holds an exclusive lock on the file (created if missing) until the handle is destroyed, so
@@ -244,7 +244,7 @@ class TEnv {
   // the top folder of the file's own mount ("$topdir/.Trash/$uid" when "$topdir/.Trash" is a
   // real folder with the sticky bit, otherwise "$topdir/.Trash-$uid"); writes the matching
   // ".trashinfo" entry. Never deletes: a file no trash can take gives a non-zero code.
-  virtual int MoveToTrash(const std::string& path, const std::string& homeTrash) = 0;
+  virtual int MoveToTrash(const std::string& path, const std::string& home_trash) = 0;
   // What the user knows the trash as ("Trash"; "Recycle Bin" on Windows).
   virtual std::string TrashName() = 0;
 
@@ -277,7 +277,7 @@ class TEnv {
 
   // ---- clock ----
   virtual int64_t NowUtc() = 0;  // seconds since 1970-01-01 UTC
-  virtual TCalendarTime LocalTime(int64_t utcSeconds) = 0;
+  virtual TCalendarTime LocalTime(int64_t utc_seconds) = 0;
   virtual int64_t UtcFromLocal(const TCalendarTime& local) = 0;
 };
 

@@ -22,159 +22,159 @@ bool Exists(const std::string& p) {
 
 class ActionRunTest : public ::testing::Test {
  protected:
-  ActionRunTest() : walker(env) {
-    env.DataHome = tree.Path("data/");
-    tree.Folder("data");
+  ActionRunTest() : walker_(env_) {
+    env_.data_home = tree_.Path("data/");
+    tree_.Folder("data");
   }
   // Scans the folder "src/" of the tree for identical files and marks them by name: a file
   // whose name starts with "m" is marked.
   void Scan() {
-    finder.Folders = {{tree.Path("src/"), 0}};
-    TSettings scan(env);
-    TDFinderThread worker(finder, scan, walker, env);
+    finder_.folders = {{tree_.Path("src/"), 0}};
+    TSettings scan(env_);
+    TDFinderThread worker(finder_, scan, walker_, env_);
     worker.Execute();
-    for (const auto& r : finder.Files)
-      if (r->Name().starts_with("m")) r->State = 1;
+    for (const auto& r : finder_.files)
+      if (r->Name().starts_with("m")) r->state = 1;
   }
   TActionOutcome Run(int action) {
-    settings.PerformAction = static_cast<uint8_t>(action);
+    settings_.perform_action = static_cast<uint8_t>(action);
     TActionHooks hooks;
-    hooks.Log = [&](const std::string& line) { log += line + "\n"; };
-    hooks.Done = [&](const TActionStep& step) { done.push_back(DescribeDone(step)); };
-    hooks.Confirm = [](const std::string&) { return true; };
-    hooks.Stop = [&] { return stopAfter-- == 0; };
-    return RunAction(finder, settings, env, hooks);
+    hooks.log = [&](const std::string& line) { log_ += line + "\n"; };
+    hooks.done = [&](const TActionStep& step) { done_.push_back(DescribeDone(step)); };
+    hooks.confirm = [](const std::string&) { return true; };
+    hooks.stop = [&] { return stop_after_-- == 0; };
+    return RunAction(finder_, settings_, env_, hooks);
   }
   std::string Names() {
     std::string out;
-    for (const auto& g : finder.Groups) {
-      for (const TDImage* r : g->Items)
-        out += std::string(r->Name()) + (r->State ? "*" : "") + " ";
+    for (const auto& g : finder_.groups) {
+      for (const TDImage* r : g->items)
+        out += std::string(r->Name()) + (r->state ? "*" : "") + " ";
       out += "| ";
     }
     return out;
   }
-  TTempTree tree;
-  TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
-  TFindFile walker;
-  std::string log;
-  std::vector<std::string> done;
-  int stopAfter = -1;
+  TTempTree tree_;
+  TFaultEnv env_;
+  TSettings settings_{env_};
+  TDFinder finder_;
+  TFindFile walker_;
+  std::string log_;
+  std::vector<std::string> done_;
+  int stop_after_ = -1;
 };
 
 TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
   for (int action : {paRecycle, paDelete, paMove, paCopy, paLink}) {
-    tree.Remove("src");
-    tree.Write("src/keep.txt", "same");
-    tree.Write("src/a/m1.txt", "same");
-    tree.Write("src/b/m2.txt", "same");
-    finder.Reset(true);
+    tree_.Remove("src");
+    tree_.Write("src/keep.txt", "same");
+    tree_.Write("src/a/m1.txt", "same");
+    tree_.Write("src/b/m2.txt", "same");
+    finder_.Reset(true);
     Scan();
-    settings.MoveToFolder = tree.Path("target");
-    tree.Folder("target");
-    log.clear();
+    settings_.move_to_folder = tree_.Path("target");
+    tree_.Folder("target");
+    log_.clear();
     TActionOutcome o = Run(action);
-    EXPECT_TRUE(o.Ran);
-    EXPECT_EQ(o.Total, 2u);
-    EXPECT_EQ(o.Handled, 2u) << log;
-    EXPECT_EQ(o.Failed, 0u);
-    EXPECT_TRUE(log.ends_with("Operation complete.\n")) << log;
-    EXPECT_EQ(tree.Read("src/keep.txt"), "same");
+    EXPECT_TRUE(o.ran);
+    EXPECT_EQ(o.total, 2u);
+    EXPECT_EQ(o.handled, 2u) << log_;
+    EXPECT_EQ(o.failed, 0u);
+    EXPECT_TRUE(log_.ends_with("Operation complete.\n")) << log_;
+    EXPECT_EQ(tree_.Read("src/keep.txt"), "same");
     switch (action) {
       case paRecycle:
-        EXPECT_EQ(tree.Read("data/Trash/files/m1.txt"), "same");
-        EXPECT_FALSE(Exists(tree.Path("src/a/m1.txt")));
+        EXPECT_EQ(tree_.Read("data/Trash/files/m1.txt"), "same");
+        EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
       case paDelete:
-        EXPECT_FALSE(Exists(tree.Path("src/a/m1.txt")));
-        EXPECT_FALSE(Exists(tree.Path("src/b/m2.txt")));
+        EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
+        EXPECT_FALSE(Exists(tree_.Path("src/b/m2.txt")));
         break;
       case paMove:
-        EXPECT_EQ(tree.Read("target" + tree.Path("src/a/m1.txt")), "same");  // the structure kept
-        EXPECT_FALSE(Exists(tree.Path("src/a/m1.txt")));
+        EXPECT_EQ(tree_.Read("target" + tree_.Path("src/a/m1.txt")), "same");  // the structure kept
+        EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
       case paCopy:
-        EXPECT_EQ(tree.Read("target" + tree.Path("src/b/m2.txt")), "same");
-        EXPECT_TRUE(Exists(tree.Path("src/b/m2.txt")));
+        EXPECT_EQ(tree_.Read("target" + tree_.Path("src/b/m2.txt")), "same");
+        EXPECT_TRUE(Exists(tree_.Path("src/b/m2.txt")));
         break;
       default:
-        EXPECT_EQ(fs::read_symlink(tree.Path("src/a/m1.txt")), tree.Path("src/keep.txt"));
-        EXPECT_EQ(fs::read_symlink(tree.Path("src/b/m2.txt")), tree.Path("src/keep.txt"));
+        EXPECT_EQ(fs::read_symlink(tree_.Path("src/a/m1.txt")), tree_.Path("src/keep.txt"));
+        EXPECT_EQ(fs::read_symlink(tree_.Path("src/b/m2.txt")), tree_.Path("src/keep.txt"));
     }
     // Handled files leave the results, except after Copy.
     if (action == paCopy) {
-      EXPECT_EQ(finder.Files.size(), 3u);
-      EXPECT_EQ(MarkedCount(finder), 2u);
+      EXPECT_EQ(finder_.files.size(), 3u);
+      EXPECT_EQ(MarkedCount(finder_), 2u);
     } else {
       EXPECT_EQ(Names(), "keep.txt | ");
     }
-    tree.Remove("target");
+    tree_.Remove("target");
   }
 }
 
 TEST_F(ActionRunTest, AnExistingTargetIsNeverReplaced) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("src/x/m1.txt", "same");
-  tree.Write("src/y/m1.txt", "same");
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/x/m1.txt", "same");
+  tree_.Write("src/y/m1.txt", "same");
   Scan();
-  settings.MoveToFolder = tree.Path("target");
-  settings.KeepFolderStructure = false;
-  tree.Folder("target");
+  settings_.move_to_folder = tree_.Path("target");
+  settings_.keep_folder_structure = false;
+  tree_.Folder("target");
   TActionOutcome o = Run(paCopy);
-  EXPECT_EQ(o.Failed, 0u);
+  EXPECT_EQ(o.failed, 0u);
   // Flat, the second file of one name gets a name of its own.
-  EXPECT_EQ(tree.Read("target/m1.txt"), "same");
-  EXPECT_EQ(tree.Read("target/m1(1).txt"), "same");
-  EXPECT_NE(log.find("File m1.txt already exists in target location - renmed to m1(1).txt\n"),
+  EXPECT_EQ(tree_.Read("target/m1.txt"), "same");
+  EXPECT_EQ(tree_.Read("target/m1(1).txt"), "same");
+  EXPECT_NE(log_.find("File m1.txt already exists in target location - renmed to m1(1).txt\n"),
             std::string::npos)
-      << log;
+      << log_;
 
   // A file already in the target is never replaced: the move fails and the file stays marked.
-  tree.Write("target/m1.txt", "other");
-  tree.Write("target/m1(1).txt", "other");
-  log.clear();
+  tree_.Write("target/m1.txt", "other");
+  tree_.Write("target/m1(1).txt", "other");
+  log_.clear();
   o = Run(paMove);
-  EXPECT_EQ(o.Failed, 2u);
+  EXPECT_EQ(o.failed, 2u);
   for (const char* source : {"src/x/m1.txt", "src/y/m1.txt"}) {
-    EXPECT_NE(log.find("Cannot move file: " + tree.Path(source) +
-                       " ( Error code: 0x00000011; Message: File exists )"),
+    EXPECT_NE(log_.find("Cannot move file: " + tree_.Path(source) +
+                        " ( Error code: 0x00000011; Message: File exists )"),
               std::string::npos)
-        << log;
-    EXPECT_EQ(tree.Read(source), "same");
+        << log_;
+    EXPECT_EQ(tree_.Read(source), "same");
   }
   EXPECT_NE(
-      log.find("Some files could not be deleted or moved and will remain checked in the list."),
+      log_.find("Some files could not be deleted or moved and will remain checked in the list."),
       std::string::npos);
-  EXPECT_EQ(tree.Read("target/m1.txt"), "other");
-  EXPECT_EQ(tree.Read("target/m1(1).txt"), "other");
-  EXPECT_EQ(MarkedCount(finder), 2u);
+  EXPECT_EQ(tree_.Read("target/m1.txt"), "other");
+  EXPECT_EQ(tree_.Read("target/m1(1).txt"), "other");
+  EXPECT_EQ(MarkedCount(finder_), 2u);
 }
 
 TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("src/m1.txt", "same");
-  tree.Write("src/m2.txt", "same");
-  tree.Write("src/m3.txt", "same");
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/m1.txt", "same");
+  tree_.Write("src/m2.txt", "same");
+  tree_.Write("src/m3.txt", "same");
   Scan();
-  tree.Remove("src/m1.txt");
-  tree.Write("src/m2.txt", "SAME");  // same size; a later write time at most two seconds later
-  fs::last_write_time(tree.Path("src/m2.txt"),
-                      fs::last_write_time(tree.Path("src/m2.txt")) + std::chrono::hours(1));
-  env.Fail = [&](const std::string& op, const std::string& p) {
-    return op == "delete" && p == tree.Path("src/m3.txt") ? EACCES : 0;
+  tree_.Remove("src/m1.txt");
+  tree_.Write("src/m2.txt", "SAME");  // same size; a later write time at most two seconds later
+  fs::last_write_time(tree_.Path("src/m2.txt"),
+                      fs::last_write_time(tree_.Path("src/m2.txt")) + std::chrono::hours(1));
+  env_.fail = [&](const std::string& op, const std::string& p) {
+    return op == "delete" && p == tree_.Path("src/m3.txt") ? EACCES : 0;
   };
   TActionOutcome o = Run(paDelete);
-  EXPECT_NE(log.find("File not found: " + tree.Path("src/m1.txt") + "\n"), std::string::npos);
-  EXPECT_NE(log.find("File changed since the scan: " + tree.Path("src/m2.txt") + "\n"),
+  EXPECT_NE(log_.find("File not found: " + tree_.Path("src/m1.txt") + "\n"), std::string::npos);
+  EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m2.txt") + "\n"),
             std::string::npos);
-  EXPECT_NE(log.find("Cannot delete file: " + tree.Path("src/m3.txt") +
-                     " ( Error code: 0x0000000D; Message: Permission denied )"),
+  EXPECT_NE(log_.find("Cannot delete file: " + tree_.Path("src/m3.txt") +
+                      " ( Error code: 0x0000000D; Message: Permission denied )"),
             std::string::npos)
-      << log;
-  EXPECT_EQ(tree.Read("src/m2.txt"), "SAME");  // left alone
-  EXPECT_EQ(o.Handled, 1u);                    // the missing one
+      << log_;
+  EXPECT_EQ(tree_.Read("src/m2.txt"), "SAME");  // left alone
+  EXPECT_EQ(o.handled, 1u);                     // the missing one
   // m2 and m3 stay marked; m1 left the results.
   std::string names = Names();
   EXPECT_EQ(names.find("m1.txt"), std::string::npos);
@@ -183,125 +183,125 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
 }
 
 TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("src/m1.txt", "same");
-  tree.Write("src/m2.txt", "same");
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/m1.txt", "same");
+  tree_.Write("src/m2.txt", "same");
   Scan();
-  tree.Remove("src/m1.txt");
-  settings.MoveToFolder = tree.Path("target");
-  tree.Folder("target");
+  tree_.Remove("src/m1.txt");
+  settings_.move_to_folder = tree_.Path("target");
+  tree_.Folder("target");
   TActionOutcome o = Run(paCopy);
-  EXPECT_EQ(o.Handled, 2u) << log;
-  EXPECT_TRUE(Exists(tree.Path("target") + tree.Path("src/m2.txt")));
+  EXPECT_EQ(o.handled, 2u) << log_;
+  EXPECT_TRUE(Exists(tree_.Path("target") + tree_.Path("src/m2.txt")));
   // The copied file keeps its record and its mark; the missing one is gone from the results
   // and no longer counts as marked.
   EXPECT_EQ(Names(), "keep.txt m2.txt* | ");
-  EXPECT_EQ(finder.Files.size(), 2u);
-  EXPECT_EQ(MarkedCount(finder), 1u);
+  EXPECT_EQ(finder_.files.size(), 2u);
+  EXPECT_EQ(MarkedCount(finder_), 1u);
 }
 
 TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("src/m1.txt", "same");
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/m1.txt", "same");
   Scan();
-  settings.MoveToFolder = tree.Path("readonly");
-  tree.Folder("readonly");
-  env.Fail = [&](const std::string& op, const std::string& p) {
+  settings_.move_to_folder = tree_.Path("readonly");
+  tree_.Folder("readonly");
+  env_.fail = [&](const std::string& op, const std::string& p) {
     return (op == "rename" || op == "create" || op == "folders") &&
-                   p.starts_with(tree.Path("readonly"))
+                   p.starts_with(tree_.Path("readonly"))
                ? EROFS
                : 0;
   };
   TActionOutcome o = Run(paMove);
-  EXPECT_EQ(o.Handled, 0u);
-  EXPECT_EQ(tree.Read("src/m1.txt"), "same");
+  EXPECT_EQ(o.handled, 0u);
+  EXPECT_EQ(tree_.Read("src/m1.txt"), "same");
   // A file whose target folder cannot be made is named with the reason (the first folder of the
   // source's path below the target).
-  std::string first = tree.Root().substr(1, tree.Root().find('/', 1) - 1);
+  std::string first = tree_.Root().substr(1, tree_.Root().find('/', 1) - 1);
   EXPECT_NE(
-      log.find("Left alone, the target folder " + tree.Path("readonly/") + first +
-               " cannot be made ( Error code: 0x0000001E; Message: Read-only file system ): " +
-               tree.Path("src/m1.txt")),
+      log_.find("Left alone, the target folder " + tree_.Path("readonly/") + first +
+                " cannot be made ( Error code: 0x0000001E; Message: Read-only file system ): " +
+                tree_.Path("src/m1.txt")),
       std::string::npos)
-      << log;
+      << log_;
   EXPECT_NE(Names().find("m1.txt*"), std::string::npos);
 
-  settings.MoveToFolder = tree.Path("missing");
-  log.clear();
+  settings_.move_to_folder = tree_.Path("missing");
+  log_.clear();
   o = Run(paCopy);
-  EXPECT_FALSE(o.Ran);
-  EXPECT_EQ(log, "Target folder " + tree.Path("missing") + " doesn't exist!\n");
+  EXPECT_FALSE(o.ran);
+  EXPECT_EQ(log_, "Target folder " + tree_.Path("missing") + " doesn't exist!\n");
 
-  settings.MoveToFolder = tree.Path("readonly");
-  env.Fail = nullptr;
-  env.Free = 1;
-  log.clear();
+  settings_.move_to_folder = tree_.Path("readonly");
+  env_.fail = nullptr;
+  env_.free = 1;
+  log_.clear();
   o = Run(paCopy);
-  EXPECT_FALSE(o.Ran);
-  EXPECT_EQ(log, "Not enough free disk space on drive " + tree.Path("readonly") + ": !\n");
-  EXPECT_TRUE(fs::is_empty(tree.Path("readonly")));
+  EXPECT_FALSE(o.ran);
+  EXPECT_EQ(log_, "Not enough free disk space on drive " + tree_.Path("readonly") + ": !\n");
+  EXPECT_TRUE(fs::is_empty(tree_.Path("readonly")));
 }
 
 TEST_F(ActionRunTest, StopKeepsTheRestMarked) {
-  tree.Write("src/keep.txt", "same");
+  tree_.Write("src/keep.txt", "same");
   for (int i = 1; i <= 5; ++i)
-    tree.Write("src/m" + std::to_string(i) + ".txt", "same");
+    tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
-  stopAfter = 2;
+  stop_after_ = 2;
   TActionOutcome o = Run(paDelete);
-  EXPECT_EQ(o.Handled, 2u);
-  EXPECT_EQ(o.Total, 5u);
-  EXPECT_EQ(finder.Groups[0]->Count(), 4u);  // the kept file and three still marked
+  EXPECT_EQ(o.handled, 2u);
+  EXPECT_EQ(o.total, 5u);
+  EXPECT_EQ(finder_.groups[0]->Count(), 4u);  // the kept file and three still marked
 }
 
 TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("src/x/y/m1.txt", "same");
-  tree.Write("src/z/m2.txt", "same");
-  tree.Write("src/z/other.txt", "different");
-  tree.Folder("src/empty-before");
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/x/y/m1.txt", "same");
+  tree_.Write("src/z/m2.txt", "same");
+  tree_.Write("src/z/other.txt", "different");
+  tree_.Folder("src/empty-before");
   Scan();
-  finder.Folders.push_back({tree.Path("src/x/y/"), 0});  // a folder-list entry itself stays
-  settings.DeleteEmptyFolders = true;
+  finder_.folders.push_back({tree_.Path("src/x/y/"), 0});  // a folder-list entry itself stays
+  settings_.delete_empty_folders = true;
   Run(paDelete);
-  EXPECT_TRUE(Exists(tree.Path("src/x/y")));
-  EXPECT_TRUE(Exists(tree.Path("src/z")));             // not empty
-  EXPECT_TRUE(Exists(tree.Path("src/empty-before")));  // the run did not empty it
-  finder.Folders.pop_back();
-  tree.Write("src/x/y/m3.txt", "same");
-  finder.Reset(true);
+  EXPECT_TRUE(Exists(tree_.Path("src/x/y")));
+  EXPECT_TRUE(Exists(tree_.Path("src/z")));             // not empty
+  EXPECT_TRUE(Exists(tree_.Path("src/empty-before")));  // the run did not empty it
+  finder_.folders.pop_back();
+  tree_.Write("src/x/y/m3.txt", "same");
+  finder_.Reset(true);
   Scan();
-  settings.DeleteEmptyFolders = true;
+  settings_.delete_empty_folders = true;
   Run(paDelete);
-  EXPECT_FALSE(Exists(tree.Path("src/x")));  // emptied, walking up
-  EXPECT_TRUE(Exists(tree.Path("src")));     // the entry itself stays
+  EXPECT_FALSE(Exists(tree_.Path("src/x")));  // emptied, walking up
+  EXPECT_TRUE(Exists(tree_.Path("src")));     // the entry itself stays
 }
 
 TEST_F(ActionRunTest, LinksPointAtTheFirstUnmarkedFile) {
-  tree.Write("src/a/A.txt", "same");
-  tree.Write("src/b/mB.txt", "same");
-  tree.Write("src/c/mC.txt", "same");
-  tree.Write("src/d/D.txt", "same");
-  tree.Write("src/e/m1", "other");
-  tree.Write("src/f/m2", "other");
+  tree_.Write("src/a/A.txt", "same");
+  tree_.Write("src/b/mB.txt", "same");
+  tree_.Write("src/c/mC.txt", "same");
+  tree_.Write("src/d/D.txt", "same");
+  tree_.Write("src/e/m1", "other");
+  tree_.Write("src/f/m2", "other");
   Scan();
   TActionOutcome o = Run(paLink);
   std::string kept =
-      std::string(finder.Groups[0]->Items[0]->Name()) == "A.txt" ? "src/a/A.txt" : "src/d/D.txt";
-  EXPECT_EQ(fs::read_symlink(tree.Path("src/b/mB.txt")), tree.Path(kept));
-  EXPECT_EQ(fs::read_symlink(tree.Path("src/c/mC.txt")), tree.Path(kept));
-  EXPECT_NE(log.find("doesn't contain an unchecked file to create symboilc links to."),
+      std::string(finder_.groups[0]->items[0]->Name()) == "A.txt" ? "src/a/A.txt" : "src/d/D.txt";
+  EXPECT_EQ(fs::read_symlink(tree_.Path("src/b/mB.txt")), tree_.Path(kept));
+  EXPECT_EQ(fs::read_symlink(tree_.Path("src/c/mC.txt")), tree_.Path(kept));
+  EXPECT_NE(log_.find("doesn't contain an unchecked file to create symboilc links to."),
             std::string::npos);
-  EXPECT_FALSE(fs::is_symlink(tree.Path("src/e/m1")));
-  EXPECT_EQ(o.Handled, 2u);
+  EXPECT_FALSE(fs::is_symlink(tree_.Path("src/e/m1")));
+  EXPECT_EQ(o.handled, 2u);
 }
 
 TEST_F(ActionRunTest, ChecksBeforeTheRun) {
-  tree.Write("src/m1.txt", "same");
-  tree.Write("src/m2.txt", "same");
+  tree_.Write("src/m1.txt", "same");
+  tree_.Write("src/m2.txt", "same");
   Scan();
-  EXPECT_EQ(MarkedCount(finder), 2u);
-  EXPECT_EQ(*WholeGroupWarning(finder),
+  EXPECT_EQ(MarkedCount(finder_), 2u);
+  EXPECT_EQ(*WholeGroupWarning(finder_),
             "In the following groups all files are marked:\r\n\r\n1\r\n\r\nDo you still want to "
             "continue?");
   EXPECT_FALSE(RecycleAdvice(paRecycle, "Trash").has_value());
@@ -316,56 +316,56 @@ TEST_F(ActionRunTest, ChecksBeforeTheRun) {
 }
 
 TEST_F(ActionRunTest, SingleFileCommands) {
-  tree.Write("src/m1.txt", "same");
-  tree.Write("src/m2.txt", "same");
-  tree.Write("src/n1", "other");
-  tree.Write("src/n2", "other");
+  tree_.Write("src/m1.txt", "same");
+  tree_.Write("src/m2.txt", "same");
+  tree_.Write("src/n1", "other");
+  tree_.Write("src/n2", "other");
   Scan();
   TDImage* r = nullptr;
-  for (const auto& f : finder.Files)
+  for (const auto& f : finder_.files)
     if (f->Name() == "m1.txt") r = f.get();
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(RenameRecord(env, *r, "", ""), "The new file name must not be empty.");
-  EXPECT_EQ(RenameRecord(env, *r, "a/b", ".txt"), "A file name cannot contain \"/\".");
-  EXPECT_NE(RenameRecord(env, *r, "m2", ".txt").find("File exists"), std::string::npos);
+  EXPECT_EQ(RenameRecord(env_, *r, "", ""), "The new file name must not be empty.");
+  EXPECT_EQ(RenameRecord(env_, *r, "a/b", ".txt"), "A file name cannot contain \"/\".");
+  EXPECT_NE(RenameRecord(env_, *r, "m2", ".txt").find("File exists"), std::string::npos);
   EXPECT_EQ(r->Name(), "m1.txt");  // nothing changed
-  EXPECT_EQ(tree.Read("src/m2.txt"), "same");
-  EXPECT_EQ(RenameRecord(env, *r, "renamed", ".dat"), "");
-  EXPECT_EQ(r->FullPath(), tree.Path("src/renamed.dat"));
-  EXPECT_TRUE(Exists(tree.Path("src/renamed.dat")));
+  EXPECT_EQ(tree_.Read("src/m2.txt"), "same");
+  EXPECT_EQ(RenameRecord(env_, *r, "renamed", ".dat"), "");
+  EXPECT_EQ(r->FullPath(), tree_.Path("src/renamed.dat"));
+  EXPECT_TRUE(Exists(tree_.Path("src/renamed.dat")));
 
-  RemoveRecords(finder, {r});
-  EXPECT_EQ(finder.Files.size(), 3u);
-  EXPECT_TRUE(Exists(tree.Path("src/renamed.dat")));  // no file touched
-  RemoveGroupsOf(finder, {finder.Files.back().get()});
-  EXPECT_EQ(finder.Groups.size(), 1u);
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  DeleteFromDisk(env, finder, {finder.Groups[0]->Items[0]});
-  EXPECT_TRUE(finder.Groups.empty());  // its last record went, and the group with it
-  EXPECT_EQ(tree.Read("data/Trash/files/m2.txt"), "same");
+  RemoveRecords(finder_, {r});
+  EXPECT_EQ(finder_.files.size(), 3u);
+  EXPECT_TRUE(Exists(tree_.Path("src/renamed.dat")));  // no file touched
+  RemoveGroupsOf(finder_, {finder_.files.back().get()});
+  EXPECT_EQ(finder_.groups.size(), 1u);
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  DeleteFromDisk(env_, finder_, {finder_.groups[0]->items[0]});
+  EXPECT_TRUE(finder_.groups.empty());  // its last record went, and the group with it
+  EXPECT_EQ(tree_.Read("data/Trash/files/m2.txt"), "same");
 }
 
 // A scan of this process knows each file to the nanosecond: an edit that keeps the size and
 // puts back the last-write time still shows (its change time moved), for every action.
 TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
   for (int action : {paRecycle, paDelete, paMove, paLink}) {
-    tree.Remove("src");
-    tree.Write("src/keep.txt", "same");
-    tree.Write("src/m1.txt", "same");
-    finder.Reset(true);
+    tree_.Remove("src");
+    tree_.Write("src/keep.txt", "same");
+    tree_.Write("src/m1.txt", "same");
+    finder_.Reset(true);
     Scan();
-    auto time = fs::last_write_time(tree.Path("src/m1.txt"));
-    tree.Write("src/m1.txt", "SAME");
-    fs::last_write_time(tree.Path("src/m1.txt"), time);
-    settings.MoveToFolder = tree.Path("target");
-    tree.Folder("target");
-    log.clear();
+    auto time = fs::last_write_time(tree_.Path("src/m1.txt"));
+    tree_.Write("src/m1.txt", "SAME");
+    fs::last_write_time(tree_.Path("src/m1.txt"), time);
+    settings_.move_to_folder = tree_.Path("target");
+    tree_.Folder("target");
+    log_.clear();
     TActionOutcome o = Run(action);
-    EXPECT_EQ(o.Failed, 1u) << action;
-    EXPECT_NE(log.find("File changed since the scan: " + tree.Path("src/m1.txt")),
+    EXPECT_EQ(o.failed, 1u) << action;
+    EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m1.txt")),
               std::string::npos)
-        << log;
-    EXPECT_EQ(tree.Read("src/m1.txt"), "SAME");
+        << log_;
+    EXPECT_EQ(tree_.Read("src/m1.txt"), "SAME");
     EXPECT_NE(Names().find("m1.txt*"), std::string::npos);  // still marked
   }
 }
@@ -373,96 +373,96 @@ TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
 // The run reaches files through the folder links its scan followed and through no other, and
 // never empties a folder outside the scanned folders.
 TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("outside/sub/m1.txt", "same");
-  tree.Symlink("src/ext", tree.Path("outside"));
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("outside/sub/m1.txt", "same");
+  tree_.Symlink("src/ext", tree_.Path("outside"));
   Scan();
-  ASSERT_EQ(finder.FollowedLinks.count(tree.Path("src/ext/")), 1u);
-  settings.DeleteEmptyFolders = true;
+  ASSERT_EQ(finder_.followed_links.count(tree_.Path("src/ext/")), 1u);
+  settings_.delete_empty_folders = true;
   TActionOutcome o = Run(paDelete);
-  EXPECT_EQ(o.Handled, 1u) << log;
-  EXPECT_FALSE(Exists(tree.Path("outside/sub/m1.txt")));
-  EXPECT_TRUE(fs::is_directory(tree.Path("outside/sub")));  // outside every scanned folder
+  EXPECT_EQ(o.handled, 1u) << log_;
+  EXPECT_FALSE(Exists(tree_.Path("outside/sub/m1.txt")));
+  EXPECT_TRUE(fs::is_directory(tree_.Path("outside/sub")));  // outside every scanned folder
 
   // The same result read back from a project knows no followed link: the file is left alone.
-  tree.Write("outside/sub/m1.txt", "same");
-  finder.Reset(true);
+  tree_.Write("outside/sub/m1.txt", "same");
+  finder_.Reset(true);
   Scan();
-  finder.FollowedLinks.clear();
-  finder.ScannedRoots.clear();
-  log.clear();
+  finder_.followed_links.clear();
+  finder_.scanned_roots.clear();
+  log_.clear();
   o = Run(paDelete);
-  EXPECT_EQ(o.Failed, 1u);
-  EXPECT_NE(log.find("a folder on its path is a symbolic link the scan did not follow: " +
-                     tree.Path("src/ext/sub/m1.txt")),
+  EXPECT_EQ(o.failed, 1u);
+  EXPECT_NE(log_.find("a folder on its path is a symbolic link the scan did not follow: " +
+                      tree_.Path("src/ext/sub/m1.txt")),
             std::string::npos)
-      << log;
-  EXPECT_TRUE(Exists(tree.Path("outside/sub/m1.txt")));
+      << log_;
+  EXPECT_TRUE(Exists(tree_.Path("outside/sub/m1.txt")));
 }
 
 // Every action works on files deeper than the system's path limit.
 TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
   for (int action : {paRecycle, paDelete, paMove, paCopy, paLink}) {
-    tree.Remove("src");
-    tree.Remove("target");
-    tree.Write("src/keep.bin", "deep content");
-    std::string deep = tree.DeepFile("src/deep", 20, 250, "deep content");
+    tree_.Remove("src");
+    tree_.Remove("target");
+    tree_.Write("src/keep.bin", "deep content");
+    std::string deep = tree_.DeepFile("src/deep", 20, 250, "deep content");
     ASSERT_GT(deep.size(), 4096u);
-    finder.Reset(true);
+    finder_.Reset(true);
     Scan();
-    for (const auto& r : finder.Files)
-      r->State = r->FullPath() == deep ? 1 : 0;
-    settings.MoveToFolder = tree.Path("target");
-    settings.KeepFolderStructure = false;
-    tree.Folder("target");
-    log.clear();
+    for (const auto& r : finder_.files)
+      r->state = r->FullPath() == deep ? 1 : 0;
+    settings_.move_to_folder = tree_.Path("target");
+    settings_.keep_folder_structure = false;
+    tree_.Folder("target");
+    log_.clear();
     TActionOutcome o = Run(action);
-    EXPECT_EQ(o.Handled, 1u) << action << log;
+    EXPECT_EQ(o.handled, 1u) << action << log_;
     if (action == paMove || action == paCopy) {
-      EXPECT_EQ(tree.Read("target/deep.bin"), "deep content");
+      EXPECT_EQ(tree_.Read("target/deep.bin"), "deep content");
     } else if (action == paRecycle) {
-      EXPECT_EQ(tree.Read("data/Trash/files/deep.bin"), "deep content");
-      tree.Remove("data/Trash");
+      EXPECT_EQ(tree_.Read("data/Trash/files/deep.bin"), "deep content");
+      tree_.Remove("data/Trash");
     }
   }
 }
 
 // Files are reported in the plan's order, whichever worker finished them.
 TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
-  tree.Write("src/keep.txt", "same");
+  tree_.Write("src/keep.txt", "same");
   for (int i = 1; i <= 40; ++i)
-    tree.Write("src/m" + std::to_string(i) + ".txt", "same");
+    tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
-  TActionPlan plan = PlanAction(finder, settings);
+  TActionPlan plan = PlanAction(finder_, settings_);
   std::vector<std::string> expected;
-  for (const TActionStep& step : plan.Steps) {
+  for (const TActionStep& step : plan.steps) {
     TActionStep as = step;
-    as.Kind = TStepKind::Delete;
+    as.kind = TStepKind::Delete;
     expected.push_back(DescribeDone(as));
   }
   Run(paDelete);
-  EXPECT_EQ(done, expected);
+  EXPECT_EQ(done_, expected);
 }
 
 // Of a group whose kept file is gone, nothing is deleted; a group the user marked entirely is
 // acted on (the user was asked).
 TEST_F(ActionRunTest, AGroupMustStillKeepAFile) {
-  tree.Write("src/keep.txt", "same");
-  tree.Write("src/m1.txt", "same");
-  tree.Write("src/x/n.txt", "other");
-  tree.Write("src/x/o.txt", "other");
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/m1.txt", "same");
+  tree_.Write("src/x/n.txt", "other");
+  tree_.Write("src/x/o.txt", "other");
   Scan();
-  for (const auto& r : finder.Files)
-    if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->State = 2;
-  tree.Remove("src/keep.txt");
+  for (const auto& r : finder_.files)
+    if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->state = 2;
+  tree_.Remove("src/keep.txt");
   TActionOutcome o = Run(paDelete);
-  EXPECT_EQ(o.Handled, 2u);
-  EXPECT_EQ(o.Failed, 1u);
-  EXPECT_EQ(tree.Read("src/m1.txt"), "same");
-  EXPECT_NE(log.find("has no unchanged file left to keep: " + tree.Path("src/m1.txt")),
+  EXPECT_EQ(o.handled, 2u);
+  EXPECT_EQ(o.failed, 1u);
+  EXPECT_EQ(tree_.Read("src/m1.txt"), "same");
+  EXPECT_NE(log_.find("has no unchanged file left to keep: " + tree_.Path("src/m1.txt")),
             std::string::npos)
-      << log;
-  EXPECT_FALSE(Exists(tree.Path("src/x/n.txt")));
+      << log_;
+  EXPECT_FALSE(Exists(tree_.Path("src/x/n.txt")));
 }
 
 }  // namespace

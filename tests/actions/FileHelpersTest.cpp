@@ -33,10 +33,10 @@ std::unique_ptr<TFolderHandle> Folder(TEnv& env, const std::string& path) {
 TCheckedFile Checked(TEnv& env, const std::string& path) {
   TCheckedFile c;
   size_t slash = path.rfind('/');
-  c.Folder = Folder(env, path.substr(0, slash + 1));
-  c.Name = path.substr(slash + 1);
-  EXPECT_EQ(c.Folder->StatEntry(c.Name, c.Info), 0) << path;
-  c.Verdict = TVerdict::Go;
+  c.folder = Folder(env, path.substr(0, slash + 1));
+  c.name = path.substr(slash + 1);
+  EXPECT_EQ(c.folder->StatEntry(c.name, c.info), 0) << path;
+  c.verdict = TVerdict::Go;
   return c;
 }
 
@@ -47,8 +47,8 @@ size_t Entries(const std::string& folder) {
 
 TEST(FileHelpersTest, ByteSizeTexts) {
   struct Case {
-    int64_t Bytes;
-    const char* Text;
+    int64_t bytes;
+    const char* text;
   };
   const Case cases[] = {
       {0, "0 bytes"},        {532, "532 bytes"},    {1023, "1023 bytes"},    {1024, "1.00 KB"},
@@ -57,7 +57,7 @@ TEST(FileHelpersTest, ByteSizeTexts) {
       {12897484, "12.2 MB"}, {128974848, "123 MB"}, {1073741824, "1.00 GB"}, {INT64_MAX, "7.99 EB"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatByteSize(c.Bytes), c.Text) << c.Bytes;
+    EXPECT_EQ(FormatByteSize(c.bytes), c.text) << c.bytes;
 }
 
 TEST(FileHelpersTest, TargetPaths) {
@@ -65,15 +65,15 @@ TEST(FileHelpersTest, TargetPaths) {
   const char* expected[] = {"/t/a.jpg", "/t/a(1).jpg", "/t/a(2).jpg"};
   for (int i = 0; i < 3; ++i) {
     TTargetPath t = TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used);
-    EXPECT_EQ(t.Path, expected[i]);
-    EXPECT_EQ(t.Renamed, i > 0);
+    EXPECT_EQ(t.path, expected[i]);
+    EXPECT_EQ(t.renamed, i > 0);
   }
-  EXPECT_EQ(TargetPathFor("/x/A.JPG", "/t", false, used).Path, "/t/A.JPG");  // case counts
-  EXPECT_EQ(TargetPathFor("/x/noext", "/t", false, used).Path, "/t/noext");
-  EXPECT_EQ(TargetPathFor("/y/noext", "/t", false, used).Path, "/t/noext(1)");
-  EXPECT_EQ(TargetPathFor("/Photos/2010/a.jpg", "/dups/", true, used).Path,
+  EXPECT_EQ(TargetPathFor("/x/A.JPG", "/t", false, used).path, "/t/A.JPG");  // case counts
+  EXPECT_EQ(TargetPathFor("/x/noext", "/t", false, used).path, "/t/noext");
+  EXPECT_EQ(TargetPathFor("/y/noext", "/t", false, used).path, "/t/noext(1)");
+  EXPECT_EQ(TargetPathFor("/Photos/2010/a.jpg", "/dups/", true, used).path,
             "/dups/Photos/2010/a.jpg");
-  EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used).Path, "/a.jpg");  // one leading "/"
+  EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used).path, "/a.jpg");  // one leading "/"
 }
 
 TEST(FileHelpersTest, TransfersNeverReplaceATarget) {
@@ -88,7 +88,7 @@ TEST(FileHelpersTest, TransfersNeverReplaceATarget) {
   EXPECT_EQ(tree.Read("a"), "source");
   EXPECT_EQ(tree.Read("b"), "existing");
   // A target that appears while the copy runs is not replaced either.
-  env.Fail = [&](const std::string& op, const std::string& p) {
+  env.fail = [&](const std::string& op, const std::string& p) {
     if (op == "commit" && p == tree.Path("c")) tree.Write("c", "raced");
     return 0;
   };
@@ -130,7 +130,7 @@ TEST(FileHelpersTest, AnInterruptedCopyLeavesNoFileUnderTheFinalName) {
   TCheckedFile a = Checked(env, tree.Path("a"));
   auto root = Folder(env, tree.Root());
   for (const char* failing : {"append", "commit"}) {
-    env.Fail = [&](const std::string& op, const std::string& p) {
+    env.fail = [&](const std::string& op, const std::string& p) {
       if (op == failing && p.starts_with(tree.Path("b"))) return failing[0] == 'a' ? ENOSPC : EIO;
       return 0;
     };
@@ -149,11 +149,11 @@ TEST(FileHelpersTest, MovesAcrossFileSystemsKeepTheSourceUntilTheCopyIsComplete)
   tree.Write("a", data);
   auto target = Folder(env, other.Root());
   TCheckedFile a = Checked(env, tree.Path("a"));
-  env.Fail = [&](const std::string& op, const std::string&) { return op == "commit" ? EIO : 0; };
+  env.fail = [&](const std::string& op, const std::string&) { return op == "commit" ? EIO : 0; };
   EXPECT_EQ(MoveCheckedFile(a, *target, "a"), EIO);
   EXPECT_EQ(tree.Read("a"), data);  // the source is still there
   EXPECT_FALSE(Exists(other.Path("a")));
-  env.Fail = nullptr;
+  env.fail = nullptr;
   ASSERT_EQ(MoveCheckedFile(a, *target, "a"), 0);
   EXPECT_FALSE(Exists(tree.Path("a")));
   EXPECT_EQ(other.Read("a"), data);
@@ -163,7 +163,7 @@ TEST(FileHelpersTest, MovesAcrossFileSystemsKeepTheSourceUntilTheCopyIsComplete)
 TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
   TTempTree tree;
   TFaultEnv env;
-  env.DataHome = tree.Path("data/");
+  env.data_home = tree.Path("data/");
   tree.Write("kept", "same");
   auto root = Folder(env, tree.Root());
   const std::function<int(TCheckedFile&)> actions[] = {
@@ -188,7 +188,7 @@ TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
   TFaultEnv env;
   tree.Write("kept", "same");
   tree.Write("copy", "same");
-  env.Fail = [&](const std::string& op, const std::string&) {
+  env.fail = [&](const std::string& op, const std::string&) {
     return op == "rename-replace" ? EIO : 0;
   };
   TCheckedFile copy = Checked(env, tree.Path("copy"));
@@ -196,7 +196,7 @@ TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
   EXPECT_FALSE(fs::is_symlink(tree.Path("copy")));  // the file is as it was
   EXPECT_EQ(tree.Read("copy"), "same");
   EXPECT_EQ(Entries(tree.Root()), 2u);
-  env.Fail = nullptr;
+  env.fail = nullptr;
   ASSERT_EQ(LinkCheckedFile(copy, tree.Path("kept")), 0);
   EXPECT_EQ(fs::read_symlink(tree.Path("copy")), tree.Path("kept"));
 }
@@ -204,7 +204,7 @@ TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
 TEST(FileHelpersTest, TheTrashKeepsFilesAndTheirInfo) {
   TTempTree tree;
   TFaultEnv env;
-  env.DataHome = tree.Path("data/");
+  env.data_home = tree.Path("data/");
   tree.Write("docs/a b.txt", "one");
   tree.Write("other/a b.txt", "two");
   TCheckedFile one = Checked(env, tree.Path("docs/a b.txt"));
@@ -221,7 +221,7 @@ TEST(FileHelpersTest, TheTrashKeepsFilesAndTheirInfo) {
             std::string::npos);
   // No trash can take it: the file stays, never deleted for good.
   tree.Write("c", "x");
-  env.Fail = [](const std::string& op, const std::string&) { return op == "trash" ? EXDEV : 0; };
+  env.fail = [](const std::string& op, const std::string&) { return op == "trash" ? EXDEV : 0; };
   TCheckedFile c = Checked(env, tree.Path("c"));
   EXPECT_EQ(TrashCheckedFile(env, c), EXDEV);
   EXPECT_EQ(tree.Read("c"), "x");
@@ -232,7 +232,7 @@ TEST(FileHelpersTest, FilesOnAnotherFileSystemGoToItsOwnTrash) {
   TTempTree other("/dev/shm");
   TTempTree tree;
   TFaultEnv env;
-  env.DataHome = tree.Path("data/");
+  env.data_home = tree.Path("data/");
   std::string name = "moved-to-trash-" + other.Root().substr(other.Root().size() - 7, 6);
   other.Write(name, "content");
   ASSERT_EQ(env.MoveToTrash(other.Path(name), HomeTrash(env)), 0);
@@ -254,8 +254,8 @@ TEST(FileHelpersTest, SplitPathNeedsAnExistingFolder) {
   tree.Write("d/a.txt", "x");
   auto split = SplitPath(env, tree.Path("d/a.txt"));
   ASSERT_TRUE(split.has_value());
-  EXPECT_EQ(split->Folder, tree.Path("d"));
-  EXPECT_EQ(split->Name, "a.txt");
+  EXPECT_EQ(split->folder, tree.Path("d"));
+  EXPECT_EQ(split->name, "a.txt");
   EXPECT_FALSE(SplitPath(env, tree.Path("none/a.txt")).has_value());
 }
 

@@ -14,146 +14,146 @@ using test::TCliRun;
 
 class ActCommandTest : public test::TCliTest {
  protected:
-  std::string P() { return tree.Path("p.qwpj"); }
+  std::string P() { return tree_.Path("p.qwpj"); }
   // src/a.txt kept, src/sub/b.txt marked (the longer path), saved as p.qwpj.
   void ScanPair() {
-    tree.Write("src/a.txt", "same");
-    tree.Write("src/sub/b.txt", "same");
-    TCliRun r = Run({"scan", "--autocheck", "longer-path", "--export", P(), tree.Path("src")});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    tree_.Write("src/a.txt", "same");
+    tree_.Write("src/sub/b.txt", "same");
+    TCliRun r = Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("src")});
+    ASSERT_EQ(r.status, 0) << r.err;
   }
 };
 
 TEST_F(ActCommandTest, DryRunQuestionsAndTheRun) {
   ScanPair();
   // A dry run shows the plan and touches nothing.
-  TCliRun dry = Run({"act", P(), "--action", "move", "--target", tree.Path("t"), "--dry-run"});
-  EXPECT_EQ(dry.Status, 0);
-  EXPECT_EQ(dry.Out, "move " + tree.Path("src/sub/b.txt") + " -> " + tree.Path("t") +
-                         tree.Path("src/sub/b.txt") + "\n");
-  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
+  TCliRun dry = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--dry-run"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.out, "move " + tree_.Path("src/sub/b.txt") + " -> " + tree_.Path("t") +
+                         tree_.Path("src/sub/b.txt") + "\n");
+  EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
   // Without --yes and without a terminal to ask on, nothing happens.
   TCliRun refused = Run({"act", P(), "--action", "trash"});
-  EXPECT_EQ(refused.Status, 2);
-  EXPECT_TRUE(Has(refused.Err, "standard input is not a terminal"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(Has(refused.err, "standard input is not a terminal"));
   // On a terminal, a "no" stops it, and says so; the question names the platform's trash.
   TCliRun no = Run({"act", P(), "--action", "trash"}, "n\n");
-  EXPECT_EQ(no.Status, 1);
-  EXPECT_TRUE(Has(no.Err, "Do you want to delete all checked files to the Trash? [y/N]")) << no.Err;
-  EXPECT_TRUE(Has(no.Err, "quillane-cli: nothing was done.")) << no.Err;
-  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
+  EXPECT_EQ(no.status, 1);
+  EXPECT_TRUE(Has(no.err, "Do you want to delete all checked files to the Trash? [y/N]")) << no.err;
+  EXPECT_TRUE(Has(no.err, "quillane-cli: nothing was done.")) << no.err;
+  EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
   // Answered yes: one line per file on standard output, the rest on standard error, and the
   // project keeps what is left.
   TCliRun done = Run({"act", P(), "--action", "trash"}, "y\n");
-  EXPECT_EQ(done.Status, 0) << done.Err;
-  EXPECT_EQ(done.Out, "trash " + tree.Path("src/sub/b.txt") + "\ntrashed " +
-                          tree.Path("src/sub/b.txt") + "\n");
-  EXPECT_TRUE(Has(done.Err, "Operation complete."));
-  EXPECT_TRUE(Has(done.Err,
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "trash " + tree_.Path("src/sub/b.txt") + "\ntrashed " +
+                          tree_.Path("src/sub/b.txt") + "\n");
+  EXPECT_TRUE(Has(done.err, "Operation complete."));
+  EXPECT_TRUE(Has(done.err,
                   "Delete: 1 of 1 marked files handled, 0 failed, 0 left alone; 0 files "
                   "stay marked in \"" +
                       P() + "\"."))
-      << done.Err;
-  EXPECT_EQ(tree.Read("data/Trash/files/b.txt"), "same");
-  EXPECT_EQ(Run({"open", P()}).Out,
-            "Group 1: 1 files of 4 bytes\n" + tree.Path("src/a.txt") + "\n");
+      << done.err;
+  EXPECT_EQ(tree_.Read("data/Trash/files/b.txt"), "same");
+  EXPECT_EQ(Run({"open", P()}).out,
+            "Group 1: 1 files of 4 bytes\n" + tree_.Path("src/a.txt") + "\n");
   TCliRun none = Run({"act", P(), "--action", "trash", "--yes"});
-  EXPECT_EQ(none.Status, 1);
-  EXPECT_TRUE(Has(none.Err, "You have not checked any files!"));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(Has(none.err, "You have not checked any files!"));
 }
 
 TEST_F(ActCommandTest, FailuresStayMarkedInTheProject) {
   ScanPair();
-  tree.Write("t" + tree.Path("src/sub/b.txt"), "in the way");
-  TCliRun r = Run({"act", P(), "--action", "move", "--target", tree.Path("t"), "--yes"});
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_TRUE(Has(r.Err, "Cannot move file: " + tree.Path("src/sub/b.txt") +
+  tree_.Write("t" + tree_.Path("src/sub/b.txt"), "in the way");
+  TCliRun r = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Has(r.err, "Cannot move file: " + tree_.Path("src/sub/b.txt") +
                              " ( Error code: 0x00000011; Message: File exists )"))
-      << r.Err;
-  EXPECT_TRUE(Has(r.Err, "1 files stay marked"));
-  EXPECT_TRUE(Has(Run({"open", P()}).Out, "*" + tree.Path("src/sub/b.txt")));
+      << r.err;
+  EXPECT_TRUE(Has(r.err, "1 files stay marked"));
+  EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("src/sub/b.txt")));
 }
 
 // The summary says what the saved project holds: a copy keeps its marks; with
 // "RemoveSingleFileGroups" a group left with one file goes, as in the window.
 TEST_F(ActCommandTest, TheSummaryAgreesWithTheSavedProject) {
   ScanPair();
-  TCliRun copy = Run({"act", P(), "--action", "copy", "--target", tree.Path("t"), "--yes"});
-  EXPECT_EQ(copy.Status, 0) << copy.Err;
-  EXPECT_EQ(copy.Out, "copied " + tree.Path("src/sub/b.txt") + " -> " + tree.Path("t") +
-                          tree.Path("src/sub/b.txt") + "\n");
-  EXPECT_TRUE(Has(copy.Err,
+  TCliRun copy = Run({"act", P(), "--action", "copy", "--target", tree_.Path("t"), "--yes"});
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.out, "copied " + tree_.Path("src/sub/b.txt") + " -> " + tree_.Path("t") +
+                          tree_.Path("src/sub/b.txt") + "\n");
+  EXPECT_TRUE(Has(copy.err,
                   "1 of 1 marked files handled, 0 failed, 0 left alone; 1 files stay "
                   "marked"))
-      << copy.Err;
-  EXPECT_TRUE(Has(Run({"open", P()}).Out, "*" + tree.Path("src/sub/b.txt")));
+      << copy.err;
+  EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("src/sub/b.txt")));
 
-  TSettingsStore store(env, TSettingsStore::DefaultPath(env));
+  TSettingsStore store(env_, TSettingsStore::DefaultPath(env_));
   ASSERT_EQ(store.WriteRegBool("Settings", "RemoveSingleFileGroups", true), 0);
-  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes", "--settings"}).Status, 0);
-  EXPECT_EQ(Run({"open", P()}).Out, "");  // the group of one file went
-  EXPECT_EQ(tree.Read("src/a.txt"), "same");
+  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes", "--settings"}).status, 0);
+  EXPECT_EQ(Run({"open", P()}).out, "");  // the group of one file went
+  EXPECT_EQ(tree_.Read("src/a.txt"), "same");
 }
 
 TEST_F(ActCommandTest, TwoRunsOnOneProjectTakeTurns) {
   ScanPair();
   std::unique_ptr<TFileLock> held;
-  ASSERT_EQ(env.LockFile(P() + ".lock", held), 0);
+  ASSERT_EQ(env_.LockFile(P() + ".lock", held), 0);
   TCliRun r{};
   std::thread run([&] { r = Run({"act", P(), "--action", "delete", "--yes"}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");  // still waiting for its turn
+  EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");  // still waiting for its turn
   held.reset();
   run.join();
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_FALSE(fs::exists(tree.Path("src/sub/b.txt")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(tree_.Path("src/sub/b.txt")));
 }
 
 // A project that cannot be locked is not acted on; one that cannot be saved afterwards is
 // named, and the run's status says so.
 TEST_F(ActCommandTest, LockAndSaveFailures) {
   ScanPair();
-  env.Fail = [&](const std::string& op, const std::string& p) {
+  env_.fail = [&](const std::string& op, const std::string& p) {
     return op == "lock" && p == P() + ".lock" ? EROFS : 0;
   };
   TCliRun locked = Run({"act", P(), "--action", "delete", "--yes"});
-  EXPECT_EQ(locked.Status, 1);
-  EXPECT_TRUE(Has(locked.Err, "cannot lock \"" + P() + "\": Read-only file system")) << locked.Err;
-  EXPECT_EQ(tree.Read("src/sub/b.txt"), "same");
-  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--dry-run"}).Status, 0);  // reads only
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_TRUE(Has(locked.err, "cannot lock \"" + P() + "\": Read-only file system")) << locked.err;
+  EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
+  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--dry-run"}).status, 0);  // reads only
 
-  env.Fail = [&](const std::string& op, const std::string& p) {
+  env_.fail = [&](const std::string& op, const std::string& p) {
     return op == "create" && p == P() ? ENOSPC : 0;
   };
   TCliRun unsaved = Run({"act", P(), "--action", "delete", "--yes"});
-  EXPECT_EQ(unsaved.Status, 1);
-  EXPECT_TRUE(Has(unsaved.Err, "cannot save \"" + P() + "\": No space left on device"))
-      << unsaved.Err;
+  EXPECT_EQ(unsaved.status, 1);
+  EXPECT_TRUE(Has(unsaved.err, "cannot save \"" + P() + "\": No space left on device"))
+      << unsaved.err;
 }
 
 TEST_F(ActCommandTest, AProjectReachedThroughALinkIsSavedThroughIt) {
-  tree.Write("src/a.txt", "same");
-  tree.Write("src/sub/b.txt", "same");
-  std::string real = tree.Path("projects/p.qwpj");
-  tree.Folder("projects");
-  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", real, tree.Path("src")}).Status,
+  tree_.Write("src/a.txt", "same");
+  tree_.Write("src/sub/b.txt", "same");
+  std::string real = tree_.Path("projects/p.qwpj");
+  tree_.Folder("projects");
+  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", real, tree_.Path("src")}).status,
             0);
-  tree.Symlink("p.qwpj", real);
-  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes"}).Status, 0);
+  tree_.Symlink("p.qwpj", real);
+  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(P()));
-  EXPECT_EQ(Run({"open", real}).Out,
-            "Group 1: 1 files of 4 bytes\n" + tree.Path("src/a.txt") + "\n");
+  EXPECT_EQ(Run({"open", real}).out,
+            "Group 1: 1 files of 4 bytes\n" + tree_.Path("src/a.txt") + "\n");
 }
 
 // A name with a line break cannot pass for two lines of output.
 TEST_F(ActCommandTest, NamesAreEscapedInEveryLine) {
-  tree.Write("src/a.txt", "same");
-  tree.Write("src/sub/b\nc.txt", "same");
-  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", P(), tree.Path("src")}).Status,
+  tree_.Write("src/a.txt", "same");
+  tree_.Write("src/sub/b\nc.txt", "same");
+  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("src")}).status,
             0);
   TCliRun r = Run({"act", P(), "--action", "delete", "--yes"});
-  EXPECT_EQ(r.Out, "deleted " + tree.Path("src/sub/b\\nc.txt") + "\n");
+  EXPECT_EQ(r.out, "deleted " + tree_.Path("src/sub/b\\nc.txt") + "\n");
 }
 
 }  // namespace

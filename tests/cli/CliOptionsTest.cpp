@@ -7,8 +7,8 @@ namespace {
 
 TEST(CliOptionsTest, BadUsageIsRefusedWithAMessage) {
   struct Case {
-    std::vector<std::string> Args;
-    const char* Message;
+    std::vector<std::string> args;
+    const char* message;
   };
   const Case cases[] = {
       {{}, "no command given"},
@@ -39,8 +39,8 @@ TEST(CliOptionsTest, BadUsageIsRefusedWithAMessage) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseCommandLine(c.Args, error).has_value()) << c.Message;
-    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+    EXPECT_FALSE(ParseCommandLine(c.args, error).has_value()) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }
 
@@ -69,51 +69,51 @@ TEST(CliOptionsTest, ScanOptions) {
                              "--odd"},
                             error);
   ASSERT_TRUE(p.has_value()) << error;
-  const TScanOptions& o = p->Scan;
-  EXPECT_EQ(o.FindMode, 2);
-  EXPECT_FLOAT_EQ(*o.Similarity, 87.5f);
-  EXPECT_EQ(o.SameExt, true);
-  EXPECT_EQ(o.IgnoreExt, true);
-  EXPECT_EQ(o.Recurse, false);
-  EXPECT_EQ(o.Protect, false);
-  EXPECT_EQ(o.SkipEmpty, false);
-  EXPECT_EQ(o.Log, true);
-  EXPECT_TRUE(o.Quiet);
-  EXPECT_EQ(o.NoSelfScanFolders, std::vector<std::string>{"/x"});
-  EXPECT_EQ(o.ExcludeFromAutoCheckFolders, std::vector<std::string>{"/y"});
-  EXPECT_EQ(o.Export, "a.csv;b.xml");
-  EXPECT_EQ(o.Folders, (std::vector<std::string>{"/a", "--odd"}));
+  const TScanOptions& o = p->scan;
+  EXPECT_EQ(o.find_mode, 2);
+  EXPECT_FLOAT_EQ(*o.similarity, 87.5f);
+  EXPECT_EQ(o.same_ext, true);
+  EXPECT_EQ(o.ignore_ext, true);
+  EXPECT_EQ(o.recurse, false);
+  EXPECT_EQ(o.protect, false);
+  EXPECT_EQ(o.skip_empty, false);
+  EXPECT_EQ(o.log, true);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.no_self_scan_folders, std::vector<std::string>{"/x"});
+  EXPECT_EQ(o.exclude_from_auto_check_folders, std::vector<std::string>{"/y"});
+  EXPECT_EQ(o.export_list, "a.csv;b.xml");
+  EXPECT_EQ(o.folders, (std::vector<std::string>{"/a", "--odd"}));
 
   auto m = ParseCommandLine({"scan", "--autocheck", "shorter-name", "--keep-ext", ".raw,*.PSD",
                              "--keep-smaller", "10K", "--filter-older", "2020-02-29:modified",
                              "--sort", "similarity:desc", "--filter-folder", "/x", "/t"},
                             error);
   ASSERT_TRUE(m.has_value()) << error;
-  EXPECT_EQ(m->Scan.AutoCheck, 5);
-  EXPECT_EQ(m->Scan.KeepExt, "*.raw|*.PSD");
-  EXPECT_EQ(m->Scan.KeepSmaller->Value, 10);
-  EXPECT_EQ(m->Scan.KeepSmaller->Unit, 1);
-  EXPECT_EQ(m->Scan.FilterOlder->DateType, 1);
-  EXPECT_EQ(m->Scan.FilterOlder->Packed, (40 << 25 | 2 << 21 | 29 << 16));
-  EXPECT_EQ(m->Scan.SortColumn, 7);
-  EXPECT_TRUE(m->Scan.SortDescending);
-  EXPECT_EQ(m->Scan.FilterFolders, std::vector<std::string>{"/x"});
+  EXPECT_EQ(m->scan.auto_check, 5);
+  EXPECT_EQ(m->scan.keep_ext, "*.raw|*.PSD");
+  EXPECT_EQ(m->scan.keep_smaller->value, 10);
+  EXPECT_EQ(m->scan.keep_smaller->unit, 1);
+  EXPECT_EQ(m->scan.filter_older->date_type, 1);
+  EXPECT_EQ(m->scan.filter_older->packed, (40 << 25 | 2 << 21 | 29 << 16));
+  EXPECT_EQ(m->scan.sort_column, 7);
+  EXPECT_TRUE(m->scan.sort_descending);
+  EXPECT_EQ(m->scan.filter_folders, std::vector<std::string>{"/x"});
 
   auto d = ParseCommandLine({"scan", "/only"}, error);
   ASSERT_TRUE(d.has_value());
-  EXPECT_FALSE(d->Scan.FindMode.has_value());  // not given: the settings decide
-  EXPECT_FALSE(d->Scan.Similarity.has_value());
+  EXPECT_FALSE(d->scan.find_mode.has_value());  // not given: the settings decide
+  EXPECT_FALSE(d->scan.similarity.has_value());
   auto open =
       ParseCommandLine({"open", "p.qwpj", "--date-type", "modified", "--export", "x.csv"}, error);
   ASSERT_TRUE(open.has_value()) << error;
-  EXPECT_EQ(open->Command, TCommand::Open);
-  EXPECT_EQ(open->Open.Project, "p.qwpj");
-  EXPECT_EQ(open->Open.DateType, 1);
-  EXPECT_EQ(open->Open.Export, "x.csv");
+  EXPECT_EQ(open->command, TCommand::Open);
+  EXPECT_EQ(open->open.project, "p.qwpj");
+  EXPECT_EQ(open->open.date_type, 1);
+  EXPECT_EQ(open->open.export_list, "x.csv");
   // A flagged folder alone is a folder to scan.
   EXPECT_TRUE(ParseCommandLine({"scan", "--no-self-scan", "/x"}, error).has_value());
-  EXPECT_EQ(ParseCommandLine({"--version"}, error)->Command, TCommand::Version);
-  EXPECT_EQ(ParseCommandLine({"--help"}, error)->Command, TCommand::Help);
+  EXPECT_EQ(ParseCommandLine({"--version"}, error)->command, TCommand::Version);
+  EXPECT_EQ(ParseCommandLine({"--help"}, error)->command, TCommand::Help);
 }
 
 }  // namespace

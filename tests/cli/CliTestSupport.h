@@ -15,30 +15,30 @@
 namespace quillane::test {
 
 struct TCliRun {
-  int Status;
-  std::string Out, Err;
+  int status;
+  std::string out, err;
 };
 
 class TCliTest : public ::testing::Test {
  protected:
   TCliTest() {
-    env.ConfigHome = tree.Path("config/");
-    env.DataHome = tree.Path("data/");
+    env_.config_home = tree_.Path("config/");
+    env_.data_home = tree_.Path("data/");
   }
   // Runs the command line; answers, when given, are what the user types on a terminal.
   TCliRun Run(std::vector<std::string> args, const char* answers = nullptr) {
     TCliIo io;
-    io.Out = std::tmpfile();
-    io.Err = std::tmpfile();
-    io.In = std::tmpfile();
+    io.out = std::tmpfile();
+    io.err = std::tmpfile();
+    io.in = std::tmpfile();
     if (answers != nullptr) {
-      std::fputs(answers, io.In);
-      std::rewind(io.In);
-      io.InputIsTerminal = true;
+      std::fputs(answers, io.in);
+      std::rewind(io.in);
+      io.input_is_terminal = true;
     }
-    int status = RunCli(args, env, io);
-    std::fclose(io.In);
-    return {status, ReadAll(io.Out), ReadAll(io.Err)};
+    int status = RunCli(args, env_, io);
+    std::fclose(io.in);
+    return {status, ReadAll(io.out), ReadAll(io.err)};
   }
   static std::string ReadAll(std::FILE* f) {
     std::rewind(f);
@@ -53,8 +53,8 @@ class TCliTest : public ::testing::Test {
   static bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
-  TTempTree tree;
-  TFaultEnv env;
+  TTempTree tree_;
+  TFaultEnv env_;
 };
 
 }  // namespace quillane::test

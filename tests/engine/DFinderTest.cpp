@@ -9,89 +9,89 @@ class DFinderTest : public ::testing::Test {
  protected:
   TDImage& Add(const std::string& name, int64_t size = 10) {
     TFileInfo info;
-    info.Kind = TEntryKind::File;
-    info.Size = size;
+    info.kind = TEntryKind::File;
+    info.size = size;
     auto r = std::make_unique<TDImage>("/d", name, info);
-    r->Ordinal = static_cast<uint32_t>(finder.Files.size());
-    finder.SizeIndex.Add(r.get());
-    finder.Files.push_back(std::move(r));
-    return *finder.Files.back();
+    r->ordinal = static_cast<uint32_t>(finder_.files.size());
+    finder_.size_index.Add(r.get());
+    finder_.files.push_back(std::move(r));
+    return *finder_.files.back();
   }
-  TDFinder finder;
+  TDFinder finder_;
 };
 
 TEST_F(DFinderTest, AddPairFormsAndGrowsGroupsWithoutEverMerging) {
   TDImage &a = Add("a"), &b = Add("b"), &c = Add("c"), &d = Add("d"), &e = Add("e");
-  finder.AddPair(a, b, 0.9f, false);
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  TDGroup* g1 = finder.Groups[0].get();
-  EXPECT_EQ(g1->Number, 1);
-  EXPECT_EQ(g1->Items, (std::vector<TDImage*>{&a, &b}));
-  EXPECT_EQ(a.Similarity, 1.0f);
-  EXPECT_EQ(b.Similarity, 0.9f);
+  finder_.AddPair(a, b, 0.9f, false);
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  TDGroup* g1 = finder_.groups[0].get();
+  EXPECT_EQ(g1->number, 1);
+  EXPECT_EQ(g1->items, (std::vector<TDImage*>{&a, &b}));
+  EXPECT_EQ(a.similarity, 1.0f);
+  EXPECT_EQ(b.similarity, 0.9f);
 
-  finder.AddPair(c, a, 0.8f, false);  // c joins a's group through b's side of the rule
-  finder.AddPair(b, d, 0.7f, true);   // d joins through a's side
-  EXPECT_EQ(g1->Items, (std::vector<TDImage*>{&a, &b, &c, &d}));
-  EXPECT_EQ(c.Similarity, 0.8f);
-  EXPECT_EQ(d.Similarity, 0.7f);
+  finder_.AddPair(c, a, 0.8f, false);  // c joins a's group through b's side of the rule
+  finder_.AddPair(b, d, 0.7f, true);   // d joins through a's side
+  EXPECT_EQ(g1->items, (std::vector<TDImage*>{&a, &b, &c, &d}));
+  EXPECT_EQ(c.similarity, 0.8f);
+  EXPECT_EQ(d.similarity, 0.7f);
 
   TDImage& f = Add("f");
-  finder.AddPair(e, f, 0.6f, false);
-  ASSERT_EQ(finder.Groups.size(), 2u);
-  EXPECT_EQ(finder.Groups[1]->Number, 2);
-  finder.AddPair(a, e, 0.5f, false);  // two groups: nothing changes
+  finder_.AddPair(e, f, 0.6f, false);
+  ASSERT_EQ(finder_.groups.size(), 2u);
+  EXPECT_EQ(finder_.groups[1]->number, 2);
+  finder_.AddPair(a, e, 0.5f, false);  // two groups: nothing changes
   EXPECT_EQ(g1->Count(), 4u);
-  EXPECT_EQ(finder.Groups[1]->Count(), 2u);
-  EXPECT_EQ(e.Similarity, 1.0f);
-  EXPECT_EQ(e.Group, finder.Groups[1].get());
+  EXPECT_EQ(finder_.groups[1]->Count(), 2u);
+  EXPECT_EQ(e.similarity, 1.0f);
+  EXPECT_EQ(e.group, finder_.groups[1].get());
 }
 
 TEST_F(DFinderTest, FolderHasFlagMatchesEntriesWithTheBitAsPrefixes) {
-  finder.Folders = {{"/photos/", kExcludeFromAutoCheck}, {"/music/", kNoSelfScan}};
-  EXPECT_TRUE(finder.FolderHasFlag("/photos/2019/a.jpg", kExcludeFromAutoCheck));
-  EXPECT_FALSE(finder.FolderHasFlag("/photos2/a.jpg", kExcludeFromAutoCheck));
-  EXPECT_FALSE(finder.FolderHasFlag("/Photos/a.jpg", kExcludeFromAutoCheck));  // case counts
-  EXPECT_FALSE(finder.FolderHasFlag("/music/a.mp3", kExcludeFromAutoCheck));
-  EXPECT_TRUE(finder.FolderHasFlag("/music/a.mp3", kNoSelfScan));
+  finder_.folders = {{"/photos/", kExcludeFromAutoCheck}, {"/music/", kNoSelfScan}};
+  EXPECT_TRUE(finder_.FolderHasFlag("/photos/2019/a.jpg", kExcludeFromAutoCheck));
+  EXPECT_FALSE(finder_.FolderHasFlag("/photos2/a.jpg", kExcludeFromAutoCheck));
+  EXPECT_FALSE(finder_.FolderHasFlag("/Photos/a.jpg", kExcludeFromAutoCheck));  // case counts
+  EXPECT_FALSE(finder_.FolderHasFlag("/music/a.mp3", kExcludeFromAutoCheck));
+  EXPECT_TRUE(finder_.FolderHasFlag("/music/a.mp3", kNoSelfScan));
 }
 
 TEST_F(DFinderTest, MarkedGroupsTotalsAndCounts) {
   TDImage &a = Add("a", 100), &b = Add("b", 100), &c = Add("c", 7), &d = Add("d", 7);
-  EXPECT_EQ(finder.FullyMarkedGroups(), "");
-  EXPECT_FALSE(finder.AnyUserMarked());
-  finder.AddPair(a, b, 1, false);
-  finder.AddPair(c, d, 1, false);
-  finder.Groups.push_back(std::make_unique<TDGroup>());  // an empty group is skipped
-  finder.Groups.back()->Number = 3;
-  a.State = 1;
-  b.State = 2;
-  c.State = 1;
-  EXPECT_EQ(finder.FullyMarkedGroups(), "1");
-  d.State = 1;
-  EXPECT_EQ(finder.FullyMarkedGroups(), "1,2");
-  EXPECT_TRUE(finder.AnyUserMarked());
-  d.State = 0;
-  TTotals t = finder.GetTotals();
-  EXPECT_EQ(t.MarkedCount, 3);
-  EXPECT_EQ(t.MarkedSize, 207);
-  EXPECT_EQ(t.TotalCount, 4);
-  EXPECT_EQ(t.TotalSize, 214);
-  EXPECT_EQ(finder.GroupedFileCount(), 4u);
+  EXPECT_EQ(finder_.FullyMarkedGroups(), "");
+  EXPECT_FALSE(finder_.AnyUserMarked());
+  finder_.AddPair(a, b, 1, false);
+  finder_.AddPair(c, d, 1, false);
+  finder_.groups.push_back(std::make_unique<TDGroup>());  // an empty group is skipped
+  finder_.groups.back()->number = 3;
+  a.state = 1;
+  b.state = 2;
+  c.state = 1;
+  EXPECT_EQ(finder_.FullyMarkedGroups(), "1");
+  d.state = 1;
+  EXPECT_EQ(finder_.FullyMarkedGroups(), "1,2");
+  EXPECT_TRUE(finder_.AnyUserMarked());
+  d.state = 0;
+  TTotals t = finder_.GetTotals();
+  EXPECT_EQ(t.marked_count, 3);
+  EXPECT_EQ(t.marked_size, 207);
+  EXPECT_EQ(t.total_count, 4);
+  EXPECT_EQ(t.total_size, 214);
+  EXPECT_EQ(finder_.GroupedFileCount(), 4u);
 }
 
 TEST_F(DFinderTest, RemoveFileLeavesTheSizeIndex) {
   TDImage& a = Add("a", 5);
   TDImage& b = Add("b", 5);
   Add("c", 6);
-  finder.RemoveFile(&a);
-  ASSERT_EQ(finder.Files.size(), 2u);
-  auto bucket = finder.SizeIndex.Bucket(5);
+  finder_.RemoveFile(&a);
+  ASSERT_EQ(finder_.files.size(), 2u);
+  auto bucket = finder_.size_index.Bucket(5);
   ASSERT_EQ(bucket.size(), 1u);
   EXPECT_EQ(bucket[0], &b);
-  finder.RemoveFiles([](const TDImage& r) { return r.Size == 6; });
-  EXPECT_EQ(finder.Files.size(), 1u);
-  EXPECT_TRUE(finder.SizeIndex.Bucket(6).empty());
+  finder_.RemoveFiles([](const TDImage& r) { return r.size == 6; });
+  EXPECT_EQ(finder_.files.size(), 1u);
+  EXPECT_TRUE(finder_.size_index.Bucket(6).empty());
 }
 
 TEST_F(DFinderTest, SizeIndexKeepsTheOrderOfEachSize) {
@@ -99,26 +99,26 @@ TEST_F(DFinderTest, SizeIndexKeepsTheOrderOfEachSize) {
   TDImage& b = Add("b", 3);
   TDImage& c = Add("c", 9);
   TDImage& d = Add("d", 3);
-  auto nine = finder.SizeIndex.Bucket(9);
+  auto nine = finder_.size_index.Bucket(9);
   EXPECT_EQ(std::vector<TDImage*>(nine.begin(), nine.end()), (std::vector<TDImage*>{&a, &c}));
-  auto three = finder.SizeIndex.Bucket(3);
+  auto three = finder_.size_index.Bucket(3);
   EXPECT_EQ(std::vector<TDImage*>(three.begin(), three.end()), (std::vector<TDImage*>{&b, &d}));
-  EXPECT_TRUE(finder.SizeIndex.Bucket(4).empty());
+  EXPECT_TRUE(finder_.size_index.Bucket(4).empty());
 }
 
 TEST_F(DFinderTest, ResetKeepsFoldersOnlyWhenAsked) {
-  finder.AddFolder("/a", kNoSelfScan);
-  EXPECT_EQ(finder.AddFolder("/a/", kExcludeFromAutoCheck), 0);  // listed once, flags joined
-  EXPECT_EQ(finder.Folders[0].Flags, kNoSelfScan | kExcludeFromAutoCheck);
+  finder_.AddFolder("/a", kNoSelfScan);
+  EXPECT_EQ(finder_.AddFolder("/a/", kExcludeFromAutoCheck), 0);  // listed once, flags joined
+  EXPECT_EQ(finder_.folders[0].flags, kNoSelfScan | kExcludeFromAutoCheck);
   TDImage &a = Add("a"), &b = Add("b");
-  finder.AddPair(a, b, 1, false);
-  finder.Reset(true);
-  EXPECT_TRUE(finder.Files.empty());
-  EXPECT_TRUE(finder.Groups.empty());
-  EXPECT_EQ(finder.SizeIndex.Count(), 0u);
-  EXPECT_EQ(finder.Folders.size(), 1u);
-  finder.Reset(false);
-  EXPECT_TRUE(finder.Folders.empty());
+  finder_.AddPair(a, b, 1, false);
+  finder_.Reset(true);
+  EXPECT_TRUE(finder_.files.empty());
+  EXPECT_TRUE(finder_.groups.empty());
+  EXPECT_EQ(finder_.size_index.Count(), 0u);
+  EXPECT_EQ(finder_.folders.size(), 1u);
+  finder_.Reset(false);
+  EXPECT_TRUE(finder_.folders.empty());
 }
 
 }  // namespace

@@ -19,30 +19,30 @@ using test::TTempTree;
 // A compare method for the spine's tests: pairs records whose names start with the same letter,
 // in the pairwise loop's order.
 void PairByFirstLetter(TScanContext& context) {
-  TDFinder& finder = context.Finder;
-  finder.Progress.store(1);
-  finder.Phase.store(2);
-  auto& files = finder.Files;
+  TDFinder& finder = context.finder;
+  finder.progress.store(1);
+  finder.phase.store(2);
+  auto& files = finder.files;
   for (size_t i = 0; i < files.size() && !context.StopRequested(); ++i) {
-    if (files[i]->Group != nullptr) continue;
+    if (files[i]->group != nullptr) continue;
     for (size_t j = 0; j < files.size(); ++j) {
       if (j != i && files[i]->Name()[0] == files[j]->Name()[0])
         finder.AddPair(*files[i], *files[j], 0.5f, false);
     }
   }
-  finder.Phase.store(3);
+  finder.phase.store(3);
 }
 const TCompareMethod kPairByFirstLetter{nullptr, PairByFirstLetter};
 
 // Spins on the stop test until the scan is stopped, counting its rounds.
 std::atomic<int> spins{0};
 void SpinUntilStopped(TScanContext& context) {
-  context.Finder.Phase.store(2);
+  context.finder.phase.store(2);
   while (!context.StopRequested()) {
     spins.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  context.Finder.Phase.store(3);
+  context.finder.phase.store(3);
 }
 const TCompareMethod kSpin{nullptr, SpinUntilStopped};
 
@@ -55,133 +55,133 @@ bool WaitFor(Pred pred) {
 
 class DFinderThreadTest : public ::testing::Test {
  protected:
-  DFinderThreadTest() : walker(env) {
-    env.Documents = tree.Path("docs/");
-    tree.Folder("docs");
+  DFinderThreadTest() : walker_(env_) {
+    env_.documents = tree_.Path("docs/");
+    tree_.Folder("docs");
   }
   void Scan(const TCompareMethod* method = &kPairByFirstLetter) {
-    TDFinderThread worker(finder, settings, walker, env);
-    worker.MethodOverride = method;
+    TDFinderThread worker(finder_, settings_, walker_, env_);
+    worker.method_override = method;
     worker.Execute();
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
-    for (const auto& r : finder.Files)
+    for (const auto& r : finder_.files)
       out.push_back(r->FullPath());
     return out;
   }
-  std::string Log() const { return tree.Read("docs/Quillane_Log.txt"); }
+  std::string Log() const { return tree_.Read("docs/Quillane_Log.txt"); }
 
-  TTempTree tree;
-  TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
-  TFindFile walker;
+  TTempTree tree_;
+  TFaultEnv env_;
+  TSettings settings_{env_};
+  TDFinder finder_;
+  TFindFile walker_;
 };
 
 TEST_F(DFinderThreadTest, ReducesTheFolderList) {
-  tree.Folder("a/sub");
-  tree.Folder("b");
-  tree.Folder("c");
-  tree.Symlink("link-to-b", tree.Path("b"));
-  tree.Symlink("link-to-a", tree.Path("a"));
-  finder.Folders = {{tree.Path("a/sub/"), 0},     {tree.Path("a/"), 0},
-                    {tree.Path("link-to-b/"), 0}, {tree.Path("a/"), 0},
-                    {tree.Path("link-to-a/"), 0}, {tree.Path("gone/"), 0},
-                    {tree.Path("c/"), 0}};
+  tree_.Folder("a/sub");
+  tree_.Folder("b");
+  tree_.Folder("c");
+  tree_.Symlink("link-to-b", tree_.Path("b"));
+  tree_.Symlink("link-to-a", tree_.Path("a"));
+  finder_.folders = {{tree_.Path("a/sub/"), 0},     {tree_.Path("a/"), 0},
+                     {tree_.Path("link-to-b/"), 0}, {tree_.Path("a/"), 0},
+                     {tree_.Path("link-to-a/"), 0}, {tree_.Path("gone/"), 0},
+                     {tree_.Path("c/"), 0}};
   for (bool recurse : {true, false}) {
-    settings.Recurse = recurse;
+    settings_.recurse = recurse;
     Scan();
     // Nested and duplicate entries reduce to the outermost, a link to a listed folder goes, a
     // link to another folder is scanned under its target, a missing folder is dropped.
-    EXPECT_EQ(walker.Folders,
-              (std::vector<std::string>{tree.Path("a/"), tree.Path("b/"), tree.Path("c/")}));
+    EXPECT_EQ(walker_.folders,
+              (std::vector<std::string>{tree_.Path("a/"), tree_.Path("b/"), tree_.Path("c/")}));
   }
-  EXPECT_EQ(finder.Folders.size(), 7u);  // the user's list itself is unchanged
+  EXPECT_EQ(finder_.folders.size(), 7u);  // the user's list itself is unchanged
 }
 
 TEST_F(DFinderThreadTest, KeepsExactlyTheGroupedRecords) {
   for (const char* f : {"x1", "a1", "x2", "b1", "a2", "c1", "x3"})
-    tree.Write(f, "data");
-  finder.Folders = {{tree.Root(), 0}};
+    tree_.Write(f, "data");
+  finder_.folders = {{tree_.Root(), 0}};
   Scan();
-  EXPECT_EQ(finder.Groups.size(), 2u);  // x and a; b and c stay alone
-  EXPECT_EQ(finder.Files.size(), 5u);
-  for (const auto& r : finder.Files)
-    EXPECT_NE(r->Group, nullptr);
-  for (const auto& g : finder.Groups)
+  EXPECT_EQ(finder_.groups.size(), 2u);  // x and a; b and c stay alone
+  EXPECT_EQ(finder_.files.size(), 5u);
+  for (const auto& r : finder_.files)
+    EXPECT_NE(r->group, nullptr);
+  for (const auto& g : finder_.groups)
     EXPECT_GE(g->Count(), 2u);
-  EXPECT_EQ(finder.Phase.load(), 3);
-  EXPECT_EQ(finder.FileCount.load(), 7);
+  EXPECT_EQ(finder_.phase.load(), 3);
+  EXPECT_EQ(finder_.file_count.load(), 7);
 }
 
 TEST_F(DFinderThreadTest, DropsGroupsOfOneRecord) {
-  tree.Write("a", "1");
-  tree.Write("b", "2");
-  finder.Folders = {{tree.Root(), 0}};
-  static const TCompareMethod single{nullptr, [](TScanContext& c) {
-                                       auto g = std::make_unique<TDGroup>();
-                                       g->Items = {c.Finder.Files[0].get()};
-                                       c.Finder.Files[0]->Group = g.get();
-                                       c.Finder.Groups.push_back(std::move(g));
-                                     }};
-  Scan(&single);
-  EXPECT_TRUE(finder.Groups.empty());
-  EXPECT_TRUE(finder.Files.empty());
+  tree_.Write("a", "1");
+  tree_.Write("b", "2");
+  finder_.folders = {{tree_.Root(), 0}};
+  static const TCompareMethod kSingle{nullptr, [](TScanContext& c) {
+                                        auto g = std::make_unique<TDGroup>();
+                                        g->items = {c.finder.files[0].get()};
+                                        c.finder.files[0]->group = g.get();
+                                        c.finder.groups.push_back(std::move(g));
+                                      }};
+  Scan(&kSingle);
+  EXPECT_TRUE(finder_.groups.empty());
+  EXPECT_TRUE(finder_.files.empty());
 }
 
 TEST_F(DFinderThreadTest, NoFoldersNoScan) {
   Scan();
-  EXPECT_EQ(finder.Phase.load(), -1);
+  EXPECT_EQ(finder_.phase.load(), -1);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(DFinderThreadTest, AnUnknownMethodComparesNothing) {
-  tree.Write("a1", "x");
-  tree.Write("a2", "x");
-  finder.Folders = {{tree.Root(), 0}};
-  settings.FindMode = 9;
+  tree_.Write("a1", "x");
+  tree_.Write("a2", "x");
+  finder_.folders = {{tree_.Root(), 0}};
+  settings_.find_mode = 9;
   Scan(nullptr);
-  EXPECT_TRUE(finder.Groups.empty());
-  EXPECT_TRUE(finder.Files.empty());
+  EXPECT_TRUE(finder_.groups.empty());
+  EXPECT_TRUE(finder_.files.empty());
 }
 
 TEST_F(DFinderThreadTest, SelfScanEntries) {
-  tree.Write("top", "x");
-  tree.Write("flagged/a", "x");
-  tree.Write("flagged/inner/b", "x");
-  tree.Write("flagged/inner/deeper/c", "x");
-  tree.Write("other/d", "x");
-  tree.Symlink("link", tree.Path("other"));
-  finder.Folders = {{tree.Root(), 0},
-                    {tree.Path("flagged/inner/"), kNoSelfScan},
-                    {tree.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
-                    {tree.Path("link/"), kNoSelfScan}};
-  static const TCompareMethod keepAll{nullptr, [](TScanContext& c) {
-                                        for (size_t i = 1; i < c.Finder.Files.size(); ++i)
-                                          c.Finder.AddPair(*c.Finder.Files[0], *c.Finder.Files[i],
+  tree_.Write("top", "x");
+  tree_.Write("flagged/a", "x");
+  tree_.Write("flagged/inner/b", "x");
+  tree_.Write("flagged/inner/deeper/c", "x");
+  tree_.Write("other/d", "x");
+  tree_.Symlink("link", tree_.Path("other"));
+  finder_.folders = {{tree_.Root(), 0},
+                     {tree_.Path("flagged/inner/"), kNoSelfScan},
+                     {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
+                     {tree_.Path("link/"), kNoSelfScan}};
+  static const TCompareMethod kEepAll{nullptr, [](TScanContext& c) {
+                                        for (size_t i = 1; i < c.finder.files.size(); ++i)
+                                          c.finder.AddPair(*c.finder.files[0], *c.finder.files[i],
                                                            1, false);
                                       }};
-  Scan(&keepAll);
+  Scan(&kEepAll);
   std::map<std::string, int> entry;
-  for (const auto& r : finder.Files)
-    entry[r->FullPath()] = r->SelfScanEntry;
-  EXPECT_EQ(entry[tree.Path("top")], 0);
+  for (const auto& r : finder_.files)
+    entry[r->FullPath()] = r->self_scan_entry;
+  EXPECT_EQ(entry[tree_.Path("top")], 0);
   // Everything under "flagged/" belongs to it, the outermost flagged entry (index 2).
-  EXPECT_EQ(entry[tree.Path("flagged/a")], 3);
-  EXPECT_EQ(entry[tree.Path("flagged/inner/b")], 3);
-  EXPECT_EQ(entry[tree.Path("flagged/inner/deeper/c")], 3);
+  EXPECT_EQ(entry[tree_.Path("flagged/a")], 3);
+  EXPECT_EQ(entry[tree_.Path("flagged/inner/b")], 3);
+  EXPECT_EQ(entry[tree_.Path("flagged/inner/deeper/c")], 3);
   // A flagged link is matched through its target, under which its files are found.
-  EXPECT_EQ(entry[tree.Path("other/d")], 4);
+  EXPECT_EQ(entry[tree_.Path("other/d")], 4);
 }
 
 TEST_F(DFinderThreadTest, ScanLogHoldsOnlyTheLatestScan) {
-  tree.Write("a1", "x");
-  tree.Write("a2", "x");
-  finder.Folders = {{tree.Root(), 0}};
+  tree_.Write("a1", "x");
+  tree_.Write("a2", "x");
+  finder_.folders = {{tree_.Root(), 0}};
   Scan();
   EXPECT_EQ(Log(), "");  // logging off: no file
-  settings.EnableLog = true;
+  settings_.enable_log = true;
   Scan();
   std::string first = Log();
   EXPECT_NE(first.find("Application Directory: "), std::string::npos);
@@ -193,31 +193,31 @@ TEST_F(DFinderThreadTest, ScanLogHoldsOnlyTheLatestScan) {
 }
 
 TEST_F(DFinderThreadTest, StopDuringEnumeration) {
-  tree.Write("a/a1", "x");
-  tree.Write("b/a2", "x");
-  finder.Folders = {{tree.Root(), 0}};
-  settings.EnableLog = true;
-  env.BeforeOpenFolder = [&](const std::string& p) {
-    if (p != tree.Root()) AbortRequested.store(true);
+  tree_.Write("a/a1", "x");
+  tree_.Write("b/a2", "x");
+  finder_.folders = {{tree_.Root(), 0}};
+  settings_.enable_log = true;
+  env_.before_open_folder = [&](const std::string& p) {
+    if (p != tree_.Root()) abort_requested.store(true);
   };
   Scan();
-  EXPECT_TRUE(finder.Groups.empty());
+  EXPECT_TRUE(finder_.groups.empty());
   std::string log = Log();
   EXPECT_EQ(log.find("Starting scan..."), std::string::npos);
   EXPECT_TRUE(log.ends_with("File list retreived.\r\nAborted by user\r\n")) << log;
-  AbortRequested.store(false);
+  abort_requested.store(false);
 }
 
 TEST_F(DFinderThreadTest, PauseHoldsTheWorkerWithoutWork) {
-  tree.Write("a", "x");
-  finder.Folders = {{tree.Root(), 0}};
-  settings.EnableLog = true;
+  tree_.Write("a", "x");
+  finder_.folders = {{tree_.Root(), 0}};
+  settings_.enable_log = true;
   spins.store(0);
   bool ended = false;
   {
-    TDFinderThread worker(finder, settings, walker, env);
-    worker.MethodOverride = &kSpin;
-    worker.OnTerminate = [&] { ended = true; };
+    TDFinderThread worker(finder_, settings_, walker_, env_);
+    worker.method_override = &kSpin;
+    worker.on_terminate = [&] { ended = true; };
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return spins.load() > 0; }));
     worker.Pause();
@@ -231,16 +231,16 @@ TEST_F(DFinderThreadTest, PauseHoldsTheWorkerWithoutWork) {
     // Stopping a paused scan: the flag, then the release.
     worker.Pause();
     ASSERT_TRUE(WaitFor([&] { return worker.IsHeld(); }));
-    AbortRequested.store(true);
+    abort_requested.store(true);
     worker.Resume();
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
     EXPECT_TRUE(worker.Terminated());
   }
   EXPECT_TRUE(ended);
-  EXPECT_EQ(finder.Phase.load(), 3);
+  EXPECT_EQ(finder_.phase.load(), 3);
   EXPECT_TRUE(Log().ends_with("Starting scan...\r\nAborted by user\r\n"));
-  AbortRequested.store(false);
+  abort_requested.store(false);
 }
 
 }  // namespace

@@ -10,31 +10,31 @@ namespace {
 
 TFileInfo Info(int64_t size) {
   TFileInfo i;
-  i.Kind = TEntryKind::File;
-  i.Size = size;
-  i.CreatedUtc = 1464093000;  // 2016-05-24 12:30:00
-  i.ModifiedUtc = 1464093000 + 3600;
-  i.AccessedUtc = 1464093000 + 7200;
+  i.kind = TEntryKind::File;
+  i.size = size;
+  i.created_utc = 1464093000;  // 2016-05-24 12:30:00
+  i.modified_utc = 1464093000 + 3600;
+  i.accessed_utc = 1464093000 + 7200;
   return i;
 }
 
 TEST(DImageTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
   struct Case {
-    const char* Name;
-    const char* Ext;
+    const char* name;
+    const char* ext;
   };
   const Case cases[] = {{"README", ""},     {"Archive.TAR.GZ", ".gz"},
                         {"a.JpG", ".jpg"},  {".bashrc", ".bashrc"},
                         {"trailing.", "."}, {"caf\xC3\xA9.\xC3\x89X", ".\xC3\x89x"}};
   for (const Case& c : cases) {
-    TDImage r("/d", c.Name, Info(1));
-    EXPECT_EQ(r.Ext(), c.Ext) << c.Name;
+    TDImage r("/d", c.name, Info(1));
+    EXPECT_EQ(r.Ext(), c.ext) << c.name;
   }
   TDImage a("/d", "a.jpg", Info(1)), b("/e", "b.JPG", Info(1)), c("/e", "a.jpeg", Info(1));
   EXPECT_TRUE(a.SameExt(b));
   EXPECT_FALSE(a.SameExt(c));
-  std::string longName(300, 'x');
-  TDImage l("/d", longName + ".Raw", Info(1));
+  std::string long_name(300, 'x');
+  TDImage l("/d", long_name + ".Raw", Info(1));
   EXPECT_EQ(l.Ext(), ".raw");
 }
 
@@ -44,16 +44,16 @@ TEST(DImageTest, ConstructorTakesTheEntry) {
   EXPECT_EQ(r.FullPath(), "/data/photos/caf\xC3\xA9.jpg");
   EXPECT_EQ(r.NameLength(), 8);
   EXPECT_EQ(r.FolderLength(), 13);
-  EXPECT_EQ(r.Size, 42);
-  EXPECT_EQ(r.Created, 1220043712);
-  EXPECT_EQ(r.DateOf(dtCreated), r.Created);
-  EXPECT_EQ(r.DateOf(dtModified), r.Modified);
-  EXPECT_EQ(r.DateOf(dtAccessed), r.Accessed);
-  EXPECT_EQ(r.DateOf(7), r.Created);
-  EXPECT_NE(r.Modified, r.Created);
-  EXPECT_EQ(r.State, 0);
-  EXPECT_EQ(r.Similarity, 0.0f);
-  EXPECT_EQ(r.Group, nullptr);
+  EXPECT_EQ(r.size, 42);
+  EXPECT_EQ(r.created, 1220043712);
+  EXPECT_EQ(r.DateOf(dtCreated), r.created);
+  EXPECT_EQ(r.DateOf(dtModified), r.modified);
+  EXPECT_EQ(r.DateOf(dtAccessed), r.accessed);
+  EXPECT_EQ(r.DateOf(7), r.created);
+  EXPECT_NE(r.modified, r.created);
+  EXPECT_EQ(r.state, 0);
+  EXPECT_EQ(r.similarity, 0.0f);
+  EXPECT_EQ(r.group, nullptr);
 }
 
 TEST(DImageTest, RecordsOfOneFolderShareItsText) {
@@ -65,26 +65,26 @@ TEST(DImageTest, RecordsOfOneFolderShareItsText) {
 
 TEST(DImageTest, RelocateTakesNameAndFolderFromTheNewPath) {
   TDImage r("/old", "a.JPG", Info(5));
-  r.State = 2;
-  r.Similarity = 0.5f;
+  r.state = 2;
+  r.similarity = 0.5f;
   r.Relocate("/new/place/b.txt");
   EXPECT_EQ(r.Name(), "b.txt");
   EXPECT_EQ(r.Folder(), "/new/place/");
   EXPECT_EQ(r.Ext(), ".txt");
   EXPECT_EQ(r.NameLength(), 5);
   EXPECT_EQ(r.FolderLength(), 11);
-  EXPECT_EQ(r.Size, 5);
-  EXPECT_EQ(r.State, 2);
-  EXPECT_EQ(r.Similarity, 0.5f);
+  EXPECT_EQ(r.size, 5);
+  EXPECT_EQ(r.state, 2);
+  EXPECT_EQ(r.similarity, 0.5f);
 }
 
 TEST(DImageTest, SameGroupNeedsAGroup) {
   TDImage a("/d", "a", Info(1)), b("/d", "b", Info(1));
   EXPECT_FALSE(a.SameGroup(b));
   TDGroup g;
-  a.Group = &g;
+  a.group = &g;
   EXPECT_FALSE(a.SameGroup(b));
-  b.Group = &g;
+  b.group = &g;
   EXPECT_TRUE(a.SameGroup(b));
 }
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(DosDateTimeTest, PacksCalendarTimesInTheFatLayout) {
   struct Case {
-    TCalendarTime Time;
-    int32_t Packed;
+    TCalendarTime time;
+    int32_t packed;
   };
   const Case cases[] = {
       {{2016, 5, 24, 12, 30, 0}, 1220043712},
@@ -19,7 +19,7 @@ TEST(DosDateTimeTest, PacksCalendarTimesInTheFatLayout) {
       {{2200, 1, 1, 0, 0, 0}, static_cast<int32_t>(0xFF9FBF7Du)},  // after 2107: the last
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PackDosDateTime(c.Time), c.Packed) << c.Time.Year;
+    EXPECT_EQ(PackDosDateTime(c.time), c.packed) << c.time.year;
 }
 
 TEST(DosDateTimeTest, TakesUtcTimeStampsAsTheyAre) {
@@ -27,11 +27,11 @@ TEST(DosDateTimeTest, TakesUtcTimeStampsAsTheyAre) {
   EXPECT_EQ(DosDateTimeFromUtc(1464093000), 1220043712);
   TCalendarTime t;
   ASSERT_TRUE(UnpackDosDateTime(DosDateTimeFromUtc(951782400 + 86399), t));  // 2000-02-29 23:59:59
-  EXPECT_EQ(t.Year, 2000);
-  EXPECT_EQ(t.Month, 2);
-  EXPECT_EQ(t.Day, 29);
-  EXPECT_EQ(t.Hour, 23);
-  EXPECT_EQ(t.Second, 58);
+  EXPECT_EQ(t.year, 2000);
+  EXPECT_EQ(t.month, 2);
+  EXPECT_EQ(t.day, 29);
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.second, 58);
   EXPECT_EQ(DosDateTimeFromUtc(-1), 0x00210000);  // 1969: clamped to 1980
 }
 

@@ -23,58 +23,58 @@ using test::TTempTree;
 // record of its size through SameContent, pairs joined with AddPair.
 void PairwisePreprocess(TScanContext& c) {
   int32_t n = 0;
-  for (size_t i = c.Finder.Files.size(); i-- > 0;) {
-    c.Finder.Progress.store(++n);
-    TDImage* r = c.Finder.Files[i].get();
-    if (!EnsureBlockHash(c.Env, *r, *c.BlockPool, 0)) c.Finder.RemoveFile(r);
+  for (size_t i = c.finder.files.size(); i-- > 0;) {
+    c.finder.progress.store(++n);
+    TDImage* r = c.finder.files[i].get();
+    if (!EnsureBlockHash(c.env, *r, *c.block_pool, 0)) c.finder.RemoveFile(r);
   }
 }
 void PairwiseCompare(TScanContext& c) {
-  TDFinder& f = c.Finder;
-  f.Progress.store(1);
-  f.Phase.store(2);
-  for (size_t i = 0; i < f.Files.size(); ++i) {
-    TDImage& a = *f.Files[i];
-    if (a.Group != nullptr) continue;
-    for (TDImage* b : f.SizeIndex.Bucket(a.Size)) {
+  TDFinder& f = c.finder;
+  f.progress.store(1);
+  f.phase.store(2);
+  for (size_t i = 0; i < f.files.size(); ++i) {
+    TDImage& a = *f.files[i];
+    if (a.group != nullptr) continue;
+    for (TDImage* b : f.size_index.Bucket(a.size)) {
       if (b == &a) continue;
-      if (c.Settings.ScanEqualExtOnly && !b->SameExt(a)) continue;
+      if (c.settings.scan_equal_ext_only && !b->SameExt(a)) continue;
       if (!MayCompare(a, *b)) continue;
-      if (SameContent(c.Env, a, *b, *c.BlockPool)) f.AddPair(a, *b, 1.0f, false);
+      if (SameContent(c.env, a, *b, *c.block_pool)) f.AddPair(a, *b, 1.0f, false);
     }
   }
-  f.Phase.store(3);
+  f.phase.store(3);
 }
 const TCompareMethod kPairwise{PairwisePreprocess, PairwiseCompare};
 
 class EqualContentTest : public ::testing::Test {
  protected:
-  EqualContentTest() : walker(env) { settings.FindMode = 0; }
+  EqualContentTest() : walker_(env_) { settings_.find_mode = 0; }
 
   // Scans the folders (by default the tree) and returns the result as text: every group's
   // number, then its files (below the first folder) with their similarities, in order.
   std::string Scan(const TCompareMethod* method = nullptr) {
-    if (finder.Folders.empty()) finder.Folders = {{tree.Root(), 0}};
-    const std::string root = finder.Folders.front().Path;
-    TDFinderThread worker(finder, settings, walker, env);
-    worker.MethodOverride = method;
+    if (finder_.folders.empty()) finder_.folders = {{tree_.Root(), 0}};
+    const std::string root = finder_.folders.front().path;
+    TDFinderThread worker(finder_, settings_, walker_, env_);
+    worker.method_override = method;
     worker.Execute();
     std::string out;
-    for (const auto& g : finder.Groups) {
-      out += "#" + std::to_string(g->Number) + "\n";
-      for (const TDImage* r : g->Items)
-        out += r->FullPath().substr(root.size()) + " " + std::to_string(r->Similarity) + "\n";
+    for (const auto& g : finder_.groups) {
+      out += "#" + std::to_string(g->number) + "\n";
+      for (const TDImage* r : g->items)
+        out += r->FullPath().substr(root.size()) + " " + std::to_string(r->similarity) + "\n";
     }
-    for (const auto& r : finder.Files)
-      EXPECT_NE(r->Group, nullptr);
+    for (const auto& r : finder_.files)
+      EXPECT_NE(r->group, nullptr);
     return out;
   }
 
-  TTempTree tree;
-  TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
-  TFindFile walker;
+  TTempTree tree_;
+  TFaultEnv env_;
+  TSettings settings_{env_};
+  TDFinder finder_;
+  TFindFile walker_;
 };
 
 TEST_F(EqualContentTest, BlockLayout) {
@@ -91,53 +91,53 @@ TEST_F(EqualContentTest, FilesDifferingInTheSecondBlockAreNotEqual) {
   std::string a = SeededBytes(40000, 1);
   std::string b = a;
   b[35000] ^= 1;
-  tree.Write("a", a);
-  tree.Write("b", b);
+  tree_.Write("a", a);
+  tree_.Write("b", b);
   EXPECT_EQ(Scan(), "");
   // Both were read as far as block 1, and no further than needed.
-  auto reads = env.Reads();
-  EXPECT_EQ((reads[{tree.Path("a"), 32768}]), 1);
-  EXPECT_EQ((reads[{tree.Path("b"), 32768}]), 1);
+  auto reads = env_.Reads();
+  EXPECT_EQ((reads[{tree_.Path("a"), 32768}]), 1);
+  EXPECT_EQ((reads[{tree_.Path("b"), 32768}]), 1);
 }
 
 TEST_F(EqualContentTest, ThreeEqualAndOneDifferent) {
   std::string same = SeededBytes(5000, 2);
-  tree.Write("A", same);
-  tree.Write("B", same);
-  tree.Write("C", same);
-  tree.Write("D", SeededBytes(5000, 3));
+  tree_.Write("A", same);
+  tree_.Write("B", same);
+  tree_.Write("C", same);
+  tree_.Write("D", SeededBytes(5000, 3));
   std::string result = Scan();
-  EXPECT_EQ(finder.Groups.size(), 1u);
-  EXPECT_EQ(finder.Groups[0]->Count(), 3u);
+  EXPECT_EQ(finder_.groups.size(), 1u);
+  EXPECT_EQ(finder_.groups[0]->Count(), 3u);
   EXPECT_EQ(result.find("D "), std::string::npos);
-  EXPECT_EQ(finder.Files.size(), 3u);
+  EXPECT_EQ(finder_.files.size(), 3u);
 }
 
 TEST_F(EqualContentTest, SameExtensionRule) {
   for (const char* n : {"a.jpg", "b.JPG", "a.jpeg"})
-    tree.Write(n, "identical");
-  EXPECT_EQ(finder.Groups.size(), 0u);
+    tree_.Write(n, "identical");
+  EXPECT_EQ(finder_.groups.size(), 0u);
   Scan();
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  EXPECT_EQ(finder.Groups[0]->Count(), 3u);
-  settings.ScanEqualExtOnly = true;
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  EXPECT_EQ(finder_.groups[0]->Count(), 3u);
+  settings_.scan_equal_ext_only = true;
   Scan();
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  ASSERT_EQ(finder.Groups[0]->Count(), 2u);
-  for (const TDImage* r : finder.Groups[0]->Items)
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  ASSERT_EQ(finder_.groups[0]->Count(), 2u);
+  for (const TDImage* r : finder_.groups[0]->items)
     EXPECT_EQ(r->Ext(), ".jpg");
 }
 
 TEST_F(EqualContentTest, EmptyFilesOnlyWhenAsked) {
-  tree.Write("e1", "");
-  tree.Write("e2", "");
+  tree_.Write("e1", "");
+  tree_.Write("e2", "");
   EXPECT_EQ(Scan(), "");
-  settings.SkipZeroFiles = false;
+  settings_.skip_zero_files = false;
   Scan();
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  for (const TDImage* r : finder.Groups[0]->Items)
-    EXPECT_EQ(r->Similarity, 1.0f);
-  EXPECT_TRUE(env.Opened().empty());  // nothing to read in an empty file
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  for (const TDImage* r : finder_.groups[0]->items)
+    EXPECT_EQ(r->similarity, 1.0f);
+  EXPECT_TRUE(env_.Opened().empty());  // nothing to read in an empty file
 }
 
 TEST_F(EqualContentTest, PoolHandsOutCountPlusOneBuffers) {
@@ -157,68 +157,68 @@ TEST_F(EqualContentTest, PoolHandsOutCountPlusOneBuffers) {
 
 TEST_F(EqualContentTest, UniqueSizesAreNeverOpenedAndBlocksReadOnce) {
   std::string big = SeededBytes(32768 + 1048576 + 100, 4);
-  tree.Write("big1", big);
-  tree.Write("big2", big);
-  tree.Write("unique", SeededBytes(777, 5));
-  tree.Write("u1.txt", "same size, other ext");
-  tree.Write("u2.doc", "same size, other ext");
-  settings.ScanEqualExtOnly = true;
+  tree_.Write("big1", big);
+  tree_.Write("big2", big);
+  tree_.Write("unique", SeededBytes(777, 5));
+  tree_.Write("u1.txt", "same size, other ext");
+  tree_.Write("u2.doc", "same size, other ext");
+  settings_.scan_equal_ext_only = true;
   Scan();
-  EXPECT_EQ(finder.Groups.size(), 1u);
-  for (const std::string& p : env.Opened()) {
-    EXPECT_NE(p, tree.Path("unique"));
-    EXPECT_NE(p, tree.Path("u1.txt"));
+  EXPECT_EQ(finder_.groups.size(), 1u);
+  for (const std::string& p : env_.Opened()) {
+    EXPECT_NE(p, tree_.Path("unique"));
+    EXPECT_NE(p, tree_.Path("u1.txt"));
   }
-  auto reads = env.Reads();
+  auto reads = env_.Reads();
   for (const auto& [key, count] : reads)
     EXPECT_EQ(count, 1) << key.first << " @" << key.second;
   for (const char* name : {"big1", "big2"})
     for (int64_t block : {0, 32768, 32768 + 1048576})
-      EXPECT_EQ((reads.count({tree.Path(name), static_cast<uint64_t>(block)})), 1u) << block;
+      EXPECT_EQ((reads.count({tree_.Path(name), static_cast<uint64_t>(block)})), 1u) << block;
 }
 
 TEST_F(EqualContentTest, FilesThatVanishOrFailAreNeverGrouped) {
   std::string same = SeededBytes(40000, 6);
   for (const char* n : {"a", "b", "c", "d", "e"})
-    tree.Write(n, same);
-  std::string gone = tree.Path("b");
-  env.BeforeOpenForReading = [&](const std::string& p) {
+    tree_.Write(n, same);
+  std::string gone = tree_.Path("b");
+  env_.before_open_for_reading = [&](const std::string& p) {
     if (p == gone) std::filesystem::remove(p);
   };
-  env.UnopenableFiles = {tree.Path("c")};
-  env.FailReadsFrom[tree.Path("d")] = 32768;  // block 0 reads, block 1 fails
+  env_.unopenable_files = {tree_.Path("c")};
+  env_.fail_reads_from[tree_.Path("d")] = 32768;  // block 0 reads, block 1 fails
   Scan();
-  ASSERT_EQ(finder.Groups.size(), 1u);
+  ASSERT_EQ(finder_.groups.size(), 1u);
   std::vector<std::string> members;
-  for (const TDImage* r : finder.Groups[0]->Items)
+  for (const TDImage* r : finder_.groups[0]->items)
     members.push_back(r->FullPath());
   EXPECT_EQ(members.size(), 2u);
-  EXPECT_NE(std::find(members.begin(), members.end(), tree.Path("a")), members.end());
-  EXPECT_NE(std::find(members.begin(), members.end(), tree.Path("e")), members.end());
+  EXPECT_NE(std::find(members.begin(), members.end(), tree_.Path("a")), members.end());
+  EXPECT_NE(std::find(members.begin(), members.end(), tree_.Path("e")), members.end());
 }
 
 TEST_F(EqualContentTest, FilesThatChangeSizeMeanwhile) {
   std::string same = SeededBytes(1000, 7);
   for (const char* n : {"grows", "shrinks", "stays1", "stays2"})
-    tree.Write(n, same);
-  env.BeforeOpenForReading = [&](const std::string& p) {
-    if (p == tree.Path("grows")) std::ofstream(p, std::ios::app) << "more";
-    if (p == tree.Path("shrinks")) std::filesystem::resize_file(p, 10);
+    tree_.Write(n, same);
+  env_.before_open_for_reading = [&](const std::string& p) {
+    if (p == tree_.Path("grows")) std::ofstream(p, std::ios::app) << "more";
+    if (p == tree_.Path("shrinks")) std::filesystem::resize_file(p, 10);
   };
   Scan();
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  ASSERT_EQ(finder.Groups[0]->Count(), 2u);
-  for (const TDImage* r : finder.Groups[0]->Items)
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  ASSERT_EQ(finder_.groups[0]->Count(), 2u);
+  for (const TDImage* r : finder_.groups[0]->items)
     EXPECT_TRUE(r->Name().starts_with("stays"));
 }
 
 TEST_F(EqualContentTest, DeepPathsAreRead) {
-  std::string p1 = tree.DeepFile("x", 25, 200, "deep content");
-  std::string p2 = tree.DeepFile("y", 25, 200, "deep content");
+  std::string p1 = tree_.DeepFile("x", 25, 200, "deep content");
+  std::string p2 = tree_.DeepFile("y", 25, 200, "deep content");
   Scan();
-  ASSERT_EQ(finder.Groups.size(), 1u);
-  EXPECT_EQ(finder.Groups[0]->Items[0]->FullPath(), p1);
-  EXPECT_EQ(finder.Groups[0]->Items[1]->FullPath(), p2);
+  ASSERT_EQ(finder_.groups.size(), 1u);
+  EXPECT_EQ(finder_.groups[0]->items[0]->FullPath(), p1);
+  EXPECT_EQ(finder_.groups[0]->items[1]->FullPath(), p2);
 }
 
 // Generated trees: families of files of sizes around the block edges, each with copies that are
@@ -252,19 +252,19 @@ void MakeTree(const TTempTree& tree, uint32_t seed) {
 }
 
 TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
-  settings.SkipZeroFiles = false;
+  settings_.skip_zero_files = false;
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     TTempTree generated;
     MakeTree(generated, seed);
-    for (bool sameExt : {false, true}) {
-      for (bool selfScan : {false, true}) {
-        settings.ScanEqualExtOnly = sameExt;
-        finder.Folders = {{generated.Root(), 0}};
-        if (selfScan) finder.Folders.push_back({generated.Path("self/"), kNoSelfScan});
+    for (bool same_ext : {false, true}) {
+      for (bool self_scan : {false, true}) {
+        settings_.scan_equal_ext_only = same_ext;
+        finder_.folders = {{generated.Root(), 0}};
+        if (self_scan) finder_.folders.push_back({generated.Path("self/"), kNoSelfScan});
         std::string expected = Scan(&kPairwise);
         std::string actual = Scan(nullptr);
         EXPECT_EQ(actual, expected)
-            << "seed " << seed << " sameExt " << sameExt << " selfScan " << selfScan;
+            << "seed " << seed << " sameExt " << same_ext << " selfScan " << self_scan;
         EXPECT_FALSE(expected.empty());
       }
     }
@@ -272,10 +272,10 @@ TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
 }
 
 TEST_F(EqualContentTest, SameResultWhateverTheThreadCount) {
-  MakeTree(tree, 99);
+  MakeTree(tree_, 99);
   std::string reference;
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
-    env.Processors = threads;
+    env_.processors = threads;
     std::string result = Scan();
     if (reference.empty()) reference = result;
     EXPECT_EQ(result, reference) << threads << " threads";

@@ -9,20 +9,20 @@
 namespace quillane {
 namespace {
 
-TSearchRec Entry(const std::string& name, int64_t size, int64_t createdUtc = 1000000000) {
+TSearchRec Entry(const std::string& name, int64_t size, int64_t created_utc = 1000000000) {
   TSearchRec e;
-  e.Name = name;
-  e.Info.Kind = TEntryKind::File;
-  e.Info.Size = size;
-  e.Info.CreatedUtc = e.Info.ModifiedUtc = e.Info.AccessedUtc = createdUtc;
+  e.name = name;
+  e.info.kind = TEntryKind::File;
+  e.info.size = size;
+  e.info.created_utc = e.info.modified_utc = e.info.accessed_utc = created_utc;
   return e;
 }
 
 TEST(MaskTest, Masks) {
   struct Case {
-    const char* Text;
-    const char* Mask;
-    bool Matches;
+    const char* text;
+    const char* mask;
+    bool matches;
   };
   const Case cases[] = {
       {"dsc0001", "dsc????", true},
@@ -41,91 +41,91 @@ TEST(MaskTest, Masks) {
       {"x\xFFy", "x?y", true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MatchesMask(c.Text, c.Mask), c.Matches) << c.Text << " ~ " << c.Mask;
+    EXPECT_EQ(MatchesMask(c.text, c.mask), c.matches) << c.text << " ~ " << c.mask;
   EXPECT_TRUE(MatchesWord("holiday - copy (2)", "Copy"));
   EXPECT_FALSE(MatchesWord("holiday", ""));
 }
 
 TEST(FilterTest, ExcludeModeAnyCriterion) {
   struct Case {
-    std::function<void(TFilter&)> Set;
-    TSearchRec Entry;
-    bool Hit;
+    std::function<void(TFilter&)> set;
+    TSearchRec entry;
+    bool hit;
   };
   const std::vector<Case> cases = {
       {[](TFilter& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.LOG", 1), true},
       {[](TFilter& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.txt", 1), false},
       {[](TFilter& f) {
-         f.FiltDoNotMarkFileNames = true;
+         f.filt_do_not_mark_file_names = true;
          f.SetExcludeFileNameWords("DSC*|0001");
        },
        Entry("DSC0001.jpg", 1), true},
       {[](TFilter& f) { f.SetExcludeFileNameWords("DSC*"); }, Entry("DSC0001.jpg", 1), false},
       {[](TFilter& f) {
-         f.FiltDoNotMarkSmallerFileSize = true;
-         f.FiltSmallerFileSize = 2;
-         f.FiltSmallerFileSizeType = 1;
+         f.filt_do_not_mark_smaller_file_size = true;
+         f.filt_smaller_file_size = 2;
+         f.filt_smaller_file_size_type = 1;
        },
        Entry("a", 2047), true},
       {[](TFilter& f) {
-         f.FiltDoNotMarkSmallerFileSize = true;
-         f.FiltSmallerFileSize = 2;
-         f.FiltSmallerFileSizeType = 1;
+         f.filt_do_not_mark_smaller_file_size = true;
+         f.filt_smaller_file_size = 2;
+         f.filt_smaller_file_size_type = 1;
        },
        Entry("a", 2048), false},
       {[](TFilter& f) {
-         f.FiltDoNotMarkBiggerFileSize = true;
-         f.FiltBiggerFileSize = 0;
+         f.filt_do_not_mark_bigger_file_size = true;
+         f.filt_bigger_file_size = 0;
        },
        Entry("a", 1), true},  // a bound of 0 counts
       {[](TFilter& f) {
-         f.FiltDoNotMarkBiggerFileSize = true;
-         f.FiltBiggerFileSize = 1;
-         f.FiltBiggerFileSizeType = 2;
+         f.filt_do_not_mark_bigger_file_size = true;
+         f.filt_bigger_file_size = 1;
+         f.filt_bigger_file_size_type = 2;
        },
        Entry("a", 1048576), false},
       {[](TFilter& f) {
-         f.FiltDoNotMarkOlderFiles = true;
-         f.FiltOlderFilesDate = PackDosDateTime({2010, 1, 1, 0, 0, 0});
+         f.filt_do_not_mark_older_files = true;
+         f.filt_older_files_date = PackDosDateTime({2010, 1, 1, 0, 0, 0});
        },
        Entry("a", 1, 1000000000), true},  // 2001
       {[](TFilter& f) {
-         f.FiltDoNotMarkNewerFiles = true;
-         f.FiltNewerFilesDate = PackDosDateTime({2040, 1, 1, 0, 0, 0});
+         f.filt_do_not_mark_newer_files = true;
+         f.filt_newer_files_date = PackDosDateTime({2040, 1, 1, 0, 0, 0});
        },
        Entry("a", 1, 2524608000), true},  // 2050: after 2040 despite the sign bit
-      {[](TFilter& f) { f.Folders = {"/data/skip/"}; }, Entry("a", 1), true},
+      {[](TFilter& f) { f.folders = {"/data/skip/"}; }, Entry("a", 1), true},
       {[](TFilter& f) {
-         f.FiltDoNotMarkFolderNames = true;
+         f.filt_do_not_mark_folder_names = true;
          f.SetExcludeFolderNameWords("CACHE");
        },
        Entry("a", 1), true},
       {[](TFilter& f) {
-         f.FiltDoNotMarkFolderNames = true;
+         f.filt_do_not_mark_folder_names = true;
          f.SetExcludeFolderNameWords("/data/s?ip/*");
        },
        Entry("a", 1), true},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     TFilter f;
-    cases[i].Set(f);
-    EXPECT_EQ(f.Matches("/data/skip/cache/", cases[i].Entry), cases[i].Hit) << "case " << i;
+    cases[i].set(f);
+    EXPECT_EQ(f.Matches("/data/skip/cache/", cases[i].entry), cases[i].hit) << "case " << i;
   }
 }
 
 TEST(FilterTest, IncludeModeNeedsEveryActiveCriterion) {
   TFilter f;
-  f.FilterMode = 1;
+  f.filter_mode = 1;
   EXPECT_TRUE(f.Matches("/d/", Entry("anything", 1)));  // nothing active: every file takes part
   f.SetExcludeExt("*.jpg");
   EXPECT_TRUE(f.Matches("/d/", Entry("a.jpg", 1)));
   EXPECT_FALSE(f.Matches("/d/", Entry("a.png", 1)));
-  f.FiltDoNotMarkSmallerFileSize = true;  // active with a bound of 0: never met
+  f.filt_do_not_mark_smaller_file_size = true;  // active with a bound of 0: never met
   EXPECT_FALSE(f.Matches("/d/", Entry("a.jpg", 1)));
-  f.FiltDoNotMarkSmallerFileSize = false;
+  f.filt_do_not_mark_smaller_file_size = false;
   // The folder list and the folder words count as one criterion: either one meets it.
-  f.Folders = {"/photos/"};
-  f.FiltDoNotMarkFolderNames = true;
+  f.folders = {"/photos/"};
+  f.filt_do_not_mark_folder_names = true;
   f.SetExcludeFolderNameWords("camera");
   EXPECT_TRUE(f.Matches("/photos/2019/", Entry("a.jpg", 1)));
   EXPECT_TRUE(f.Matches("/home/camera/", Entry("a.jpg", 1)));

@@ -20,37 +20,38 @@ using test::TTempTree;
 
 class SimilarContentTest : public ::testing::Test {
  protected:
-  SimilarContentTest() : walker(env) {
-    settings.FindMode = 1;
-    pools = {std::make_shared<TByteArrayPool>(2, 1048576),
-             std::make_shared<TByteArrayPool>(4, 32769), std::make_shared<TIntArrayPool>(4, 32769)};
+  SimilarContentTest() : walker_(env_) {
+    settings_.find_mode = 1;
+    pools_ = {std::make_shared<TByteArrayPool>(2, 1048576),
+              std::make_shared<TByteArrayPool>(4, 32769),
+              std::make_shared<TIntArrayPool>(4, 32769)};
   }
   double Similarity(const std::string& a, const std::string& b, double threshold = 0.3) {
-    TSimilarFile fa{tree.Path(a), static_cast<int64_t>(tree.Read(a).size()), std::nullopt};
-    TSimilarFile fb{tree.Path(b), static_cast<int64_t>(tree.Read(b).size()), std::nullopt};
-    TSimilarity s = SimilarityTo(env, fa, fb, pools, threshold);
-    EXPECT_TRUE(s.Ok);
-    return s.Value;
+    TSimilarFile fa{tree_.Path(a), static_cast<int64_t>(tree_.Read(a).size()), std::nullopt};
+    TSimilarFile fb{tree_.Path(b), static_cast<int64_t>(tree_.Read(b).size()), std::nullopt};
+    TSimilarity s = SimilarityTo(env_, fa, fb, pools_, threshold);
+    EXPECT_TRUE(s.ok);
+    return s.value;
   }
   std::string Scan(std::vector<TScanFolder> folders = {}) {
-    finder.Folders = folders.empty() ? std::vector<TScanFolder>{{tree.Root(), 0}} : folders;
-    TDFinderThread worker(finder, settings, walker, env);
+    finder_.folders = folders.empty() ? std::vector<TScanFolder>{{tree_.Root(), 0}} : folders;
+    TDFinderThread worker(finder_, settings_, walker_, env_);
     worker.Execute();
     std::string out;
-    for (const auto& g : finder.Groups) {
-      out += "#" + std::to_string(g->Number) + ":";
-      for (const TDImage* r : g->Items)
-        out += " " + std::string(r->Name()) + "=" + std::to_string(r->Similarity);
+    for (const auto& g : finder_.groups) {
+      out += "#" + std::to_string(g->number) + ":";
+      for (const TDImage* r : g->items)
+        out += " " + std::string(r->Name()) + "=" + std::to_string(r->similarity);
       out += "\n";
     }
     return out;
   }
-  TTempTree tree;
-  TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
-  TFindFile walker;
-  TSimilarPools pools;
+  TTempTree tree_;
+  TFaultEnv env_;
+  TSettings settings_{env_};
+  TDFinder finder_;
+  TFindFile walker_;
+  TSimilarPools pools_;
 };
 
 TEST(SuffixArrayTest, SortsEverySuffixWithTheEmptyOneFirst) {
@@ -81,16 +82,16 @@ TEST(SuffixArrayTest, SortsEverySuffixWithTheEmptyOneFirst) {
 
 TEST_F(SimilarContentTest, IdenticalFilesAreEqualByTheirFingerprints) {
   std::string data = SeededBytes(300000, 1);
-  tree.Write("a", data);
-  tree.Write("b", data);
-  TSimilarFile fa{tree.Path("a"), 300000, std::nullopt}, fb{tree.Path("b"), 300000, std::nullopt};
-  TSimilarity s = SimilarityTo(env, fa, fb, pools, 0.95);
-  EXPECT_TRUE(s.Ok);
-  EXPECT_EQ(s.Value, 1.0f);
-  EXPECT_TRUE(s.Computed[0] && s.Computed[1]);
-  EXPECT_EQ(*fa.Fingerprint, *fb.Fingerprint);
+  tree_.Write("a", data);
+  tree_.Write("b", data);
+  TSimilarFile fa{tree_.Path("a"), 300000, std::nullopt}, fb{tree_.Path("b"), 300000, std::nullopt};
+  TSimilarity s = SimilarityTo(env_, fa, fb, pools_, 0.95);
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.value, 1.0f);
+  EXPECT_TRUE(s.computed[0] && s.computed[1]);
+  EXPECT_EQ(*fa.fingerprint, *fb.fingerprint);
   // No diff ran: the byte buffers were never taken.
-  EXPECT_EQ(env.Reads().count({tree.Path("a"), 0}), 1u);
+  EXPECT_EQ(env_.Reads().count({tree_.Path("a"), 0}), 1u);
 }
 
 TEST_F(SimilarContentTest, ScatteredChangesOfOnePercent) {
@@ -100,53 +101,53 @@ TEST_F(SimilarContentTest, ScatteredChangesOfOnePercent) {
     size_t at = rng() % changed.size();
     changed[at] = static_cast<char>(changed[at] ^ 0x55);
   }
-  tree.Write("original.bin", data);
-  tree.Write("changed.bin", changed);
+  tree_.Write("original.bin", data);
+  tree_.Write("changed.bin", changed);
   double s = Similarity("original.bin", "changed.bin");
   EXPECT_GT(s, 0.985);
   EXPECT_LT(s, 0.995);
-  settings.Similarity = 95;
+  settings_.similarity = 95;
   EXPECT_FALSE(Scan().empty());
-  settings.Similarity = 99.5f;
+  settings_.similarity = 99.5f;
   EXPECT_TRUE(Scan().empty());
 }
 
 TEST_F(SimilarContentTest, InsertedBytesCountAboutTheirNumber) {
   std::string data = SeededBytes(20000, 4);
   std::string inserted = data.substr(0, 100) + "ABCDEFGHIJ" + data.substr(100);
-  tree.Write("small", data);
-  tree.Write("inserted", inserted);
+  tree_.Write("small", data);
+  tree_.Write("inserted", inserted);
   double count = (1.0 - Similarity("small", "inserted")) * 20000;
   EXPECT_GE(count, 9.5);
   EXPECT_LE(count, 12.5);
 }
 
 TEST_F(SimilarContentTest, SizesTooFarApartNeverPair) {
-  tree.Write("a", std::string(100, 'x'));
-  tree.Write("b", std::string(200, 'x'));
-  settings.Similarity = 60;
+  tree_.Write("a", std::string(100, 'x'));
+  tree_.Write("b", std::string(200, 'x'));
+  settings_.similarity = 60;
   EXPECT_EQ(Scan(), "");
-  EXPECT_EQ(finder.ComparedPairs.load(), 0u);
-  EXPECT_TRUE(env.Opened().empty());
+  EXPECT_EQ(finder_.compared_pairs.load(), 0u);
+  EXPECT_TRUE(env_.Opened().empty());
 }
 
 TEST_F(SimilarContentTest, DifferentFilesStopEarly) {
-  tree.Write("a", SeededBytes(327680, 5));
-  tree.Write("b", SeededBytes(327680, 6));
-  TSimilarFile fa{tree.Path("a"), 327680, std::nullopt}, fb{tree.Path("b"), 327680, std::nullopt};
-  TSimilarity s = SimilarityTo(env, fa, fb, pools, 0.95);
-  EXPECT_TRUE(s.Ok);
-  EXPECT_EQ(s.Value, 0.0f);
+  tree_.Write("a", SeededBytes(327680, 5));
+  tree_.Write("b", SeededBytes(327680, 6));
+  TSimilarFile fa{tree_.Path("a"), 327680, std::nullopt}, fb{tree_.Path("b"), 327680, std::nullopt};
+  TSimilarity s = SimilarityTo(env_, fa, fb, pools_, 0.95);
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.value, 0.0f);
   // Past the fingerprints, only the first 32 KiB block of each was diffed.
-  EXPECT_EQ(env.Reads().count({tree.Path("a"), 32768}), 0u);
+  EXPECT_EQ(env_.Reads().count({tree_.Path("a"), 32768}), 0u);
 }
 
 TEST_F(SimilarContentTest, UnreadableFilesGiveNoResult) {
   std::string data = SeededBytes(5000, 7);
-  tree.Write("a", data);
+  tree_.Write("a", data);
   data[10] ^= 1;
-  tree.Write("b", data);
-  env.UnopenableFiles = {tree.Path("b")};
+  tree_.Write("b", data);
+  env_.unopenable_files = {tree_.Path("b")};
   EXPECT_EQ(Scan(), "");
 }
 
@@ -177,11 +178,11 @@ void MakeNearCopies(const TTempTree& tree, uint32_t seed) {
 }
 
 TEST_F(SimilarContentTest, OneWorkerAndManyGiveTheSameResult) {
-  MakeNearCopies(tree, 11);
-  settings.Similarity = 96;
+  MakeNearCopies(tree_, 11);
+  settings_.similarity = 96;
   std::string reference;
   for (unsigned workers : {1u, 2u, 5u}) {
-    env.Processors = workers;
+    env_.processors = workers;
     std::string result = Scan();
     if (reference.empty()) reference = result;
     EXPECT_EQ(result, reference) << workers << " workers";
@@ -192,24 +193,24 @@ TEST_F(SimilarContentTest, OneWorkerAndManyGiveTheSameResult) {
 TEST_F(SimilarContentTest, SelfScanFoldersCompareOnlyWithOtherFolders) {
   std::string data = SeededBytes(8000, 8), near = data;
   near[4000] ^= 1;
-  tree.Write("flagged/a", data);
-  tree.Write("flagged/b", near);
-  EXPECT_EQ(Scan({{tree.Root(), 0}, {tree.Path("flagged/"), kNoSelfScan}}), "");
-  tree.Write("other/c", data);
-  std::string groups = Scan({{tree.Root(), 0}, {tree.Path("flagged/"), kNoSelfScan}});
+  tree_.Write("flagged/a", data);
+  tree_.Write("flagged/b", near);
+  EXPECT_EQ(Scan({{tree_.Root(), 0}, {tree_.Path("flagged/"), kNoSelfScan}}), "");
+  tree_.Write("other/c", data);
+  std::string groups = Scan({{tree_.Root(), 0}, {tree_.Path("flagged/"), kNoSelfScan}});
   EXPECT_NE(groups.find("c=1.000000"), std::string::npos) << groups;
-  EXPECT_EQ(finder.Groups.size(), 1u);
-  EXPECT_EQ(finder.Groups[0]->Count(), 3u);  // a and b each joined through c
+  EXPECT_EQ(finder_.groups.size(), 1u);
+  EXPECT_EQ(finder_.groups[0]->Count(), 3u);  // a and b each joined through c
 }
 
 TEST_F(SimilarContentTest, StoppingEndsQueuedComparisonsAtOnce) {
   for (int i = 0; i < 12; ++i)
-    tree.Write("f" + std::to_string(i), SeededBytes(30000, 20 + i % 3));
-  env.BeforeOpenForReading = [](const std::string&) { AbortRequested.store(true); };
-  settings.Similarity = 30;
+    tree_.Write("f" + std::to_string(i), SeededBytes(30000, 20 + i % 3));
+  env_.before_open_for_reading = [](const std::string&) { abort_requested.store(true); };
+  settings_.similarity = 30;
   Scan();
-  EXPECT_LE(env.Opened().size(), 8u);  // a few comparisons were under way; the rest never ran
-  AbortRequested.store(false);
+  EXPECT_LE(env_.Opened().size(), 8u);  // a few comparisons were under way; the rest never ran
+  abort_requested.store(false);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ std::u16string U(const char* s) {
 
 TEST(SimilarNamesTest, NameDistance) {
   struct Case {
-    const char* P;
-    const char* Q;
-    int32_t Distance;
+    const char* p;
+    const char* q;
+    int32_t distance;
   };
   const Case cases[] = {
       {"abcd.txt", "abdc.txt", 1},  // one transposition
@@ -35,8 +35,8 @@ TEST(SimilarNamesTest, NameDistance) {
       {"abcdef", "azcdef", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NameDistance(U(c.P), U(c.Q)), c.Distance) << c.P << " / " << c.Q;
-    EXPECT_EQ(NameDistance(U(c.Q), U(c.P)), c.Distance) << c.Q << " / " << c.P;
+    EXPECT_EQ(NameDistance(U(c.p), U(c.q)), c.distance) << c.p << " / " << c.q;
+    EXPECT_EQ(NameDistance(U(c.q), U(c.p)), c.distance) << c.q << " / " << c.p;
   }
   EXPECT_DOUBLE_EQ(NameSimilarity(U("abcd.txt"), U("abdc.txt")), 0.875);
   EXPECT_DOUBLE_EQ(NameSimilarity(U(""), U("")), 1.0);
@@ -68,11 +68,11 @@ TEST(SimilarNamesTest, KeysAreLowerCasedUtf16) {
 
 TEST(SimilarNamesTest, GroupsByNames) {
   struct Case {
-    float Similarity;
-    bool IgnoreExt;
-    const char* A;
-    const char* B;
-    bool Grouped;
+    float similarity;
+    bool ignore_ext;
+    const char* a;
+    const char* b;
+    bool grouped;
   };
   const Case cases[] = {
       {100, false, "IMG_0001.jpg", "img_0001.JPG", true},
@@ -86,49 +86,49 @@ TEST(SimilarNamesTest, GroupsByNames) {
   };
   for (const Case& c : cases) {
     TMethodHarness h;
-    h.settings.Similarity = c.Similarity;
-    h.settings.DoNotCompareExt = c.IgnoreExt;
-    h.Add("/d", c.A, 1);
-    h.Add("/e", c.B, 1);
+    h.settings.similarity = c.similarity;
+    h.settings.do_not_compare_ext = c.ignore_ext;
+    h.Add("/d", c.a, 1);
+    h.Add("/e", c.b, 1);
     h.Run(CompareSimilarNames);
-    EXPECT_EQ(h.finder.Groups.size(), c.Grouped ? 1u : 0u)
-        << c.A << " " << c.B << " " << c.Similarity;
+    EXPECT_EQ(h.finder.groups.size(), c.grouped ? 1u : 0u)
+        << c.a << " " << c.b << " " << c.similarity;
   }
 }
 
 TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
   for (size_t longer : {11u, 21u}) {
     TMethodHarness h;
-    h.settings.Similarity = 95;
+    h.settings.similarity = 95;
     h.Add("/d", std::string(longer - 1, 'a'), 1);
     h.Add("/d", std::string(longer, 'a'), 1);
     h.Run(CompareSimilarNames);
     // 10 / 11 = 0.909 is skipped before any distance; 20 / 21 = 0.952 is compared.
-    EXPECT_EQ(h.finder.ComparedPairs.load(), longer == 11 ? 0u : 1u);
-    EXPECT_EQ(h.finder.Groups.size(), longer == 11 ? 0u : 1u);
+    EXPECT_EQ(h.finder.compared_pairs.load(), longer == 11 ? 0u : 1u);
+    EXPECT_EQ(h.finder.groups.size(), longer == 11 ? 0u : 1u);
   }
 }
 
 // The plain double loop the index must reproduce.
 void PairwiseNames(TScanContext& c) {
-  TDFinder& f = c.Finder;
-  const double t = static_cast<double>(c.Settings.Similarity) / 100.0;
+  TDFinder& f = c.finder;
+  const double t = static_cast<double>(c.settings.similarity) / 100.0;
   std::vector<std::u16string> keys;
-  for (const auto& r : f.Files)
-    keys.push_back(NameKey(r->Name(), c.Settings.DoNotCompareExt));
-  for (size_t i = 0; i < f.Files.size(); ++i) {
-    for (size_t j = i + 1; j < f.Files.size(); ++j) {
-      TDImage &a = *f.Files[i], &b = *f.Files[j];
+  for (const auto& r : f.files)
+    keys.push_back(NameKey(r->Name(), c.settings.do_not_compare_ext));
+  for (size_t i = 0; i < f.files.size(); ++i) {
+    for (size_t j = i + 1; j < f.files.size(); ++j) {
+      TDImage &a = *f.files[i], &b = *f.files[j];
       size_t s = std::min(keys[i].size(), keys[j].size()),
              l = std::max(keys[i].size(), keys[j].size());
       if (l > 0 && t > static_cast<double>(s) / static_cast<double>(l)) continue;
-      if (c.Settings.ScanEqualExtOnly && !a.SameExt(b)) continue;
-      if (a.Group != nullptr && b.Group != nullptr) continue;
+      if (c.settings.scan_equal_ext_only && !a.SameExt(b)) continue;
+      if (a.group != nullptr && b.group != nullptr) continue;
       if (!MayCompare(a, b)) continue;
-      double sim = c.Settings.Similarity == 100.0f ? (keys[i] == keys[j] ? 1.0 : 0.0)
+      double sim = c.settings.similarity == 100.0f ? (keys[i] == keys[j] ? 1.0 : 0.0)
                                                    : NameSimilarity(keys[i], keys[j]);
       if (sim >= t) {
-        a.Similarity = b.Similarity = static_cast<float>(sim);
+        a.similarity = b.similarity = static_cast<float>(sim);
         f.AddPair(a, b, static_cast<float>(sim), false);
       }
     }
@@ -137,18 +137,8 @@ void PairwiseNames(TScanContext& c) {
 
 std::vector<std::string> GeneratedNames(uint32_t seed) {
   std::mt19937 rng(seed);
-  const char* stems[] = {"IMG_00",
-                         "Report final",
-                         "holiday",
-                         "track",
-                         "notes",
-                         "a",
-                         "",
-                         "abab",
-                         "DSC",
-                         "Copy of budget",
-                         "x\xFF"
-                         "y",
+  const char* stems[] = {"IMG_00",     "Report final", "holiday", "track",          "notes", "a",
+                         "",           "abab",         "DSC",     "Copy of budget", "x\xFF", "y",
                          "caf\xC3\xA9"};
   const char* exts[] = {".jpg", ".JPG", ".docx", ".txt", "", ".tar.gz"};
   std::vector<std::string> names;
@@ -189,9 +179,9 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
       for (int variant = 0; variant < 3; ++variant) {
         TMethodHarness expected, actual;
         for (TMethodHarness* h : {&expected, &actual}) {
-          h->settings.Similarity = similarity;
-          h->settings.DoNotCompareExt = variant == 1;
-          h->settings.ScanEqualExtOnly = variant == 2;
+          h->settings.similarity = similarity;
+          h->settings.do_not_compare_ext = variant == 1;
+          h->settings.scan_equal_ext_only = variant == 2;
           for (size_t i = 0; i < names.size(); ++i)
             h->Add("/f" + std::to_string(i % 3), names[i], 1, i % 3 == 0 ? 1 : 0);
         }
@@ -199,7 +189,7 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
         actual.Run(CompareSimilarNames);
         EXPECT_EQ(actual.Groups(), expected.Groups())
             << "seed " << seed << " similarity " << similarity << " variant " << variant;
-        scored += actual.finder.ComparedPairs.load();
+        scored += actual.finder.compared_pairs.load();
         all += names.size() * (names.size() - 1) / 2;
       }
     }
@@ -209,9 +199,9 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
 
 TEST(SimilarNamesTest, EqualSizes) {
   TMethodHarness h;
-  h.settings.SkipZeroFiles = false;
+  h.settings.skip_zero_files = false;
   for (int64_t size : {100, 200, 0, 100, 200, 0, 0, 7})
-    h.Add("/d", "f" + std::to_string(h.finder.Files.size()), size);
+    h.Add("/d", "f" + std::to_string(h.finder.files.size()), size);
   h.Run(CompareEqualSize);
   EXPECT_EQ(h.Groups(),
             "#1: /d/f0=1.000000 /d/f3=1.000000\n"
@@ -221,11 +211,11 @@ TEST(SimilarNamesTest, EqualSizes) {
 
 // The plain loop of the equal-size method.
 void PairwiseSizes(TScanContext& c) {
-  TDFinder& f = c.Finder;
-  for (size_t i = 0; i < f.Files.size(); ++i)
-    for (size_t j = i + 1; j < f.Files.size(); ++j) {
-      TDImage &a = *f.Files[i], &b = *f.Files[j];
-      if ((a.Group == nullptr || b.Group == nullptr) && a.Size == b.Size && MayCompare(a, b))
+  TDFinder& f = c.finder;
+  for (size_t i = 0; i < f.files.size(); ++i)
+    for (size_t j = i + 1; j < f.files.size(); ++j) {
+      TDImage &a = *f.files[i], &b = *f.files[j];
+      if ((a.group == nullptr || b.group == nullptr) && a.size == b.size && MayCompare(a, b))
         f.AddPair(a, b, 1.0f, false);
     }
 }

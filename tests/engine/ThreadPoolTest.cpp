@@ -22,9 +22,9 @@ struct TGate {
 TThreadPool::TOptions Options(unsigned workers, TThreadPool::TMode mode,
                               std::chrono::milliseconds hang) {
   TThreadPool::TOptions o;
-  o.MaxWorkers = workers;
-  o.Mode = mode;
-  o.HangLimit = hang;
+  o.max_workers = workers;
+  o.mode = mode;
+  o.hang_limit = hang;
   return o;
 }
 
@@ -36,20 +36,20 @@ TEST(ThreadPoolTest, AnIdlePoolStartsNoThread) {
 TEST(ThreadPoolTest, AFifthTaskWaitsForAFreeWorker) {
   auto gates = std::make_shared<std::array<TGate, 4>>();
   auto ran = std::make_shared<std::atomic<int>>(0);
-  auto fifthThread = std::make_shared<std::thread::id>();
-  auto firstThreads = std::make_shared<std::array<std::thread::id, 4>>();
+  auto fifth_thread = std::make_shared<std::thread::id>();
+  auto first_threads = std::make_shared<std::array<std::thread::id, 4>>();
   {
     TThreadPool pool(TEnv::Default(), Options(4, TThreadPool::TMode::Comparison, 10000ms));
     for (int i = 0; i < 4; ++i) {
-      ASSERT_TRUE(pool.Queue([gates, firstThreads, i] {
-        (*firstThreads)[static_cast<size_t>(i)] = std::this_thread::get_id();
+      ASSERT_TRUE(pool.Queue([gates, first_threads, i] {
+        (*first_threads)[static_cast<size_t>(i)] = std::this_thread::get_id();
         (*gates)[static_cast<size_t>(i)].future.wait();
       }));
     }
     EXPECT_EQ(pool.Started(), 4u);
     auto fifth = std::async(std::launch::async, [&] {
-      return pool.Queue([ran, fifthThread] {
-        *fifthThread = std::this_thread::get_id();
+      return pool.Queue([ran, fifth_thread] {
+        *fifth_thread = std::this_thread::get_id();
         ran->fetch_add(1);
       });
     });
@@ -60,13 +60,13 @@ TEST(ThreadPoolTest, AFifthTaskWaitsForAFreeWorker) {
       (*gates)[static_cast<size_t>(i)].Open();
   }
   EXPECT_EQ(ran->load(), 1);
-  EXPECT_EQ(*fifthThread, (*firstThreads)[2]);  // it ran on the worker that became free
+  EXPECT_EQ(*fifth_thread, (*first_threads)[2]);  // it ran on the worker that became free
 }
 
 TEST(ThreadPoolTest, HungWorkersAreGivenUpAndReplaced) {
   auto release = std::make_shared<TGate>();
   auto finished = std::make_shared<std::atomic<int>>(0);
-  auto ranFifth = std::make_shared<std::atomic<bool>>(false);
+  auto ran_fifth = std::make_shared<std::atomic<bool>>(false);
   {
     TThreadPool pool(TEnv::Default(), Options(4, TThreadPool::TMode::Comparison, 100ms));
     for (int i = 0; i < 4; ++i)
@@ -76,15 +76,15 @@ TEST(ThreadPoolTest, HungWorkersAreGivenUpAndReplaced) {
       });
     std::this_thread::sleep_for(20ms);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(pool.Queue([ranFifth] { ranFifth->store(true); }));
+    EXPECT_TRUE(pool.Queue([ran_fifth] { ran_fifth->store(true); }));
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 100ms);
     EXPECT_LT(waited, 2000ms);
     EXPECT_EQ(pool.GivenUp(), 1u);
     EXPECT_EQ(pool.Started(), 5u);  // a fresh thread took the given-up slot
-    for (int i = 0; i < 100 && !ranFifth->load(); ++i)
+    for (int i = 0; i < 100 && !ran_fifth->load(); ++i)
       std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(ranFifth->load());
+    EXPECT_TRUE(ran_fifth->load());
   }                 // the destructor gives up the three others after the limit
   release->Open();  // the given-up tasks now end on their own threads
   for (int i = 0; i < 200 && finished->load() < 4; ++i)

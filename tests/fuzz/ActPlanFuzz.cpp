@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!LoadProjectBytes(bytes, finder, settings).empty()) return 0;
   size_t printed = 0;
   for (uint8_t action = 0; action <= 4; ++action) {
-    settings.PerformAction = action;
-    settings.MoveToFolder = "/target";
-    settings.KeepFolderStructure = action % 2 == 0;
+    settings.perform_action = action;
+    settings.move_to_folder = "/target";
+    settings.keep_folder_structure = action % 2 == 0;
     TActionPlan plan = PlanAction(finder, settings);
-    for (const TActionStep& step : plan.Steps)
+    for (const TActionStep& step : plan.steps)
       printed += EscapeControl(DescribeStep(step)).size();
   }
   return printed == static_cast<size_t>(-1);

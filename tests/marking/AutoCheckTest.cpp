@@ -9,10 +9,10 @@ namespace quillane {
 namespace {
 
 struct TFile {
-  std::string Folder;
-  std::string Name;
-  int64_t Size;
-  int32_t Date;
+  std::string folder;
+  std::string name;
+  int64_t size;
+  int32_t date;
 };
 
 class AutoCheckTest : public ::testing::Test {
@@ -21,26 +21,26 @@ class AutoCheckTest : public ::testing::Test {
     std::vector<TDImage*> records;
     for (const TFile& f : files) {
       TFileInfo info;
-      info.Kind = TEntryKind::File;
-      info.Size = f.Size;
-      finder.Files.push_back(std::make_unique<TDImage>(f.Folder, f.Name, info));
-      TDImage& r = *finder.Files.back();
-      r.Created = r.Modified = r.Accessed = f.Date;
+      info.kind = TEntryKind::File;
+      info.size = f.size;
+      finder_.files.push_back(std::make_unique<TDImage>(f.folder, f.name, info));
+      TDImage& r = *finder_.files.back();
+      r.created = r.modified = r.accessed = f.date;
       records.push_back(&r);
     }
     for (size_t i = 1; i < records.size(); ++i)
-      finder.AddPair(*records[0], *records[i], 1, false);
-    return *finder.Groups.back();
+      finder_.AddPair(*records[0], *records[i], 1, false);
+    return *finder_.groups.back();
   }
   std::string States(const TDGroup& g) {
     std::string s;
-    for (const TDImage* r : g.Items)
-      s += static_cast<char>('0' + r->State);
+    for (const TDImage* r : g.items)
+      s += static_cast<char>('0' + r->state);
     return s;
   }
-  test::TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
+  test::TFaultEnv env_;
+  TSettings settings_{env_};
+  TDFinder finder_;
 };
 
 const int32_t kDay1 = PackDosDateTime({2001, 1, 1, 0, 0, 0});
@@ -49,9 +49,9 @@ const int32_t kDay3 = PackDosDateTime({2003, 1, 1, 0, 0, 0});
 
 TEST_F(AutoCheckTest, EachRuleKeepsItsFile) {
   struct Case {
-    int Rule;
-    std::vector<TFile> Files;
-    const char* States;
+    int rule;
+    std::vector<TFile> files;
+    const char* states;
   };
   const std::vector<Case> cases = {
       {acSmaller, {{"/a", "x", 20, kDay1}, {"/a", "y", 20, kDay1}, {"/a", "z", 10, kDay1}}, "101"},
@@ -68,52 +68,52 @@ TEST_F(AutoCheckTest, EachRuleKeepsItsFile) {
       {acNone, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}}, "00"},
   };
   for (const Case& c : cases) {
-    TDGroup& g = Group(c.Files);
-    g.Items[0]->State = 2;  // auto-check clears user marks too
-    settings.AutoCheckType = static_cast<uint8_t>(c.Rule);
-    AutoCheckGroup(finder, settings, g);
-    EXPECT_EQ(States(g), c.States) << "rule " << c.Rule;
+    TDGroup& g = Group(c.files);
+    g.items[0]->state = 2;  // auto-check clears user marks too
+    settings_.auto_check_type = static_cast<uint8_t>(c.rule);
+    AutoCheckGroup(finder_, settings_, g);
+    EXPECT_EQ(States(g), c.states) << "rule " << c.rule;
   }
 }
 
 TEST_F(AutoCheckTest, DatesFrom2044OnStillKeepAFile) {
   const int32_t y2050 = PackDosDateTime({2050, 1, 1, 0, 0, 0});
   const int32_t y2060 = PackDosDateTime({2060, 1, 1, 0, 0, 0});
-  settings.AutoCheckType = acOlder;  // keeps the newest
+  settings_.auto_check_type = acOlder;  // keeps the newest
   TDGroup& mixed = Group({{"/a", "x", 1, y2060}, {"/a", "y", 1, y2050}, {"/a", "z", 1, kDay1}});
-  AutoCheckGroup(finder, settings, mixed);
+  AutoCheckGroup(finder_, settings_, mixed);
   EXPECT_EQ(States(mixed), "011");
   TDGroup& late = Group({{"/a", "x", 1, y2050}, {"/a", "y", 1, y2050}});
-  AutoCheckGroup(finder, settings, late);
-  EXPECT_EQ(States(late), "10");     // never all marked
-  settings.AutoCheckType = acNewer;  // keeps the oldest
-  AutoCheckGroup(finder, settings, mixed);
+  AutoCheckGroup(finder_, settings_, late);
+  EXPECT_EQ(States(late), "10");        // never all marked
+  settings_.auto_check_type = acNewer;  // keeps the oldest
+  AutoCheckGroup(finder_, settings_, mixed);
   EXPECT_EQ(States(mixed), "110");
 }
 
 TEST_F(AutoCheckTest, ExcludedFilesStayAndEveryCandidateIsMarked) {
-  finder.Folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", 0}};
-  settings.AutoCheckType = acSmaller;
+  finder_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", 0}};
+  settings_.auto_check_type = acSmaller;
   TDGroup& g =
       Group({{"/other", "a", 5, kDay1}, {"/keep/sub", "b", 1, kDay1}, {"/other", "c", 9, kDay1}});
-  AutoCheckGroup(finder, settings, g);
+  AutoCheckGroup(finder_, settings_, g);
   EXPECT_EQ(States(g), "101");
-  EXPECT_TRUE(g.Items[1]->InExcludedFolder);
-  settings.SetExcludeExt("*.raw");
+  EXPECT_TRUE(g.items[1]->in_excluded_folder);
+  settings_.SetExcludeExt("*.raw");
   TDGroup& all = Group({{"/other", "a.raw", 5, kDay1}, {"/keep", "b", 1, kDay1}});
-  AutoCheckGroup(finder, settings, all);
+  AutoCheckGroup(finder_, settings_, all);
   EXPECT_EQ(States(all), "00");  // no candidate: nothing marked
-  EXPECT_TRUE(all.Items[0]->ExcludedByRule);
+  EXPECT_TRUE(all.items[0]->excluded_by_rule);
 }
 
 TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
   Group({{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}});
-  finder.Folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", 0}};
-  EXPECT_EQ(PrecheckAutoCheck(finder, true).Error, std::string(kNothingToSelect));
-  EXPECT_FALSE(PrecheckAutoCheck(finder, false).Error.has_value());  // after a scan it goes on
-  EXPECT_FALSE(PrecheckAutoCheck(finder, false).Question.has_value());
-  finder.Files[0]->State = 2;
-  EXPECT_EQ(PrecheckAutoCheck(finder, false).Question, std::string(kAutoCheckUserMarksQuestion));
+  finder_.folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", 0}};
+  EXPECT_EQ(PrecheckAutoCheck(finder_, true).error, std::string(kNothingToSelect));
+  EXPECT_FALSE(PrecheckAutoCheck(finder_, false).error.has_value());  // after a scan it goes on
+  EXPECT_FALSE(PrecheckAutoCheck(finder_, false).question.has_value());
+  finder_.files[0]->state = 2;
+  EXPECT_EQ(PrecheckAutoCheck(finder_, false).question, std::string(kAutoCheckUserMarksQuestion));
   EXPECT_EQ(CheckAutoCheckRule(0, acSmaller), std::string(kNotApplicableInEqualMode));
   EXPECT_EQ(CheckAutoCheckRule(0, acBigger), std::string(kNotApplicableInEqualMode));
   EXPECT_FALSE(CheckAutoCheckRule(0, acLongerPath).has_value());
@@ -123,12 +123,12 @@ TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
 TEST_F(AutoCheckTest, SingleFileGroupsAreDropped) {
   Group({{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}});
   TDGroup& g = Group({{"/b", "x", 1, kDay1}, {"/b", "y", 1, kDay1}});
-  TDImage* gone = g.Items[1];
-  g.Items.pop_back();
-  finder.RemoveFile(gone);
-  EXPECT_EQ(DropSingleFileGroups(finder), 1u);
-  EXPECT_EQ(finder.Groups.size(), 1u);
-  EXPECT_EQ(finder.Files.size(), 2u);
+  TDImage* gone = g.items[1];
+  g.items.pop_back();
+  finder_.RemoveFile(gone);
+  EXPECT_EQ(DropSingleFileGroups(finder_), 1u);
+  EXPECT_EQ(finder_.groups.size(), 1u);
+  EXPECT_EQ(finder_.files.size(), 2u);
 }
 
 }  // namespace

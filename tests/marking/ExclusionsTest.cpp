@@ -11,31 +11,31 @@ namespace {
 TEST(ExclusionsTest, Rules) {
   test::TFaultEnv env;
   struct Case {
-    const char* Path;
-    int64_t Size;
-    std::function<void(TSettings&)> Set;
-    bool Excluded;
+    const char* path;
+    int64_t size;
+    std::function<void(TSettings&)> set;
+    bool excluded;
   };
   auto ext = [](const char* t) { return [t](TSettings& s) { s.SetExcludeExt(t); }; };
-  auto words = [](const char* t, bool fullPath) {
-    return [t, fullPath](TSettings& s) {
-      s.DoNotMarkFileNames = true;
-      s.DoNotMarkFolders = fullPath;
+  auto words = [](const char* t, bool full_path) {
+    return [t, full_path](TSettings& s) {
+      s.do_not_mark_file_names = true;
+      s.do_not_mark_folders = full_path;
       s.SetExcludeFileNameWords(t);
     };
   };
   auto smaller = [](int64_t v, uint8_t unit) {
     return [v, unit](TSettings& s) {
-      s.DoNotMarkSmallerFileSize = true;
-      s.SmallerFileSize = v;
-      s.SmallerFileSizeType = unit;
+      s.do_not_mark_smaller_file_size = true;
+      s.smaller_file_size = v;
+      s.smaller_file_size_type = unit;
     };
   };
   auto bigger = [](int64_t v, uint8_t unit) {
     return [v, unit](TSettings& s) {
-      s.DoNotMarkBiggerFileSize = true;
-      s.BiggerFileSize = v;
-      s.BiggerFileSizeType = unit;
+      s.do_not_mark_bigger_file_size = true;
+      s.bigger_file_size = v;
+      s.bigger_file_size_type = unit;
     };
   };
   const std::vector<Case> cases = {
@@ -60,14 +60,14 @@ TEST(ExclusionsTest, Rules) {
   };
   for (const Case& c : cases) {
     TSettings s(env);
-    c.Set(s);
-    std::string path = c.Path;
+    c.set(s);
+    std::string path = c.path;
     size_t slash = path.rfind('/');
     TFileInfo info;
-    info.Kind = TEntryKind::File;
-    info.Size = c.Size;
+    info.kind = TEntryKind::File;
+    info.size = c.size;
     TDImage r(path.substr(0, slash), path.substr(slash + 1), info);
-    EXPECT_EQ(IsExcludedFromAutoCheck(s, r), c.Excluded) << c.Path << " size " << c.Size;
+    EXPECT_EQ(IsExcludedFromAutoCheck(s, r), c.excluded) << c.path << " size " << c.size;
   }
 }
 
@@ -75,19 +75,19 @@ TEST(ExclusionsTest, DatesWithTheirKindsAndTheUnsignedOrder) {
   test::TFaultEnv env;
   TSettings s(env);
   TFileInfo info;
-  info.Kind = TEntryKind::File;
+  info.kind = TEntryKind::File;
   TDImage r("/d", "a", info);
-  r.Created = PackDosDateTime({2001, 1, 1, 0, 0, 0});
-  r.Modified = PackDosDateTime({2050, 1, 1, 0, 0, 0});
-  s.DoNotMarkOlderFiles = true;
-  s.OlderFilesDate = PackDosDateTime({2010, 1, 1, 0, 0, 0});
+  r.created = PackDosDateTime({2001, 1, 1, 0, 0, 0});
+  r.modified = PackDosDateTime({2050, 1, 1, 0, 0, 0});
+  s.do_not_mark_older_files = true;
+  s.older_files_date = PackDosDateTime({2010, 1, 1, 0, 0, 0});
   EXPECT_TRUE(IsExcludedFromAutoCheck(s, r));  // created before 2010
-  s.ExcludeDateOlderType = dtModified;
+  s.exclude_date_older_type = dtModified;
   EXPECT_FALSE(IsExcludedFromAutoCheck(s, r));  // modified in 2050 is not before 2010
-  s.DoNotMarkOlderFiles = false;
-  s.DoNotMarkNewerFiles = true;
-  s.NewerFilesDate = PackDosDateTime({2040, 1, 1, 0, 0, 0});
-  s.ExcludeDateNewerType = dtModified;
+  s.do_not_mark_older_files = false;
+  s.do_not_mark_newer_files = true;
+  s.newer_files_date = PackDosDateTime({2040, 1, 1, 0, 0, 0});
+  s.exclude_date_newer_type = dtModified;
   EXPECT_TRUE(IsExcludedFromAutoCheck(s, r));  // 2050 is after 2040
 }
 

@@ -18,36 +18,36 @@ class MarksTest : public ::testing::Test {
     int64_t sizes[] = {100, 2000, 100, 50, 50};
     for (int i = 0; i < 5; ++i) {
       TFileInfo info;
-      info.Kind = TEntryKind::File;
-      info.Size = sizes[i];
-      finder.Files.push_back(std::make_unique<TDImage>(files[i][0], files[i][1], info));
-      finder.Files.back()->Created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
+      info.kind = TEntryKind::File;
+      info.size = sizes[i];
+      finder_.files.push_back(std::make_unique<TDImage>(files[i][0], files[i][1], info));
+      finder_.files.back()->created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
     }
-    auto& f = finder.Files;
-    finder.AddPair(*f[0], *f[1], 1, false);
-    finder.AddPair(*f[0], *f[2], 1, false);
-    finder.AddPair(*f[3], *f[4], 1, false);
+    auto& f = finder_.files;
+    finder_.AddPair(*f[0], *f[1], 1, false);
+    finder_.AddPair(*f[0], *f[2], 1, false);
+    finder_.AddPair(*f[3], *f[4], 1, false);
   }
   void Set(const std::string& states) {
-    TSelection all = AllRecords(finder);
+    TSelection all = AllRecords(finder_);
     for (size_t i = 0; i < all.size(); ++i)
-      all[i]->State = static_cast<uint8_t>(states[i] - '0');
+      all[i]->state = static_cast<uint8_t>(states[i] - '0');
   }
   std::string States() {
     std::string s;
-    for (const TDImage* r : AllRecords(finder))
-      s += static_cast<char>('0' + r->State);
+    for (const TDImage* r : AllRecords(finder_))
+      s += static_cast<char>('0' + r->state);
     return s;
   }
   TSelection Pick(std::initializer_list<int> rows) {
-    TSelection all = AllRecords(finder), out;
+    TSelection all = AllRecords(finder_), out;
     for (int r : rows)
       out.push_back(all[static_cast<size_t>(r)]);
     return out;
   }
-  test::TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
+  test::TFaultEnv env_;
+  TSettings settings_{env_};
+  TDFinder finder_;
 };
 
 TEST_F(MarksTest, ManualCommands) {
@@ -73,57 +73,57 @@ TEST_F(MarksTest, ManualCommands) {
   EXPECT_EQ(States(), "20000");
 
   Set("11100");
-  EXPECT_FALSE(UncheckAllQuestion(finder).has_value());  // only rule marks: no question
+  EXPECT_FALSE(UncheckAllQuestion(finder_).has_value());  // only rule marks: no question
   Set("11200");
   EXPECT_EQ(
-      *UncheckAllQuestion(finder),
+      *UncheckAllQuestion(finder_),
       "You have checked some files manually.\r\nAre you sure that you want to uncheck all files?");
-  UncheckAll(finder);
+  UncheckAll(finder_);
   EXPECT_EQ(States(), "00000");
 
   Set("00110");
-  CheckAllExceptFirst(finder);
+  CheckAllExceptFirst(finder_);
   EXPECT_EQ(States(), "02202");
 }
 
 TEST_F(MarksTest, CheckAllExceptExcluded) {
-  finder.Folders = {{"/b/", kExcludeFromAutoCheck}};
-  settings.SetExcludeExt("*.txt");
+  finder_.folders = {{"/b/", kExcludeFromAutoCheck}};
+  settings_.SetExcludeExt("*.txt");
   Set("20000");
   EXPECT_TRUE(CheckAllExceptExcludedQuestion(Pick({0})).has_value());
-  CheckAllExceptExcluded(finder, settings);
+  CheckAllExceptExcluded(finder_, settings_);
   EXPECT_EQ(States(), "20002");  // y.txt excluded by rule, /b/ flagged
 }
 
 TEST_F(MarksTest, QuickCheckNeedsEveryActiveCriterion) {
   test::TTempTree tree;
-  EXPECT_FALSE(QuickCheck(finder, settings, true));  // no criterion: nothing meets them
-  settings.SetQuickCheckExt("*.JPG");
-  QuickCheck(finder, settings, true);
+  EXPECT_FALSE(QuickCheck(finder_, settings_, true));  // no criterion: nothing meets them
+  settings_.SetQuickCheckExt("*.JPG");
+  QuickCheck(finder_, settings_, true);
   EXPECT_EQ(States(), "20202");
-  settings.QuickCheckFolders = {"/b"};  // the folder or below
-  QuickCheck(finder, settings, false);
+  settings_.quick_check_folders = {"/b"};  // the folder or below
+  QuickCheck(finder_, settings_, false);
   EXPECT_EQ(States(), "20002");
-  settings.QuickCheckFolders.clear();
-  settings.QuickCheckSmallerFiles = true;
-  settings.QuickCheckSmallerFileSize = 60;
-  QuickCheck(finder, settings, false);
+  settings_.quick_check_folders.clear();
+  settings_.quick_check_smaller_files = true;
+  settings_.quick_check_smaller_file_size = 60;
+  QuickCheck(finder_, settings_, false);
   EXPECT_EQ(States(), "20000");  // .jpg and below 60 bytes: v.jpg
-  settings.QuickCheckSmallerFiles = false;
-  settings.QuickCheckOlderFiles = true;
-  settings.QuickCheckOlderFilesDate = PackDosDateTime({2001, 6, 1, 0, 0, 0});
+  settings_.quick_check_smaller_files = false;
+  settings_.quick_check_older_files = true;
+  settings_.quick_check_older_files_date = PackDosDateTime({2001, 6, 1, 0, 0, 0});
   Set("00000");
-  QuickCheck(finder, settings, true);
+  QuickCheck(finder_, settings_, true);
   EXPECT_EQ(States(), "20000");  // .jpg created before mid-2001: x.jpg
-  settings.QuickCheckOlderFiles = false;
-  settings.SetQuickCheckExt("");
-  settings.QuickCheckFileNamesBool = true;
-  settings.SetQuickCheckFileNameWords("b");
+  settings_.quick_check_older_files = false;
+  settings_.SetQuickCheckExt("");
+  settings_.quick_check_file_names_bool = true;
+  settings_.SetQuickCheckFileNameWords("b");
   Set("00000");
-  QuickCheck(finder, settings, true);
+  QuickCheck(finder_, settings_, true);
   EXPECT_EQ(States(), "00000");  // the names alone hold no b
-  settings.QuickMatchFullPath = true;
-  QuickCheck(finder, settings, true);
+  settings_.quick_match_full_path = true;
+  QuickCheck(finder_, settings_, true);
   EXPECT_EQ(States(), "00220");  // the paths under /b do
 }
 

@@ -19,10 +19,10 @@ class ProjectTest : public ::testing::Test {
  protected:
   TDImage& Add(TDFinder& f, std::string folder, std::string name, int64_t size) {
     TFileInfo info;
-    info.Kind = TEntryKind::File;
-    info.Size = size;
-    f.Files.push_back(std::make_unique<TDImage>(folder, name, info));
-    return *f.Files.back();
+    info.kind = TEntryKind::File;
+    info.size = size;
+    f.files.push_back(std::make_unique<TDImage>(folder, name, info));
+    return *f.files.back();
   }
   // A result with every kind of value: marks, similarities, dates, gaps in the group numbers,
   // folder flags, and names XML cannot hold as they are.
@@ -36,61 +36,61 @@ class ProjectTest : public ::testing::Test {
     TDImage& d = Add(f, "/y/", "d.JPG", 7);
     f.AddPair(a, b, 1.0f, false);
     f.AddPair(c, d, 0.97f, false);
-    f.Groups[0]->Number = 3;
-    f.Groups[1]->Number = 9;
-    a.State = 1;
-    b.State = 2;
-    a.Created = 1220043712;
-    a.Modified = -5;
-    a.Accessed = static_cast<int32_t>(0xFF9FBF7D);
-    f.Folders = {{"/data/", kExcludeFromAutoCheck},
+    f.groups[0]->number = 3;
+    f.groups[1]->number = 9;
+    a.state = 1;
+    b.state = 2;
+    a.created = 1220043712;
+    a.modified = -5;
+    a.accessed = static_cast<int32_t>(0xFF9FBF7D);
+    f.folders = {{"/data/", kExcludeFromAutoCheck},
                  {"/x/", kNoSelfScan | kExcludeFromAutoCheck},
                  {"/y/", 0}};
   }
   std::string Dump(const TDFinder& f) {
     std::string out;
-    for (const auto& g : f.Groups) {
-      out += "G" + std::to_string(g->Number) + "\n";
-      for (const TDImage* r : g->Items)
-        out += r->FullPath() + "|" + std::to_string(r->Size) + "|" + std::to_string(r->State) +
-               "|" + std::to_string(r->Similarity) + "|" + std::to_string(r->Created) + "|" +
-               std::to_string(r->Modified) + "|" + std::to_string(r->Accessed) + "|" +
-               (r->Group == g.get() ? "in" : "OUT") + "\n";
+    for (const auto& g : f.groups) {
+      out += "G" + std::to_string(g->number) + "\n";
+      for (const TDImage* r : g->items)
+        out += r->FullPath() + "|" + std::to_string(r->size) + "|" + std::to_string(r->state) +
+               "|" + std::to_string(r->similarity) + "|" + std::to_string(r->created) + "|" +
+               std::to_string(r->modified) + "|" + std::to_string(r->accessed) + "|" +
+               (r->group == g.get() ? "in" : "OUT") + "\n";
     }
-    for (const TScanFolder& folder : f.Folders)
-      out += folder.Path + "=" + std::to_string(folder.Flags) + "\n";
+    for (const TScanFolder& folder : f.folders)
+      out += folder.path + "=" + std::to_string(folder.flags) + "\n";
     return out;
   }
-  TTempTree tree;
-  TFaultEnv env;
+  TTempTree tree_;
+  TFaultEnv env_;
 };
 
 TEST_F(ProjectTest, SaveAndReopenRestoreEverything) {
   TDFinder source;
   Build(source);
-  TSettings settings(env);
-  settings.FindMode = 1;
-  settings.Similarity = 96.3f;
-  settings.DoNotCompareExt = true;
-  settings.ScanEqualExtOnly = true;
+  TSettings settings(env_);
+  settings.find_mode = 1;
+  settings.similarity = 96.3f;
+  settings.do_not_compare_ext = true;
+  settings.scan_equal_ext_only = true;
   TProject project;
-  ASSERT_EQ(project.SaveProjectAs(tree.Path("p.qwpj"), source, settings, env), 0);
-  EXPECT_FALSE(project.IsModified);
+  ASSERT_EQ(project.SaveProjectAs(tree_.Path("p.qwpj"), source, settings, env_), 0);
+  EXPECT_FALSE(project.is_modified);
 
   TDFinder loaded;
-  TSettings back(env);
-  ASSERT_EQ(LoadProject(tree.Path("p.qwpj"), env, loaded, back), "");
+  TSettings back(env_);
+  ASSERT_EQ(LoadProject(tree_.Path("p.qwpj"), env_, loaded, back), "");
   EXPECT_EQ(Dump(loaded), Dump(source));
-  EXPECT_EQ(back.FindMode, 1);
-  EXPECT_EQ(back.Similarity, 96.3f);
-  EXPECT_TRUE(back.DoNotCompareExt);
-  EXPECT_TRUE(back.ScanEqualExtOnly);
-  EXPECT_EQ(loaded.Files.size(), 4u);
+  EXPECT_EQ(back.find_mode, 1);
+  EXPECT_EQ(back.similarity, 96.3f);
+  EXPECT_TRUE(back.do_not_compare_ext);
+  EXPECT_TRUE(back.scan_equal_ext_only);
+  EXPECT_EQ(loaded.files.size(), 4u);
 }
 
 TEST_F(ProjectTest, XmlTextPieceByPiece) {
   TDFinder f;
-  TSettings s(env);
+  TSettings s(env_);
   EXPECT_EQ(ProjectXml(f, s),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
             "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
@@ -98,10 +98,10 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
   TDImage& a = Add(f, "/d/", "it's & <b>.txt", 1024);
   TDImage& b = Add(f, "/d/", "c\"d.txt", 1024);
   f.AddPair(a, b, 0.97f, false);
-  a.Created = a.Modified = a.Accessed = 1220043712;
-  b.Created = b.Modified = b.Accessed = 1220043712;
-  f.Folders = {{"/d/", 2}};
-  s.Similarity = 95.5f;
+  a.created = a.modified = a.accessed = 1220043712;
+  b.created = b.modified = b.accessed = 1220043712;
+  f.folders = {{"/d/", 2}};
+  s.similarity = 95.5f;
   EXPECT_EQ(
       ProjectXml(f, s),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95.5"
@@ -117,10 +117,10 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
 TEST_F(ProjectTest, LengthPrefixMarkerAndScrambling) {
   TDFinder f;
   Build(f);
-  TSettings s(env);
+  TSettings s(env_);
   TProject project;
-  ASSERT_EQ(project.SaveProjectAs(tree.Path("p.qwpj"), f, s, env), 0);
-  std::string bytes = tree.Read("p.qwpj");
+  ASSERT_EQ(project.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
+  std::string bytes = tree_.Read("p.qwpj");
   uint32_t n = 0;
   for (int i = 3; i >= 0; --i)
     n = n << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
@@ -168,14 +168,14 @@ TEST_F(ProjectTest, NamesXmlCannotHoldSurviveAsValidXml) {
 TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
   TDFinder f;
   Build(f);
-  TSettings s(env);
+  TSettings s(env_);
   std::string good;
   {
     TProject p;
-    ASSERT_EQ(p.SaveProjectAs(tree.Path("good.qwpj"), f, s, env), 0);
-    good = tree.Read("good.qwpj");
+    ASSERT_EQ(p.SaveProjectAs(tree_.Path("good.qwpj"), f, s, env_), 0);
+    good = tree_.Read("good.qwpj");
   }
-  auto withXml = [&](const std::string& xml) {
+  auto with_xml = [&](const std::string& xml) {
     std::string body = ScrambleText(xml);
     std::string prefix(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -184,24 +184,24 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
   };
   std::string huge = good;
   huge[3] = '\x7F';
-  std::string wrongMarker = good;
-  wrongMarker[4] = 'X';
+  std::string wrong_marker = good;
+  wrong_marker[4] = 'X';
   struct Case {
-    std::string Bytes;
-    const char* Message;
+    std::string bytes;
+    const char* message;
   };
   std::vector<Case> cases = {
       {"", "too short"},
       {good.substr(0, good.size() - 7), "length does not match"},
       {huge, "length does not match"},
-      {wrongMarker, "not a project"},
+      {wrong_marker, "not a project"},
       {std::string("\x05\0\0\0QWPJ1", 9) + "\xFF", "length does not match"},
-      {withXml("<Project><Mode>0</Mode"), "XML is broken"},
-      {withXml("<Other/>"), "no Project element"},
-      {withXml("<Project><Mode>9</Mode></Project>"), "compare method"},
-      {withXml("<Project><Mode>0</Mode><Similarity>1e300</Similarity></Project>"), "similarity"},
-      {withXml("<Project><Mode>0</Mode><Similarity>95</Similarity><DoNotCompareExt>maybe"
-               "</DoNotCompareExt><ScanEqualExtOnly>False</ScanEqualExtOnly></Project>"),
+      {with_xml("<Project><Mode>0</Mode"), "XML is broken"},
+      {with_xml("<Other/>"), "no Project element"},
+      {with_xml("<Project><Mode>9</Mode></Project>"), "compare method"},
+      {with_xml("<Project><Mode>0</Mode><Similarity>1e300</Similarity></Project>"), "similarity"},
+      {with_xml("<Project><Mode>0</Mode><Similarity>95</Similarity><DoNotCompareExt>maybe"
+                "</DoNotCompareExt><ScanEqualExtOnly>False</ScanEqualExtOnly></Project>"),
        "compare options"},
   };
   const std::string head =
@@ -209,76 +209,76 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
       "<ScanEqualExtOnly>False</ScanEqualExtOnly>";
   const std::string file = "CFD=\"1\" FD=\"1\" AFD=\"1\" />";
   const std::vector<Case> records = {
-      {withXml(head + "<G ID=\"0\"></G></Project>"), "group's number"},
-      {withXml(head + "<G ID=\"1\"></G><G ID=\"1\"></G></Project>"), "same number"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"-4\" FN=\"/a\" C=\"0\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"0\"></G></Project>"), "group's number"},
+      {with_xml(head + "<G ID=\"1\"></G><G ID=\"1\"></G></Project>"), "same number"},
+      {with_xml(head + "<G ID=\"1\"><F FS=\"-4\" FN=\"/a\" C=\"0\" S=\"1\" " + file +
+                "</G></Project>"),
        "size"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"99999999999999999999\" FN=\"/a\" C=\"0\" S=\"1\" " +
-               file + "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"99999999999999999999\" FN=\"/a\" C=\"0\" S=\"1\" " +
+                file + "</G></Project>"),
        "size"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"noslash\" C=\"0\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"noslash\" C=\"0\" S=\"1\" " + file +
+                "</G></Project>"),
        "path"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"5\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"5\" S=\"1\" " + file +
+                "</G></Project>"),
        "mark"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"0\" S=\"nan\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"0\" S=\"nan\" " + file +
+                "</G></Project>"),
        "similarity"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"0\" S=\"1\" CFD=\"x\" FD=\"1\" "
-                      "AFD=\"1\" /></G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"0\" S=\"1\" CFD=\"x\" FD=\"1\" "
+                       "AFD=\"1\" /></G></Project>"),
        "dates"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"0\" S=\"1\" " + file +
-               "<F FS=\"1\" FN=\"/a\" C=\"0\" S=\"1\" " + file + "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a\" C=\"0\" S=\"1\" " + file +
+                "<F FS=\"1\" FN=\"/a\" C=\"0\" S=\"1\" " + file + "</G></Project>"),
        "twice"},
-      {withXml(head + "<Folders><Folder V=\"8\">/a/</Folder></Folders></Project>"), "flags"},
-      {withXml(head + "<Folders><Folder V=\"0\">relative</Folder></Folders></Project>"),
+      {with_xml(head + "<Folders><Folder V=\"8\">/a/</Folder></Folders></Project>"), "flags"},
+      {with_xml(head + "<Folders><Folder V=\"0\">relative</Folder></Folders></Project>"),
        "folder's path"},
-      {withXml(head + "<Folders><Folder V=\"0\">/a/../etc/</Folder></Folders></Project>"),
+      {with_xml(head + "<Folders><Folder V=\"0\">/a/../etc/</Folder></Folders></Project>"),
        "folder's path"},
       // Paths that would lead elsewhere than they read: a NUL (escaped, as names that are no
       // UTF-8 are) cuts the path short at the system call; empty, "." and ".." components.
-      {withXml(head +
-               "<G ID=\"1\"><F FS=\"1\" FN=\"/a/b\xEE\x80\x80\xEE\x84\x80.bak\" C=\"0\" "
-               "S=\"1\" " +
-               file + "</G></Project>"),
+      {with_xml(head +
+                "<G ID=\"1\"><F FS=\"1\" FN=\"/a/b\xEE\x80\x80\xEE\x84\x80.bak\" C=\"0\" "
+                "S=\"1\" " +
+                file + "</G></Project>"),
        "path"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/../b\" C=\"0\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/../b\" C=\"0\" S=\"1\" " + file +
+                "</G></Project>"),
        "path"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/./b\" C=\"0\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/./b\" C=\"0\" S=\"1\" " + file +
+                "</G></Project>"),
        "path"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a//b\" C=\"0\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a//b\" C=\"0\" S=\"1\" " + file +
+                "</G></Project>"),
        "path"},
-      {withXml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/\" C=\"0\" S=\"1\" " + file +
-               "</G></Project>"),
+      {with_xml(head + "<G ID=\"1\"><F FS=\"1\" FN=\"/a/\" C=\"0\" S=\"1\" " + file +
+                "</G></Project>"),
        "path"},
       // Entity declarations could expand a small file without bound.
-      {withXml("<!DOCTYPE Project [<!ENTITY a \"aaaa\">]>" + head + "</Project>"),
+      {with_xml("<!DOCTYPE Project [<!ENTITY a \"aaaa\">]>" + head + "</Project>"),
        "document type declaration"},
-      {withXml(head + "<a><a><a><a><a><a><a><a><a><a>"
-                      "<a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a></a></a></a></a>"
-                      "</a></a></a></a></a></a></Project>"),
+      {with_xml(head + "<a><a><a><a><a><a><a><a><a><a>"
+                       "<a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a></a></a></a></a>"
+                       "</a></a></a></a></a></a></Project>"),
        "nests too deep"},
   };
   TDFinder current;
   Build(current);
   std::string before = Dump(current);
-  TSettings settings(env);
-  settings.FindMode = 2;
+  TSettings settings(env_);
+  settings.find_mode = 2;
   cases.insert(cases.end(), records.begin(), records.end());
   {
     for (const Case& c : cases) {
-      std::string error = LoadProjectBytes(c.Bytes, current, settings);
-      EXPECT_NE(error.find(c.Message), std::string::npos) << "got: " << error;
+      std::string error = LoadProjectBytes(c.bytes, current, settings);
+      EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error;
       EXPECT_EQ(Dump(current), before);
-      EXPECT_EQ(settings.FindMode, 2);
+      EXPECT_EQ(settings.find_mode, 2);
     }
   }
-  EXPECT_NE(LoadProject(tree.Path("missing.qwpj"), env, current, settings), "");
+  EXPECT_NE(LoadProject(tree_.Path("missing.qwpj"), env_, current, settings), "");
 }
 
 // Groups a run emptied are dropped on reading; they show nothing.
@@ -286,24 +286,24 @@ TEST_F(ProjectTest, EmptyGroupsAreDropped) {
   TDFinder f;
   Build(f);
   auto empty = std::make_unique<TDGroup>();
-  empty->Number = 99;
-  f.Groups.insert(f.Groups.begin(), std::move(empty));
-  TSettings s(env);
+  empty->number = 99;
+  f.groups.insert(f.groups.begin(), std::move(empty));
+  TSettings s(env_);
   TProject p;
-  ASSERT_EQ(p.SaveProjectAs(tree.Path("p.qwpj"), f, s, env), 0);
+  ASSERT_EQ(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
   TDFinder read;
-  ASSERT_EQ(LoadProject(tree.Path("p.qwpj"), env, read, s), "");
-  ASSERT_EQ(read.Groups.size(), f.Groups.size() - 1);
-  EXPECT_EQ(read.Groups[0]->Number, f.Groups[1]->Number);
+  ASSERT_EQ(LoadProject(tree_.Path("p.qwpj"), env_, read, s), "");
+  ASSERT_EQ(read.groups.size(), f.groups.size() - 1);
+  EXPECT_EQ(read.groups[0]->number, f.groups[1]->number);
 }
 
 TEST_F(ProjectTest, AnInterruptedSaveLeavesTheOldFile) {
   TDFinder f;
   Build(f);
-  TSettings s(env);
+  TSettings s(env_);
   TProject p;
-  ASSERT_EQ(p.SaveProjectAs(tree.Path("p.qwpj"), f, s, env), 0);
-  std::string before = tree.Read("p.qwpj");
+  ASSERT_EQ(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
+  std::string before = tree_.Read("p.qwpj");
   class FailingFlush : public TFaultEnv {
    public:
     int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) override {
@@ -322,14 +322,14 @@ TEST_F(ProjectTest, AnInterruptedSaveLeavesTheOldFile) {
       return 0;
     }
   } failing;
-  f.Groups[0]->Items[0]->State = 0;
-  p.IsModified = true;
+  f.groups[0]->items[0]->state = 0;
+  p.is_modified = true;
   EXPECT_EQ(p.SaveProject(f, s, failing), EIO);
-  EXPECT_TRUE(p.IsModified);
-  EXPECT_EQ(tree.Read("p.qwpj"), before);
+  EXPECT_TRUE(p.is_modified);
+  EXPECT_EQ(tree_.Read("p.qwpj"), before);
   // No temporary file is left beside it.
   size_t entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(tree.Root())) {
+  for (auto& e : std::filesystem::directory_iterator(tree_.Root())) {
     (void)e;
     ++entries;
   }

@@ -13,8 +13,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 class TFaultEnv::TFile : public TReadableFile {
  public:
-  TFile(TFaultEnv& env, std::string path, std::unique_ptr<TReadableFile> inner, int64_t failFrom)
-      : env_(env), path_(std::move(path)), inner_(std::move(inner)), failFrom_(failFrom) {}
+  TFile(TFaultEnv& env, std::string path, std::unique_ptr<TReadableFile> inner, int64_t fail_from)
+      : env_(env), path_(std::move(path)), inner_(std::move(inner)), fail_from_(fail_from) {}
   int64_t ReadAt(uint64_t offset, void* buffer, size_t length) override {
     if (int64_t e = Check(offset); e != 0) return e;
     return inner_->ReadAt(offset, buffer, length);
@@ -34,30 +34,30 @@ class TFaultEnv::TFile : public TReadableFile {
       std::lock_guard<std::mutex> guard(env_.lock_);
       env_.reads_[{path_, offset}] += 1;
     }
-    if (failFrom_ >= 0 && static_cast<int64_t>(offset) >= failFrom_) return -EIO;
+    if (fail_from_ >= 0 && static_cast<int64_t>(offset) >= fail_from_) return -EIO;
     return 0;
   }
   TFaultEnv& env_;
   std::string path_;
   std::unique_ptr<TReadableFile> inner_;
-  int64_t failFrom_;
+  int64_t fail_from_;
 };
 
 int TFaultEnv::OpenForReadingChecked(
     const std::string& p, std::unique_ptr<TReadableFile>& f,
     const std::function<int(std::unique_ptr<TReadableFile>&)>& open) {
-  if (BeforeOpenForReading) BeforeOpenForReading(p);
+  if (before_open_for_reading) before_open_for_reading(p);
   {
     std::lock_guard<std::mutex> guard(lock_);
     opened_.push_back(p);
   }
-  if (UnopenableFiles.count(p) != 0 || Locked(p)) return EACCES;
+  if (unopenable_files.count(p) != 0 || Locked(p)) return EACCES;
   std::unique_ptr<TReadableFile> inner;
   int err = open(inner);
   if (err != 0) return err;
-  auto failing = FailReadsFrom.find(p);
+  auto failing = fail_reads_from.find(p);
   f = std::make_unique<TFile>(*this, p, std::move(inner),
-                              failing == FailReadsFrom.end() ? -1 : failing->second);
+                              failing == fail_reads_from.end() ? -1 : failing->second);
   return 0;
 }
 
@@ -143,13 +143,13 @@ class TFaultEnv::TFolder : public TFolderHandle {
     if (int e = Guard("rmdir", name); e != 0) return e;
     return inner_->RemoveSubfolder(name);
   }
-  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& toName,
+  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& to_name,
                   bool replace) override {
     if (env_.Locked(Join(Path(), name))) return EACCES;
-    if (int e = env_.Check(replace ? "rename-replace" : "rename", Join(to.Path(), toName)); e != 0)
+    if (int e = env_.Check(replace ? "rename-replace" : "rename", Join(to.Path(), to_name)); e != 0)
       return e;
     auto* target = dynamic_cast<TFolder*>(&to);
-    return inner_->RenameEntry(name, target != nullptr ? *target->inner_ : to, toName, replace);
+    return inner_->RenameEntry(name, target != nullptr ? *target->inner_ : to, to_name, replace);
   }
   int CreateSymlink(const std::string& name, const std::string& target) override {
     if (int e = Guard("symlink", name); e != 0) return e;
@@ -162,9 +162,9 @@ class TFaultEnv::TFolder : public TFolderHandle {
     file = std::make_unique<TWriter>(env_, Join(Path(), name), std::move(inner));
     return 0;
   }
-  int MoveEntryToTrash(const std::string& name, const std::string& homeTrash) override {
+  int MoveEntryToTrash(const std::string& name, const std::string& home_trash) override {
     if (int e = Guard("trash", name); e != 0) return e;
-    return inner_->MoveEntryToTrash(name, homeTrash);
+    return inner_->MoveEntryToTrash(name, home_trash);
   }
   int Sync() override { return inner_->Sync(); }
 
@@ -188,7 +188,7 @@ int TFaultEnv::OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHan
 }
 
 TCalendarTime TFaultEnv::LocalTime(int64_t t) {
-  return LocalIsUtc ? CalendarFromUtc(t) : Target().LocalTime(t);
+  return local_is_utc ? CalendarFromUtc(t) : Target().LocalTime(t);
 }
 
 }  // namespace quillane::test

@@ -18,37 +18,37 @@ class TFaultEnv : public TEnvWrapper {
   TFaultEnv() : TEnvWrapper(TEnv::Default()) {}
 
   // Folders whose listing fails with EACCES, as if unreadable.
-  std::set<std::string> UnlistableFolders;
+  std::set<std::string> unlistable_folders;
   // Folders whose entries cannot be reached (EACCES), as if their permissions had been taken
   // away after the scan.
-  std::set<std::string> LockedFolders;
+  std::set<std::string> locked_folders;
   // Files whose opening fails with EACCES.
-  std::set<std::string> UnopenableFiles;
+  std::set<std::string> unopenable_files;
   // Files whose reads fail with EIO at or beyond this offset.
-  std::map<std::string, int64_t> FailReadsFrom;
+  std::map<std::string, int64_t> fail_reads_from;
   // Called before a file is opened for reading (for example to change or delete it).
-  std::function<void(const std::string&)> BeforeOpenForReading;
+  std::function<void(const std::string&)> before_open_for_reading;
   // Called before a folder is opened for listing.
-  std::function<void(const std::string&)> BeforeOpenFolder;
+  std::function<void(const std::string&)> before_open_folder;
   // When not empty: the documents folder.
-  std::string Documents;
+  std::string documents;
   // When not empty: the XDG config home (so that tests never touch the user's own settings).
-  std::string ConfigHome;
+  std::string config_home;
   // When not empty: the XDG data home (and so the home trash).
-  std::string DataHome;
+  std::string data_home;
   // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
   // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "create" (a
   // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
   // "folders" (creating folders), "open-folder" (a folder handle), "lock".
-  std::function<int(const std::string& operation, const std::string& path)> Fail;
+  std::function<int(const std::string& operation, const std::string& path)> fail;
   // When at least 0: the free space reported for every folder.
-  int64_t Free = -1;
+  int64_t free = -1;
   // When above 0: the number of logical processors reported.
-  unsigned Processors = 0;
+  unsigned processors = 0;
   // Local time is UTC, so that date texts do not depend on the machine's time zone.
-  bool LocalIsUtc = true;
+  bool local_is_utc = true;
   // When not 0: the clock's time (seconds since 1970 UTC).
-  int64_t Now = 0;
+  int64_t now = 0;
 
   // Every path opened for reading, in order, and every (path, offset) read.
   std::vector<std::string> Opened() const {
@@ -62,8 +62,8 @@ class TFaultEnv : public TEnvWrapper {
 
   int OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) override;
   int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
-    if (BeforeOpenFolder) BeforeOpenFolder(p);
-    if (UnlistableFolders.count(p) != 0) return EACCES;
+    if (before_open_folder) before_open_folder(p);
+    if (unlistable_folders.count(p) != 0) return EACCES;
     return Target().OpenFolder(p, l);
   }
   int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override;
@@ -74,8 +74,8 @@ class TFaultEnv : public TEnvWrapper {
   std::vector<std::string> UserDataFolders() override {
     std::vector<std::string> folders = Target().UserDataFolders();
     if (folders.size() < 2) folders.resize(2);
-    if (!ConfigHome.empty()) folders[0] = ConfigHome;
-    if (!DataHome.empty()) folders[1] = DataHome;
+    if (!config_home.empty()) folders[0] = config_home;
+    if (!data_home.empty()) folders[1] = data_home;
     return folders;
   }
   int RenameNoReplace(const std::string& f, const std::string& t) override {
@@ -91,8 +91,8 @@ class TFaultEnv : public TEnvWrapper {
     return Target().CreateFolders(p);
   }
   int FreeSpace(const std::string& p, int64_t& b) override {
-    if (Free >= 0) {
-      b = Free;
+    if (free >= 0) {
+      b = free;
       return 0;
     }
     return Target().FreeSpace(p, b);
@@ -103,13 +103,13 @@ class TFaultEnv : public TEnvWrapper {
     return Target().LockFile(p, l);
   }
   std::string DocumentsFolder() override {
-    return Documents.empty() ? Target().DocumentsFolder() : Documents;
+    return documents.empty() ? Target().DocumentsFolder() : documents;
   }
   unsigned LogicalProcessors() override {
-    return Processors > 0 ? Processors : Target().LogicalProcessors();
+    return processors > 0 ? processors : Target().LogicalProcessors();
   }
   TCalendarTime LocalTime(int64_t t) override;
-  int64_t NowUtc() override { return Now != 0 ? Now : Target().NowUtc(); }
+  int64_t NowUtc() override { return now != 0 ? now : Target().NowUtc(); }
   void SetCurrentThreadPriority(int) override {}
 
  private:
@@ -119,12 +119,12 @@ class TFaultEnv : public TEnvWrapper {
   int OpenForReadingChecked(const std::string& p, std::unique_ptr<TReadableFile>& f,
                             const std::function<int(std::unique_ptr<TReadableFile>&)>& open);
   bool Locked(const std::string& path) const {
-    for (const std::string& f : LockedFolders)
+    for (const std::string& f : locked_folders)
       if (path.size() > f.size() && path.compare(0, f.size(), f) == 0) return true;
     return false;
   }
   int Check(const std::string& operation, const std::string& path) {
-    return Fail ? Fail(operation, path) : 0;
+    return fail ? fail(operation, path) : 0;
   }
   mutable std::mutex lock_;
   std::vector<std::string> opened_;

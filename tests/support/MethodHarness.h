@@ -15,15 +15,15 @@ class TMethodHarness {
   TMethodHarness() : walker(env), thread(finder, settings, walker, env) {}
 
   TDImage& Add(const std::string& folder, const std::string& name, int64_t size,
-               uint16_t selfScanEntry = 0) {
+               uint16_t self_scan_entry = 0) {
     TFileInfo info;
-    info.Kind = TEntryKind::File;
-    info.Size = size;
+    info.kind = TEntryKind::File;
+    info.size = size;
     auto r = std::make_unique<TDImage>(folder, name, info);
-    r->Ordinal = static_cast<uint32_t>(finder.Files.size());
-    r->SelfScanEntry = selfScanEntry;
-    finder.Files.push_back(std::move(r));
-    return *finder.Files.back();
+    r->ordinal = static_cast<uint32_t>(finder.files.size());
+    r->self_scan_entry = self_scan_entry;
+    finder.files.push_back(std::move(r));
+    return *finder.files.back();
   }
 
   void Run(void (*method)(TScanContext&)) {
@@ -35,10 +35,10 @@ class TMethodHarness {
   // Every group as text: its number, then its members with their similarities, in order.
   std::string Groups() const {
     std::string out;
-    for (const auto& g : finder.Groups) {
-      out += "#" + std::to_string(g->Number) + ":";
-      for (const TDImage* r : g->Items)
-        out += " " + r->FullPath() + "=" + std::to_string(r->Similarity);
+    for (const auto& g : finder.groups) {
+      out += "#" + std::to_string(g->number) + ":";
+      for (const TDImage* r : g->items)
+        out += " " + r->FullPath() + "=" + std::to_string(r->similarity);
       out += "\n";
     }
     return out;

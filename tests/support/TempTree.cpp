@@ -98,10 +98,10 @@ void TTempTree::Symlink(std::string_view relative, std::string_view target) cons
   fs::create_symlink(std::string(target), p);
 }
 
-void TTempTree::HardLink(std::string_view relative, std::string_view existingRelative) const {
+void TTempTree::HardLink(std::string_view relative, std::string_view existing_relative) const {
   fs::path p = Path(relative);
   fs::create_directories(p.parent_path());
-  fs::create_hard_link(Path(existingRelative), p);
+  fs::create_hard_link(Path(existing_relative), p);
 }
 
 void TTempTree::Fifo(std::string_view relative) const {
@@ -121,14 +121,14 @@ std::string TTempTree::Read(std::string_view relative) const {
   return s.str();
 }
 
-std::string TTempTree::DeepFile(std::string_view relative, int depth, size_t nameLength,
+std::string TTempTree::DeepFile(std::string_view relative, int depth, size_t name_length,
                                 std::string_view content) const {
   Folder(relative);
   std::string path = Path(relative);
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
   for (int i = 0; i < depth; ++i) {
-    std::string name(nameLength, static_cast<char>('a' + i % 26));
+    std::string name(name_length, static_cast<char>('a' + i % 26));
     if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST)
       throw std::runtime_error("mkdirat failed");
     int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);

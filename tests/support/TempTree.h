@@ -26,13 +26,13 @@ class TTempTree {
   void WriteSized(std::string_view relative, size_t size, uint32_t seed) const;
   void Folder(std::string_view relative) const;
   void Symlink(std::string_view relative, std::string_view target) const;
-  void HardLink(std::string_view relative, std::string_view existingRelative) const;
+  void HardLink(std::string_view relative, std::string_view existing_relative) const;
   void Fifo(std::string_view relative) const;
   void Remove(std::string_view relative) const;
   std::string Read(std::string_view relative) const;
   // Creates depth nested folders whose names are each nameLength bytes, holding a file with
   // this content, reaching beyond the system's path limit; returns the file's full path.
-  std::string DeepFile(std::string_view relative, int depth, size_t nameLength,
+  std::string DeepFile(std::string_view relative, int depth, size_t name_length,
                        std::string_view content) const;
 
  private:

@@ -85,14 +85,14 @@ class PosixFolderListing : public TFolderListing {
       }
       const char* n = d->d_name;
       if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-      entry.Name.assign(n);
-      entry.Kind = KindFromDirent(d->d_type);
+      entry.name.assign(n);
+      entry.kind = KindFromDirent(d->d_type);
       return true;
     }
   }
   int Error() const override { return error_; }
-  int Stat(const std::string& name, bool followLinks, TFileInfo& info) override {
-    return StatAt(dirfd(dir_), name.c_str(), followLinks, info);
+  int Stat(const std::string& name, bool follow_links, TFileInfo& info) override {
+    return StatAt(dirfd(dir_), name.c_str(), follow_links, info);
   }
   const TFileInfo& Info() const override { return info_; }
   bool OnPseudoFileSystem() override {
@@ -159,10 +159,10 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 // Reads XDG_<NAME>_DIR from the user-dirs file; "" when it is not there.
-std::string XdgUserDir(const std::string& home, const std::string& configHome,
+std::string XdgUserDir(const std::string& home, const std::string& config_home,
                        const std::string& name) {
   std::string key = "XDG_" + name + "_DIR=";
-  for (const std::string& line : ReadLines(configHome + "user-dirs.dirs")) {
+  for (const std::string& line : ReadLines(config_home + "user-dirs.dirs")) {
     if (line.compare(0, key.size(), key) != 0) continue;
     std::string v = line.substr(key.size());
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
@@ -178,9 +178,9 @@ bool IsFolderPath(const std::string& path) {
 }
 
 std::string ReadFirstLine(const char* path, const char* key) {
-  size_t keyLen = strlen(key);
+  size_t key_len = strlen(key);
   for (const std::string& line : ReadLines(path))
-    if (line.compare(0, keyLen, key) == 0) return line.substr(keyLen);
+    if (line.compare(0, key_len, key) == 0) return line.substr(key_len);
   return "";
 }
 
@@ -232,11 +232,11 @@ class PosixEnv : public TEnv {
     return PosixOpenFolderHandle(path, folder);
   }
 
-  int Stat(const std::string& path, bool followLinks, TFileInfo& info) override {
+  int Stat(const std::string& path, bool follow_links, TFileInfo& info) override {
     TDeepPath deep;
     int err = deep.Open(path);
     if (err != 0) return err;
-    return StatAt(deep.DirFd(), deep.Leaf(), followLinks, info);
+    return StatAt(deep.DirFd(), deep.Leaf(), follow_links, info);
   }
 
   int CanonicalPath(const std::string& path, std::string& canonical) override {
@@ -294,17 +294,17 @@ class PosixEnv : public TEnv {
     return PosixFreeSpace(path, bytes);
   }
   TDriveKind DriveKind(const std::string& path) override { return PosixDriveKind(path); }
-  int MoveToTrash(const std::string& path, const std::string& homeTrash) override {
-    return PosixMoveToTrash(path, homeTrash);
+  int MoveToTrash(const std::string& path, const std::string& home_trash) override {
+    return PosixMoveToTrash(path, home_trash);
   }
   std::string TrashName() override { return "Trash"; }
 
-  int ReadWholeFile(const std::string& path, size_t maxSize, std::string& content) override {
+  int ReadWholeFile(const std::string& path, size_t max_size, std::string& content) override {
     int fd = OpenDeep(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat st;
     int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-    if (err == 0 && static_cast<uint64_t>(st.st_size) > maxSize) err = EFBIG;
+    if (err == 0 && static_cast<uint64_t>(st.st_size) > max_size) err = EFBIG;
     std::string out;
     if (err == 0) {
       out.resize(static_cast<size_t>(st.st_size));
@@ -423,23 +423,23 @@ class PosixEnv : public TEnv {
 
   TSystemFacts SystemFacts() override {
     TSystemFacts f;
-    f.OsName = Trim(ReadFirstLine("/etc/os-release", "PRETTY_NAME="));
+    f.os_name = Trim(ReadFirstLine("/etc/os-release", "PRETTY_NAME="));
     struct utsname un;
     if (uname(&un) == 0) {
       std::string kernel = std::string(un.sysname) + " " + un.release;
-      f.OsName = f.OsName.empty() ? kernel : f.OsName + ", " + kernel;
+      f.os_name = f.os_name.empty() ? kernel : f.os_name + ", " + kernel;
     }
-    f.CpuName = Trim(ReadFirstLine("/proc/cpuinfo", "model name"));
+    f.cpu_name = Trim(ReadFirstLine("/proc/cpuinfo", "model name"));
     std::string mhz = Trim(ReadFirstLine("/proc/cpuinfo", "cpu MHz"));
-    if (!mhz.empty()) f.CpuMhz = static_cast<int>(std::strtod(mhz.c_str(), nullptr) + 0.5);
-    uint64_t totalKb =
+    if (!mhz.empty()) f.cpu_mhz = static_cast<int>(std::strtod(mhz.c_str(), nullptr) + 0.5);
+    uint64_t total_kb =
         std::strtoull(Trim(ReadFirstLine("/proc/meminfo", "MemTotal:")).c_str(), nullptr, 10);
     std::string avail = Trim(ReadFirstLine("/proc/meminfo", "MemAvailable:"));
-    f.TotalMemory = totalKb * 1024;
-    if (totalKb > 0 && !avail.empty()) {
-      uint64_t availKb = std::strtoull(avail.c_str(), nullptr, 10);
-      if (availKb <= totalKb)
-        f.MemoryLoad = static_cast<int>(((totalKb - availKb) * 100 + totalKb / 2) / totalKb);
+    f.total_memory = total_kb * 1024;
+    if (total_kb > 0 && !avail.empty()) {
+      uint64_t avail_kb = std::strtoull(avail.c_str(), nullptr, 10);
+      if (avail_kb <= total_kb)
+        f.memory_load = static_cast<int>(((total_kb - avail_kb) * 100 + total_kb / 2) / total_kb);
     }
     return f;
   }
@@ -504,8 +504,8 @@ class PosixEnv : public TEnv {
 
   int64_t NowUtc() override { return static_cast<int64_t>(time(nullptr)); }
 
-  TCalendarTime LocalTime(int64_t utcSeconds) override {
-    time_t t = static_cast<time_t>(utcSeconds);
+  TCalendarTime LocalTime(int64_t utc_seconds) override {
+    time_t t = static_cast<time_t>(utc_seconds);
     struct tm tm {};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
@@ -513,12 +513,12 @@ class PosixEnv : public TEnv {
 
   int64_t UtcFromLocal(const TCalendarTime& l) override {
     struct tm tm {};
-    tm.tm_year = l.Year - 1900;
-    tm.tm_mon = l.Month - 1;
-    tm.tm_mday = l.Day;
-    tm.tm_hour = l.Hour;
-    tm.tm_min = l.Minute;
-    tm.tm_sec = l.Second;
+    tm.tm_year = l.year - 1900;
+    tm.tm_mon = l.month - 1;
+    tm.tm_mday = l.day;
+    tm.tm_hour = l.hour;
+    tm.tm_min = l.minute;
+    tm.tm_sec = l.second;
     tm.tm_isdst = -1;
     return static_cast<int64_t>(mktime(&tm));
   }

@@ -48,8 +48,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 // Two entries on one mount can be renamed into each other; two mounts of one file system
 // (a bind mount) cannot.
 bool SameMount(const TFileInfo& a, const TFileInfo& b) {
-  if (a.MountId != 0 && b.MountId != 0) return a.MountId == b.MountId;
-  return a.Device == b.Device;
+  if (a.mount_id != 0 && b.mount_id != 0) return a.mount_id == b.mount_id;
+  return a.device == b.device;
 }
 
 // The top folder of the mount that holds folder (a real path without links): the highest
@@ -88,7 +88,7 @@ int CreateFolders(const std::string& path) {
 
 // Percent-encoding of a path for the Path= line of a .trashinfo file.
 std::string EscapePath(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
+  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
@@ -96,8 +96,8 @@ std::string EscapePath(const std::string& path) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     }
   }
   return out;
@@ -119,22 +119,22 @@ int TopTrash(const std::string& top, std::string& trash) {
 
 }  // namespace
 
-int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::string& name,
-                          const std::string& homeTrash) {
+int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std::string& name,
+                          const std::string& home_trash) {
   TFileInfo file;
-  if (int err = StatAt(dirFd, name.c_str(), false, file); err != 0) return err;
-  if (file.Kind == TEntryKind::Folder) return EISDIR;
+  if (int err = StatAt(dir_fd, name.c_str(), false, file); err != 0) return err;
+  if (file.kind == TEntryKind::Folder) return EISDIR;
   // Where the file really is, whatever path the folder was opened under.
-  std::string folder = DescriptorPath(dirFd);
-  if (folder.empty()) folder = folderPath;
+  std::string folder = DescriptorPath(dir_fd);
+  if (folder.empty()) folder = folder_path;
   while (folder.size() > 1 && folder.back() == '/')
     folder.pop_back();
   const std::string full = Join(folder, name);
 
   std::string trash;
   std::string recorded;  // the Path= value
-  if (!homeTrash.empty()) {
-    std::string home = homeTrash;
+  if (!home_trash.empty()) {
+    std::string home = home_trash;
     while (home.size() > 1 && home.back() == '/')
       home.pop_back();
     // The home trash serves files of its own mount; it is made only when it does serve.
@@ -156,11 +156,11 @@ int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::s
   }
   for (const char* sub : {"/files", "/info"})
     if (int err = EnsurePrivateFolder(trash + sub); err != 0) return err;
-  TFileInfo trashInfo;
-  if (StatAt(AT_FDCWD, (trash + "/files").c_str(), false, trashInfo) != 0) return errno;
-  if (!SameMount(trashInfo, file)) return EXDEV;  // never a copy into the trash
-  int filesFd = open((trash + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (filesFd < 0) return errno;
+  TFileInfo trash_info;
+  if (StatAt(AT_FDCWD, (trash + "/files").c_str(), false, trash_info) != 0) return errno;
+  if (!SameMount(trash_info, file)) return EXDEV;  // never a copy into the trash
+  int files_fd = open((trash + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (files_fd < 0) return errno;
 
   char date[32];
   time_t now = time(nullptr);
@@ -172,9 +172,9 @@ int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::s
   int result = EEXIST;
   for (int attempt = 1; attempt < 10000; ++attempt) {
     std::string entry = attempt == 1 ? name : name + "." + std::to_string(attempt);
-    std::string infoPath = trash + "/info/" + entry + ".trashinfo";
+    std::string info_path = trash + "/info/" + entry + ".trashinfo";
     // The entry is claimed by creating its info file exclusively.
-    int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       result = errno;
@@ -183,20 +183,20 @@ int PosixMoveEntryToTrash(int dirFd, const std::string& folderPath, const std::s
     int err = WriteAll(fd, info);
     if (err == 0 && fsync(fd) != 0) err = errno;
     close(fd);
-    if (err == 0) err = PosixRenameAt(dirFd, name, filesFd, entry, false);
+    if (err == 0) err = PosixRenameAt(dir_fd, name, files_fd, entry, false);
     if (err == EEXIST) {  // a stray file without its info entry holds the name
-      unlink(infoPath.c_str());
+      unlink(info_path.c_str());
       continue;
     }
-    if (err != 0) unlink(infoPath.c_str());
+    if (err != 0) unlink(info_path.c_str());
     result = err;
     break;
   }
-  close(filesFd);
+  close(files_fd);
   return result;
 }
 
-int PosixMoveToTrash(const std::string& path, const std::string& homeTrash) {
+int PosixMoveToTrash(const std::string& path, const std::string& home_trash) {
   TDeepPath deep;
   if (int err = deep.Open(path); err != 0) return err;
   std::string name = deep.Leaf();
@@ -206,10 +206,10 @@ int PosixMoveToTrash(const std::string& path, const std::string& homeTrash) {
     folder = slash == 0 ? "/" : name.substr(0, slash);
     name = name.substr(slash + 1);
   }
-  int dirFd = openat(deep.DirFd(), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno;
-  int err = PosixMoveEntryToTrash(dirFd, folder, name, homeTrash);
-  close(dirFd);
+  int dir_fd = openat(deep.DirFd(), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return errno;
+  int err = PosixMoveEntryToTrash(dir_fd, folder, name, home_trash);
+  close(dir_fd);
   return err;
 }
 

@@ -79,8 +79,8 @@ class PosixReadableFile : public TReadableFile {
 };
 
 // Flushes a folder so that the names just given in it survive a crash.
-int SyncFolder(int dirFd) {
-  int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int SyncFolder(int dir_fd) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int err = fsync(fd) == 0 ? 0 : errno;
   close(fd);
@@ -93,13 +93,13 @@ class PosixAtomicFile : public TAtomicFile {
  public:
   ~PosixAtomicFile() override {
     if (fd_ >= 0) close(fd_);
-    if (!committed_ && !temp_.empty()) unlinkat(dirFd_, temp_.c_str(), 0);
-    if (dirFd_ >= 0) close(dirFd_);
+    if (!committed_ && !temp_.empty()) unlinkat(dir_fd_, temp_.c_str(), 0);
+    if (dir_fd_ >= 0) close(dir_fd_);
   }
 
   // Takes over dirFd.
-  int Open(int dirFd, const std::string& name) {
-    dirFd_ = dirFd;
+  int Open(int dir_fd, const std::string& name) {
+    dir_fd_ = dir_fd;
     name_ = name;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
       return EINVAL;
@@ -111,7 +111,7 @@ class PosixAtomicFile : public TAtomicFile {
       std::string temp = "." + name + suffix;
       if (temp.size() > NAME_MAX) temp = ".quillane" + suffix;
       int fd =
-          openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+          openat(dir_fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0) {
         fd_ = fd;
         temp_ = temp;
@@ -132,22 +132,22 @@ class PosixAtomicFile : public TAtomicFile {
   int CopyAttributes(const TFileInfo& like) override {
     if (fd_ < 0) return EBADF;
     // The owner where permitted (as mv does for an ordinary user: files keep the mover's).
-    if (fchown(fd_, like.OwnerId, like.GroupId) != 0 && errno != EPERM && errno != EINVAL)
+    if (fchown(fd_, like.owner_id, like.group_id) != 0 && errno != EPERM && errno != EINVAL)
       return errno;
-    if (fchmod(fd_, like.Mode & 07777) != 0) return errno;
-    modeSet_ = true;
+    if (fchmod(fd_, like.mode & 07777) != 0) return errno;
+    mode_set_ = true;
     struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(like.AccessedUtc);
-    times[0].tv_nsec = static_cast<long>(like.AccessedNanoseconds);
-    times[1].tv_sec = static_cast<time_t>(like.ModifiedUtc);
-    times[1].tv_nsec = static_cast<long>(like.ModifiedNanoseconds);
+    times[0].tv_sec = static_cast<time_t>(like.accessed_utc);
+    times[0].tv_nsec = static_cast<long>(like.accessed_nanoseconds);
+    times[1].tv_sec = static_cast<time_t>(like.modified_utc);
+    times[1].tv_nsec = static_cast<long>(like.modified_nanoseconds);
     return futimens(fd_, times) == 0 ? 0 : errno;
   }
 
   void SetExtendedAttributes(const std::vector<TExtendedAttribute>& attributes) override {
     if (fd_ < 0) return;
     for (const TExtendedAttribute& a : attributes)
-      fsetxattr(fd_, a.Name.c_str(), a.Value.data(), a.Value.size(), 0);
+      fsetxattr(fd_, a.name.c_str(), a.value.data(), a.value.size(), 0);
   }
 
   int Info(TFileInfo& info) override {
@@ -159,30 +159,30 @@ class PosixAtomicFile : public TAtomicFile {
   int Finish(bool replace) {
     int err = error_;
     if (err == 0 && fd_ < 0) err = EBADF;
-    if (err == 0 && !modeSet_) {
+    if (err == 0 && !mode_set_) {
       // Keep the mode of the file being replaced; a new file gets the usual 0644.
       struct stat st;
-      mode_t mode = fstatat(dirFd_, name_.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : 0644;
+      mode_t mode = fstatat(dir_fd_, name_.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : 0644;
       if (fchmod(fd_, mode) != 0) err = errno;
     }
     if (err == 0 && fsync(fd_) != 0) err = errno;
     if (fd_ >= 0 && close(fd_) != 0 && err == 0) err = errno;
     fd_ = -1;
-    if (err == 0) err = PosixRenameAt(dirFd_, temp_, dirFd_, name_, replace);
+    if (err == 0) err = PosixRenameAt(dir_fd_, temp_, dir_fd_, name_, replace);
     if (err == 0) {
       committed_ = true;
-      err = SyncFolder(dirFd_);
+      err = SyncFolder(dir_fd_);
     }
     error_ = err;
     return err;
   }
 
-  int dirFd_ = -1;
+  int dir_fd_ = -1;
   int fd_ = -1;
   std::string name_, temp_;
   int error_ = 0;
   bool committed_ = false;
-  bool modeSet_ = false;
+  bool mode_set_ = false;
 };
 
 // An entry name must be one name: a NUL would cut it short at the system call, a "/" would lead
@@ -263,12 +263,12 @@ class PosixFolderHandle : public TFolderHandle {
     return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
   }
 
-  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& toName,
+  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& to_name,
                   bool replace) override {
-    if (BadName(name) || BadName(toName)) return EINVAL;
+    if (BadName(name) || BadName(to_name)) return EINVAL;
     auto* target = dynamic_cast<PosixFolderHandle*>(&to);
     if (target == nullptr) return EXDEV;
-    return PosixRenameAt(fd_, name, target->fd_, toName, replace);
+    return PosixRenameAt(fd_, name, target->fd_, to_name, replace);
   }
 
   int CreateSymlink(const std::string& name, const std::string& target) override {
@@ -278,17 +278,17 @@ class PosixFolderHandle : public TFolderHandle {
 
   int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) override {
     if (BadName(name)) return EINVAL;
-    int dirFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (dirFd < 0) return errno;
+    int dir_fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (dir_fd < 0) return errno;
     auto f = std::make_unique<PosixAtomicFile>();
-    if (int err = f->Open(dirFd, name); err != 0) return err;
+    if (int err = f->Open(dir_fd, name); err != 0) return err;
     file = std::move(f);
     return 0;
   }
 
-  int MoveEntryToTrash(const std::string& name, const std::string& homeTrash) override {
+  int MoveEntryToTrash(const std::string& name, const std::string& home_trash) override {
     if (BadName(name)) return EINVAL;
-    return PosixMoveEntryToTrash(fd_, path_, name, homeTrash);
+    return PosixMoveEntryToTrash(fd_, path_, name, home_trash);
   }
 
   int Sync() override { return SyncFolder(fd_); }
@@ -332,17 +332,17 @@ class PosixFolderHandle : public TFolderHandle {
 
 }  // namespace
 
-int PosixRenameAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::string& to,
                   bool replace) {
-  if (replace) return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
-  if (renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (replace) return renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
+  if (renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without that rename: a second name for the file (which fails when the target
   // exists), then the first name goes.
-  if (linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0) {
-    if (unlinkat(fromFd, from.c_str(), 0) != 0) {
+  if (linkat(from_fd, from.c_str(), to_fd, to.c_str(), 0) == 0) {
+    if (unlinkat(from_fd, from.c_str(), 0) != 0) {
       int err = errno;
-      unlinkat(toFd, to.c_str(), 0);
+      unlinkat(to_fd, to.c_str(), 0);
       return err;
     }
     return 0;
@@ -350,8 +350,8 @@ int PosixRenameAt(int fromFd, const std::string& from, int toFd, const std::stri
   if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return errno;
   // No hard links either (FAT): the last resort checks first.
   struct stat st;
-  if (fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
+  if (fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
 }
 
 std::unique_ptr<TReadableFile> PosixReadableFileFor(int fd) {
@@ -382,10 +382,10 @@ int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>&
   std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) return EISDIR;
-  int dirFd = OpenDeep(folder, O_PATH | O_DIRECTORY);
-  if (dirFd < 0) return errno;
+  int dir_fd = OpenDeep(folder, O_PATH | O_DIRECTORY);
+  if (dir_fd < 0) return errno;
   auto f = std::make_unique<PosixAtomicFile>();
-  if (int err = f->Open(dirFd, name); err != 0) return err;
+  if (int err = f->Open(dir_fd, name); err != 0) return err;
   file = std::move(f);
   return 0;
 }

@@ -12,7 +12,7 @@ namespace quillane {
 
 // Renames from (fromFd, from) to (toFd, to). Without replace an existing target is never
 // replaced (EEXIST), also on file systems without an atomic no-replace rename.
-int PosixRenameAt(int fromFd, const std::string& from, int toFd, const std::string& to,
+int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::string& to,
                   bool replace);
 
 // A readable file over an open descriptor (taken over).

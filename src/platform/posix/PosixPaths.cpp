@@ -56,12 +56,12 @@ int OpenDeep(const std::string& path, int flags, int mode) {
 }
 
 TDeepPath::~TDeepPath() {
-  if (owned_) close(dirFd_);
+  if (owned_) close(dir_fd_);
 }
 
 int TDeepPath::Open(const std::string& path) {
   if (path.size() < PATH_MAX) {
-    dirFd_ = AT_FDCWD;
+    dir_fd_ = AT_FDCWD;
     leaf_ = path;
     return 0;
   }
@@ -70,12 +70,12 @@ int TDeepPath::Open(const std::string& path) {
   while (end > 1 && path[end - 1] == '/')
     --end;
   size_t slash = path.rfind('/', end - 1);
-  size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
-  leaf_ = path.substr(leafStart);
+  size_t leaf_start = slash == std::string::npos ? 0 : slash + 1;
+  leaf_ = path.substr(leaf_start);
   if (leaf_.size() >= PATH_MAX) return ENAMETOOLONG;
-  int fd = OpenPrefix(path, leafStart);
+  int fd = OpenPrefix(path, leaf_start);
   if (fd == -1) return errno;
-  dirFd_ = fd;
+  dir_fd_ = fd;
   owned_ = fd != AT_FDCWD;
   return 0;
 }

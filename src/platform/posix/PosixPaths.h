@@ -27,11 +27,11 @@ class TDeepPath {
   ~TDeepPath();
   // 0 or errno.
   int Open(const std::string& path);
-  int DirFd() const { return dirFd_; }
+  int DirFd() const { return dir_fd_; }
   const char* Leaf() const { return leaf_.c_str(); }
 
  private:
-  int dirFd_ = -100;  // AT_FDCWD
+  int dir_fd_ = -100;  // AT_FDCWD
   bool owned_ = false;
   std::string leaf_;
 };
@@ -51,28 +51,28 @@ inline TEntryKind KindFromMode(mode_t mode) {
 
 // Information on the entry name of the folder dirFd (the folder itself when name is empty).
 // Inline, so that the folder walk, where it runs millions of times, gets its own fast copy.
-inline int StatAt(int dirFd, const char* name, bool followLinks, TFileInfo& info) {
+inline int StatAt(int dir_fd, const char* name, bool follow_links, TFileInfo& info) {
   struct statx sx;
-  int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+  int flags = AT_NO_AUTOMOUNT | (follow_links ? 0 : AT_SYMLINK_NOFOLLOW);
   if (name[0] == '\0') flags |= AT_EMPTY_PATH;
-  if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) != 0)
+  if (statx(dir_fd, name, flags, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) != 0)
     return errno;
-  info.Kind = KindFromMode(sx.stx_mode);
-  info.Size = static_cast<int64_t>(sx.stx_size);
-  info.ModifiedUtc = sx.stx_mtime.tv_sec;
-  info.ModifiedNanoseconds = sx.stx_mtime.tv_nsec;
-  info.AccessedUtc = sx.stx_atime.tv_sec;
-  info.AccessedNanoseconds = sx.stx_atime.tv_nsec;
-  info.ChangedUtc = sx.stx_ctime.tv_sec;
-  info.ChangedNanoseconds = sx.stx_ctime.tv_nsec;
-  info.CreatedUtc = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
-  info.Device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-  info.Inode = sx.stx_ino;
-  info.LinkCount = sx.stx_nlink;
-  info.Mode = sx.stx_mode & 07777;
-  info.OwnerId = sx.stx_uid;
-  info.GroupId = sx.stx_gid;
-  info.MountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+  info.kind = KindFromMode(sx.stx_mode);
+  info.size = static_cast<int64_t>(sx.stx_size);
+  info.modified_utc = sx.stx_mtime.tv_sec;
+  info.modified_nanoseconds = sx.stx_mtime.tv_nsec;
+  info.accessed_utc = sx.stx_atime.tv_sec;
+  info.accessed_nanoseconds = sx.stx_atime.tv_nsec;
+  info.changed_utc = sx.stx_ctime.tv_sec;
+  info.changed_nanoseconds = sx.stx_ctime.tv_nsec;
+  info.created_utc = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+  info.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  info.inode = sx.stx_ino;
+  info.link_count = sx.stx_nlink;
+  info.mode = sx.stx_mode & 07777;
+  info.owner_id = sx.stx_uid;
+  info.group_id = sx.stx_gid;
+  info.mount_id = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
   return 0;
 }
 
