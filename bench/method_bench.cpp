@@ -9,19 +9,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/DFinderThread.h"
 #include "engine/PathOps.h"
+#include "engine/ScanWorker.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point compare_start;
-const quillane::TCompareMethod* real = nullptr;
+const quillane::MethodSteps* real = nullptr;
 
-void Preprocess(quillane::TScanContext& c) {
+void Preprocess(quillane::ScanContext& c) {
   if (real->preprocess != nullptr) real->preprocess(c);
 }
-void Compare(quillane::TScanContext& c) {
+void Compare(quillane::ScanContext& c) {
   compare_start = Clock::now();
   real->compare(c);
 }
@@ -42,19 +42,19 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i)
     if (method == names[i]) mode = i;
   if (mode < 0) return 2;
-  TEnv& env = TEnv::Default();
-  TSettings settings(env);
+  Env& env = Env::Default();
+  Settings settings(env);
   settings.find_mode = static_cast<uint8_t>(mode);
   if (argc > 3) settings.similarity = static_cast<float>(std::atof(argv[3]));
   for (int i = 2; i < argc; ++i)
     if (std::string(argv[i]) == "--include-empty") settings.skip_zero_files = false;
   settings.protect_sys_files = false;
   real = CompareMethodFor(mode);
-  const TCompareMethod timed{Preprocess, Compare};
-  TDFinder finder;
+  const MethodSteps timed{Preprocess, Compare};
+  ScanResult finder;
   finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
-  TFindFile walker(env);
-  TDFinderThread worker(finder, settings, walker, env);
+  FolderWalker walker(env);
+  ScanWorker worker(finder, settings, walker, env);
   worker.method_override = &timed;
   auto start = Clock::now();
   worker.Execute();

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/DFinderThread.h"
 #include "engine/PathOps.h"
+#include "engine/ScanWorker.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ Clock::time_point walk_end;
 size_t records = 0;
 long rss_after_walk = 0;
 
-void AfterWalk(quillane::TScanContext& context) {
+void AfterWalk(quillane::ScanContext& context) {
   walk_end = Clock::now();
   records = context.finder.files.size();
   rss_after_walk = CurrentRssKb();
 }
-void NoComparison(quillane::TScanContext&) {}
+void NoComparison(quillane::ScanContext&) {}
 
 }  // namespace
 
@@ -49,17 +49,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   using namespace quillane;
-  TEnv& env = TEnv::Default();
-  TSettings settings(env);
+  Env& env = Env::Default();
+  Settings settings(env);
   settings.find_mode = 0;  // records enter the size index, as in an equal-content scan
   settings.skip_zero_files = false;
   settings.protect_sys_files = false;
-  TDFinder finder;
+  ScanResult finder;
   finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
-  TFindFile walker(env);
-  const TCompareMethod method{AfterWalk, NoComparison};
+  FolderWalker walker(env);
+  const MethodSteps method{AfterWalk, NoComparison};
   long baseline = CurrentRssKb();
-  TDFinderThread worker(finder, settings, walker, env);
+  ScanWorker worker(finder, settings, walker, env);
   worker.method_override = &method;
   auto start = Clock::now();
   worker.Execute();

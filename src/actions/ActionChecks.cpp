@@ -10,35 +10,35 @@
 
 namespace quillane {
 
-TFileReach::TFileReach(TEnv& env, const TDFinder& finder) : env_(env) {
-  for (const TScanFolder& f : finder.folders)
+FileReach::FileReach(Env& env, const ScanResult& finder) : env_(env) {
+  for (const ScanFolder& f : finder.folders)
     roots_.push_back({WithTrailingSlash(f.path), std::string()});
   for (const std::string& r : finder.scanned_roots)
     roots_.push_back({WithTrailingSlash(r), std::string()});
   for (const auto& [link, target] : finder.followed_links)
     roots_.push_back({WithTrailingSlash(link), WithTrailingSlash(target)});
   std::stable_sort(roots_.begin(), roots_.end(),
-                   [](const TRoot& a, const TRoot& b) { return a.path.size() > b.path.size(); });
+                   [](const Root& a, const Root& b) { return a.path.size() > b.path.size(); });
 }
 
-const TFileReach::TRoot* TFileReach::RootOf(const std::string& path) const {
-  for (const TRoot& r : roots_)
+const FileReach::Root* FileReach::RootOf(const std::string& path) const {
+  for (const Root& r : roots_)
     if (path.size() > r.path.size() && IsPathUnder(path, r.path)) return &r;
   return nullptr;
 }
 
-int TFileReach::OpenRoot(const TRoot& root, std::unique_ptr<TFolderHandle>& handle) {
+int FileReach::OpenRoot(const Root& root, std::unique_ptr<FolderHandle>& handle) {
   std::lock_guard<std::mutex> guard(lock_);
   for (auto& [r, open] : open_)
     if (r == &root) return open->OpenBeneath("", handle);
-  std::unique_ptr<TFolderHandle> opened;
+  std::unique_ptr<FolderHandle> opened;
   int err = 0;
   if (root.target.empty()) {
     // The scanned folder itself is opened as named: the user chose it.
     err = env_.OpenFolderHandle(root.path, opened);
   } else {
     // A followed link's target is a canonical path: it holds no link, and must hold none now.
-    std::unique_ptr<TFolderHandle> top;
+    std::unique_ptr<FolderHandle> top;
     err = env_.OpenFolderHandle("/", top);
     std::string relative = root.target.substr(1);
     while (!relative.empty() && relative.back() == '/')
@@ -51,15 +51,15 @@ int TFileReach::OpenRoot(const TRoot& root, std::unique_ptr<TFolderHandle>& hand
   return err;
 }
 
-int TFileReach::OpenParent(const std::string& path, std::unique_ptr<TFolderHandle>& folder,
-                           std::string& name) {
-  const TRoot* root = RootOf(path);
+int FileReach::OpenParent(const std::string& path, std::unique_ptr<FolderHandle>& folder,
+                          std::string& name) {
+  const Root* root = RootOf(path);
   if (root == nullptr || path.back() == '/') return EPERM;
   std::string relative = path.substr(root->path.size());
   size_t slash = relative.rfind('/');
   name = slash == std::string::npos ? relative : relative.substr(slash + 1);
   std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
-  std::unique_ptr<TFolderHandle> top;
+  std::unique_ptr<FolderHandle> top;
   if (int err = OpenRoot(*root, top); err != 0) return err;
   if (parent.empty()) {
     folder = std::move(top);
@@ -68,31 +68,31 @@ int TFileReach::OpenParent(const std::string& path, std::unique_ptr<TFolderHandl
   return top->OpenBeneath(parent, folder);
 }
 
-int TFileReach::OpenParentOfFolder(const std::string& folder,
-                                   std::unique_ptr<TFolderHandle>& parent, std::string& name) {
+int FileReach::OpenParentOfFolder(const std::string& folder, std::unique_ptr<FolderHandle>& parent,
+                                  std::string& name) {
   std::string path = folder;
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
-  const TRoot* root = RootOf(path + "/");
+  const Root* root = RootOf(path + "/");
   // Only below a scanned folder, never past a followed link, never the scanned folder itself.
   if (root == nullptr || !root->target.empty() || path.size() + 1 <= root->path.size())
     return EPERM;
-  for (const TRoot& r : roots_)
+  for (const Root& r : roots_)
     if (r.target.empty() && WithTrailingSlash(path) == r.path) return EPERM;
   return OpenParent(path, parent, name);
 }
 
-TActionChecks::TActionChecks(TEnv& env, const TDFinder& finder, bool equal_content)
+ActionChecks::ActionChecks(Env& env, const ScanResult& finder, bool equal_content)
     : reach_(env, finder), equal_content_(equal_content) {}
 
-bool TActionChecks::SameState(const TFileInfo& a, const TFileInfo& b) {
+bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
          a.modified_utc == b.modified_utc && a.modified_nanoseconds == b.modified_nanoseconds &&
          a.changed_utc == b.changed_utc && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
-bool TActionChecks::Unchanged(const TDImage& record, const TFileInfo& now) {
-  if (now.kind != TEntryKind::File) return false;
+bool ActionChecks::Unchanged(const FileRecord& record, const FileInfo& now) {
+  if (now.kind != EntryKind::File) return false;
   if (record.identity != 0) return FileIdentity(now) == record.identity;
   // A project keeps only the size and two-second dates. The creation time is the file's birth
   // where the file system keeps one, which no program can set.
@@ -100,23 +100,23 @@ bool TActionChecks::Unchanged(const TDImage& record, const TFileInfo& now) {
          DosDateTimeFromUtc(now.created_utc) == record.created;
 }
 
-bool TActionChecks::StillTheSame(TCheckedFile& file) {
-  TFileInfo now;
+bool ActionChecks::StillTheSame(CheckedFile& file) {
+  FileInfo now;
   return file.folder != nullptr && file.folder->StatEntry(file.name, now) == 0 &&
          SameState(now, file.info);
 }
 
-TActionChecks::TCompare TActionChecks::SameContent(TCheckedFile& a, TFolderHandle& folder_b,
-                                                   const std::string& name_b,
-                                                   const TFileInfo& info_b, int& error) {
-  std::unique_ptr<TReadableFile> fa, fb;
-  if ((error = a.folder->OpenEntryForReading(a.name, fa)) != 0) return TCompare::Error;
-  if ((error = folder_b.OpenEntryForReading(name_b, fb)) != 0) return TCompare::Error;
-  TFileInfo ia, ib;
-  if ((error = fa->Info(ia)) != 0 || (error = fb->Info(ib)) != 0) return TCompare::Error;
+ActionChecks::ContentMatch ActionChecks::SameContent(CheckedFile& a, FolderHandle& folder_b,
+                                                     const std::string& name_b,
+                                                     const FileInfo& info_b, int& error) {
+  std::unique_ptr<ReadableFile> fa, fb;
+  if ((error = a.folder->OpenEntryForReading(a.name, fa)) != 0) return ContentMatch::Error;
+  if ((error = folder_b.OpenEntryForReading(name_b, fb)) != 0) return ContentMatch::Error;
+  FileInfo ia, ib;
+  if ((error = fa->Info(ia)) != 0 || (error = fb->Info(ib)) != 0) return ContentMatch::Error;
   // The open files must be the ones checked, and neither may change while being compared.
   if (!SameState(ia, a.info) || !SameState(ib, info_b) || ia.size != ib.size)
-    return TCompare::Differ;
+    return ContentMatch::Differ;
   fa->AdviseSequential();
   fb->AdviseSequential();
   constexpr size_t kPiece = 256 * 1024;
@@ -126,24 +126,24 @@ TActionChecks::TCompare TActionChecks::SameContent(TCheckedFile& a, TFolderHandl
     int64_t nb = fb->ReadAt(offset, bb.data(), kPiece);
     if (na < 0 || nb < 0) {
       error = static_cast<int>(na < 0 ? -na : -nb);
-      return TCompare::Error;
+      return ContentMatch::Error;
     }
     if (na != nb || na == 0 || std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) != 0)
-      return TCompare::Differ;
+      return ContentMatch::Differ;
     offset += static_cast<uint64_t>(na);
   }
   if (fa->Info(ia) != 0 || fb->Info(ib) != 0 || !SameState(ia, a.info) || !SameState(ib, info_b))
-    return TCompare::Differ;
-  return TCompare::Same;
+    return ContentMatch::Differ;
+  return ContentMatch::Same;
 }
 
-TCheckedFile TActionChecks::Check(const TActionStep& step) {
-  TCheckedFile c;
+CheckedFile ActionChecks::Check(const ActionStep& step) {
+  CheckedFile c;
   const std::string& path = step.source;
   int err = reach_.OpenParent(path, c.folder, c.name);
   if (err == 0) err = c.folder->StatEntry(c.name, c.info);
   if (err == ENOENT) {
-    c.verdict = TVerdict::Missing;
+    c.verdict = Verdict::Missing;
     return c;
   }
   if (err == ELOOP) {
@@ -160,40 +160,40 @@ TCheckedFile TActionChecks::Check(const TActionStep& step) {
     return c;
   }
 
-  std::vector<const TDImage*> kept;
-  if (step.kind == TStepKind::Link) {
+  std::vector<const FileRecord*> kept;
+  if (step.kind == StepKind::Link) {
     kept.push_back(step.link_target);
   } else {
-    for (const TDImage* m : step.group->items)
+    for (const FileRecord* m : step.group->items)
       if (m->state == 0) kept.push_back(m);
   }
   if (kept.empty()) {  // the user marked the whole group and confirmed it
-    c.verdict = TVerdict::Go;
+    c.verdict = Verdict::Go;
     return c;
   }
   const bool compare =
-      equal_content_ && (step.kind == TStepKind::Delete || step.kind == TStepKind::Link);
+      equal_content_ && (step.kind == StepKind::Delete || step.kind == StepKind::Link);
   bool differs = false;
-  for (const TDImage* k : kept) {
-    std::unique_ptr<TFolderHandle> folder;
+  for (const FileRecord* k : kept) {
+    std::unique_ptr<FolderHandle> folder;
     std::string name;
-    TFileInfo info;
+    FileInfo info;
     if (reach_.OpenParent(k->FullPath(), folder, name) != 0 || folder->StatEntry(name, info) != 0 ||
         !Unchanged(*k, info))
       continue;
     // The same file under another name keeps nothing once this name goes.
     if (info.device == c.info.device && info.inode == c.info.inode) continue;
     if (!compare) {
-      c.verdict = TVerdict::Go;
+      c.verdict = Verdict::Go;
       return c;
     }
     int error = 0;
-    TCompare same = SameContent(c, *folder, name, info, error);
-    if (same == TCompare::Same) {
-      c.verdict = TVerdict::Go;
+    ContentMatch same = SameContent(c, *folder, name, info, error);
+    if (same == ContentMatch::Same) {
+      c.verdict = Verdict::Go;
       return c;
     }
-    if (same == TCompare::Differ) differs = true;
+    if (same == ContentMatch::Differ) differs = true;
   }
   char line[96];
   if (differs) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "actions/ActionPlan.h"
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -32,74 +32,73 @@ inline constexpr int kFileChanged = -1;
 
 // How the file actions reach files: from the scanned folders downward, through no symbolic link
 // but the folder links the scan itself followed. Every call may come from any thread.
-class TFileReach {
+class FileReach {
  public:
-  TFileReach(TEnv& env, const TDFinder& finder);
-  TFileReach(const TFileReach&) = delete;
-  TFileReach& operator=(const TFileReach&) = delete;
+  FileReach(Env& env, const ScanResult& finder);
+  FileReach(const FileReach&) = delete;
+  FileReach& operator=(const FileReach&) = delete;
 
   // Opens the folder that holds path and names the file in it; 0 or errno: ELOOP when another
   // symbolic link lies on the way, ENOENT when a folder on it is gone, EPERM when path lies
   // outside every scanned folder.
-  int OpenParent(const std::string& path, std::unique_ptr<TFolderHandle>& folder,
-                 std::string& name);
+  int OpenParent(const std::string& path, std::unique_ptr<FolderHandle>& folder, std::string& name);
   // The same for a folder path (ending with "/") that lies below a scanned folder without a
   // followed link on the way: the folder that holds it. The folders the run may remove when it
   // empties them are exactly these.
-  int OpenParentOfFolder(const std::string& folder, std::unique_ptr<TFolderHandle>& parent,
+  int OpenParentOfFolder(const std::string& folder, std::unique_ptr<FolderHandle>& parent,
                          std::string& name);
 
  private:
-  struct TRoot {
+  struct Root {
     std::string path;    // as the results' paths spell it, ending with "/"
     std::string target;  // a followed link's canonical target; empty for a scanned folder
   };
-  const TRoot* RootOf(const std::string& path) const;
-  int OpenRoot(const TRoot& root, std::unique_ptr<TFolderHandle>& handle);
+  const Root* RootOf(const std::string& path) const;
+  int OpenRoot(const Root& root, std::unique_ptr<FolderHandle>& handle);
 
-  TEnv& env_;
-  std::vector<TRoot> roots_;  // the longest first, so that the innermost holds a path
+  Env& env_;
+  std::vector<Root> roots_;  // the longest first, so that the innermost holds a path
   std::mutex lock_;
-  std::vector<std::pair<const TRoot*, std::unique_ptr<TFolderHandle>>> open_;  // GUARDED_BY(lock_)
+  std::vector<std::pair<const Root*, std::unique_ptr<FolderHandle>>> open_;  // GUARDED_BY(lock_)
 };
 
-enum class TVerdict {
+enum class Verdict {
   Go,       // every check passed
   Missing,  // the file is gone (only ENOENT)
   Refused,  // left alone: Code is the errno that stopped the checks, or 0 when a rule did
 };
 
 // A file that went through the checks, held by its folder.
-struct TCheckedFile {
-  TVerdict verdict = TVerdict::Refused;
+struct CheckedFile {
+  Verdict verdict = Verdict::Refused;
   int code = 0;
   std::string message;  // Refused by a rule: the line for the log
-  std::unique_ptr<TFolderHandle> folder;
+  std::unique_ptr<FolderHandle> folder;
   std::string name;
-  TFileInfo info;  // the file as checked
+  FileInfo info;  // the file as checked
 };
 
-class TActionChecks {
+class ActionChecks {
  public:
   // equalContent: the groups hold identical files ("100% Equal Files").
-  TActionChecks(TEnv& env, const TDFinder& finder, bool equal_content);
+  ActionChecks(Env& env, const ScanResult& finder, bool equal_content);
 
-  TFileReach& Reach() { return reach_; }
+  FileReach& Reach() { return reach_; }
   // Checks 1-4 for the file of a step (not a Skip step).
-  TCheckedFile Check(const TActionStep& step);
+  CheckedFile Check(const ActionStep& step);
   // Check 5: the name still holds the file checked.
-  static bool StillTheSame(TCheckedFile& file);
+  static bool StillTheSame(CheckedFile& file);
   // Whether a file's state now is the state recorded for it (check 2).
-  static bool Unchanged(const TDImage& record, const TFileInfo& now);
+  static bool Unchanged(const FileRecord& record, const FileInfo& now);
   // Same device, inode, size, last-write and change times.
-  static bool SameState(const TFileInfo& a, const TFileInfo& b);
+  static bool SameState(const FileInfo& a, const FileInfo& b);
 
  private:
-  enum class TCompare { Same, Differ, Error };
-  TCompare SameContent(TCheckedFile& a, TFolderHandle& folder_b, const std::string& name_b,
-                       const TFileInfo& info_b, int& error);
+  enum class ContentMatch { Same, Differ, Error };
+  ContentMatch SameContent(CheckedFile& a, FolderHandle& folder_b, const std::string& name_b,
+                           const FileInfo& info_b, int& error);
 
-  TFileReach reach_;
+  FileReach reach_;
   bool equal_content_;
 };
 

@@ -9,8 +9,8 @@
 
 namespace quillane {
 
-bool InScannedFolder(const TDFinder& finder, std::string_view path) {
-  for (const TScanFolder& f : finder.folders)
+bool InScannedFolder(const ScanResult& finder, std::string_view path) {
+  for (const ScanFolder& f : finder.folders)
     if (IsPathUnder(path, f.path) && path.size() > f.path.size()) return true;
   for (const std::string& root : finder.scanned_roots)
     if (IsPathUnder(path, root) && path.size() > root.size()) return true;
@@ -19,88 +19,88 @@ bool InScannedFolder(const TDFinder& finder, std::string_view path) {
 
 namespace {
 
-TStepKind KindOf(int action) {
+StepKind KindOf(int action) {
   switch (action) {
     case paRecycle:
-      return TStepKind::Trash;
+      return StepKind::Trash;
     case paDelete:
-      return TStepKind::Delete;
+      return StepKind::Delete;
     case paMove:
-      return TStepKind::Move;
+      return StepKind::Move;
     case paCopy:
-      return TStepKind::Copy;
+      return StepKind::Copy;
     default:
-      return TStepKind::Link;
+      return StepKind::Link;
   }
 }
 
-std::string SkipReason(TSkipCause cause, int group) {
+std::string SkipReason(SkipCause cause, int group) {
   char line[96];
   switch (cause) {
-    case TSkipCause::OutsideScannedFolders:
+    case SkipCause::OutsideScannedFolders:
       return "it lies outside every scanned folder";
-    case TSkipCause::SizesDiffer:
+    case SkipCause::SizesDiffer:
       std::snprintf(line, sizeof line, "the files of group %d differ in size", group);
       return line;
-    case TSkipCause::NothingToLinkTo:
+    case SkipCause::NothingToLinkTo:
       std::snprintf(line, sizeof line, "group %d has no unmarked file to link to", group);
       return line;
-    case TSkipCause::LinkTargetOutside:
+    case SkipCause::LinkTargetOutside:
       return "the file to link it to lies outside every scanned folder";
-    case TSkipCause::None:
+    case SkipCause::None:
       break;
   }
   return "";
 }
 
-bool OneSize(const TDGroup& group) {
-  for (const TDImage* r : group.items)
+bool OneSize(const DuplicateGroup& group) {
+  for (const FileRecord* r : group.items)
     if (r->size != group.items.front()->size) return false;
   return true;
 }
 
 }  // namespace
 
-TActionPlan PlanAction(const TDFinder& finder, const TSettings& settings) {
-  TActionPlan plan;
+ActionPlan PlanAction(const ScanResult& finder, const Settings& settings) {
+  ActionPlan plan;
   plan.action = settings.perform_action;
   plan.equal_content = settings.find_mode == 0;
-  const TStepKind kind = KindOf(plan.action);
-  const bool transfer = kind == TStepKind::Move || kind == TStepKind::Copy;
+  const StepKind kind = KindOf(plan.action);
+  const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
   if (transfer) plan.target_folder = WithTrailingSlash(TrimBlanks(settings.move_to_folder));
   std::unordered_set<std::string> used_names;
   for (const auto& g : finder.groups) {
-    const TDImage* kept = nullptr;
-    for (const TDImage* r : g->items)
+    const FileRecord* kept = nullptr;
+    for (const FileRecord* r : g->items)
       if (r->state == 0) {
         kept = r;
         break;
       }
     const bool sizes_differ = plan.equal_content && !OneSize(*g);
     for (size_t k = g->Count(); k-- > 0;) {
-      TDImage* r = g->items[k];
+      FileRecord* r = g->items[k];
       if (r->state == 0) continue;
-      TActionStep step;
+      ActionStep step;
       step.record = r;
       step.group = g.get();
       step.source = r->FullPath();
       step.kind = kind;
       if (!InScannedFolder(finder, step.source)) {
-        step.cause = TSkipCause::OutsideScannedFolders;
+        step.cause = SkipCause::OutsideScannedFolders;
       } else if (sizes_differ) {
-        step.cause = TSkipCause::SizesDiffer;
-      } else if (kind == TStepKind::Link) {
+        step.cause = SkipCause::SizesDiffer;
+      } else if (kind == StepKind::Link) {
         if (kept == nullptr) {
-          step.cause = TSkipCause::NothingToLinkTo;
+          step.cause = SkipCause::NothingToLinkTo;
         } else if (!InScannedFolder(finder, kept->FullPath())) {
-          step.cause = TSkipCause::LinkTargetOutside;
+          step.cause = SkipCause::LinkTargetOutside;
         } else {
           step.target = kept->FullPath();
           step.link_target = kept;
         }
       } else if (transfer) {
-        TTargetPath t = TargetPathFor(step.source, plan.target_folder,
-                                      settings.keep_folder_structure, used_names);
+        TargetPath t = TargetPathFor(step.source, plan.target_folder,
+                                     settings.keep_folder_structure, used_names);
         step.target = t.path;
         if (t.renamed) {
           std::string name(r->Name());
@@ -109,8 +109,8 @@ TActionPlan PlanAction(const TDFinder& finder, const TSettings& settings) {
               "File " + name + " already exists in target location - renmed to " + renamed;
         }
       }
-      if (step.cause != TSkipCause::None) {
-        step.kind = TStepKind::Skip;
+      if (step.cause != SkipCause::None) {
+        step.kind = StepKind::Skip;
         step.target.clear();
         step.reason = SkipReason(step.cause, g->number);
       }
@@ -120,26 +120,26 @@ TActionPlan PlanAction(const TDFinder& finder, const TSettings& settings) {
   return plan;
 }
 
-std::string DescribeStep(const TActionStep& step) {
+std::string DescribeStep(const ActionStep& step) {
   switch (step.kind) {
-    case TStepKind::Trash:
+    case StepKind::Trash:
       return "trash " + step.source;
-    case TStepKind::Delete:
+    case StepKind::Delete:
       return "delete " + step.source;
-    case TStepKind::Move:
+    case StepKind::Move:
       return "move " + step.source + " -> " + step.target;
-    case TStepKind::Copy:
+    case StepKind::Copy:
       return "copy " + step.source + " -> " + step.target;
-    case TStepKind::Link:
+    case StepKind::Link:
       return "link " + step.source + " -> " + step.target;
-    case TStepKind::Skip:
+    case StepKind::Skip:
       break;
   }
   return "skip " + step.source + " (" + step.reason + ")";
 }
 
-std::string SkipLogLine(const TActionStep& step) {
-  if (step.cause == TSkipCause::NothingToLinkTo) {
+std::string SkipLogLine(const ActionStep& step) {
+  if (step.cause == SkipCause::NothingToLinkTo) {
     char line[128];
     std::snprintf(line, sizeof line,
                   "Group %d doesn't contain an unchecked file to create symboilc links to.",
@@ -149,19 +149,19 @@ std::string SkipLogLine(const TActionStep& step) {
   return "Left alone, " + step.reason + ": " + step.source;
 }
 
-std::string DescribeDone(const TActionStep& step) {
+std::string DescribeDone(const ActionStep& step) {
   switch (step.kind) {
-    case TStepKind::Trash:
+    case StepKind::Trash:
       return "trashed " + step.source;
-    case TStepKind::Delete:
+    case StepKind::Delete:
       return "deleted " + step.source;
-    case TStepKind::Move:
+    case StepKind::Move:
       return "moved " + step.source + " -> " + step.target;
-    case TStepKind::Copy:
+    case StepKind::Copy:
       return "copied " + step.source + " -> " + step.target;
-    case TStepKind::Link:
+    case StepKind::Link:
       return "linked " + step.source + " -> " + step.target;
-    case TStepKind::Skip:
+    case StepKind::Skip:
       break;
   }
   return "skipped " + step.source;

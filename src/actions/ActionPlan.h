@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 
 namespace quillane {
 
 // "PerformAction".
-enum TPerformAction : uint8_t {
+enum PerformAction : uint8_t {
   paRecycle = 0,  // "Delete Checked Files To Recycle Bin"
   paDelete = 1,   // "Delete Checked Files"
   paMove = 2,     // "Move Checked Files"
@@ -24,10 +24,10 @@ enum TPerformAction : uint8_t {
   paLink = 4,     // "Create Symbolic Links"
 };
 
-enum class TStepKind : uint8_t { Trash, Delete, Move, Copy, Link, Skip };
+enum class StepKind : uint8_t { Trash, Delete, Move, Copy, Link, Skip };
 
 // Why a Skip step leaves its file alone.
-enum class TSkipCause : uint8_t {
+enum class SkipCause : uint8_t {
   None,
   OutsideScannedFolders,  // the file lies outside every scanned folder
   SizesDiffer,            // its group of identical files holds files of different sizes
@@ -35,21 +35,21 @@ enum class TSkipCause : uint8_t {
   LinkTargetOutside,      // a link, and the file to point at lies outside every scanned folder
 };
 
-struct TActionStep {
-  TStepKind kind = TStepKind::Skip;
-  TDImage* record = nullptr;  // the marked file
-  const TDGroup* group = nullptr;
+struct ActionStep {
+  StepKind kind = StepKind::Skip;
+  FileRecord* record = nullptr;  // the marked file
+  const DuplicateGroup* group = nullptr;
   std::string source;  // its full path
   // Move and Copy: where the file goes. Link: the full path of the group's first unmarked
   // file, which the link will point at.
   std::string target;
-  const TDImage* link_target = nullptr;  // Link: that file's record
+  const FileRecord* link_target = nullptr;  // Link: that file's record
   std::string notice;  // a line for the log when the step is taken (a target name changed)
-  TSkipCause cause = TSkipCause::None;
+  SkipCause cause = SkipCause::None;
   std::string reason;  // Skip: why the file is left alone ("it lies outside ...")
 };
 
-struct TActionPlan {
+struct ActionPlan {
   int action = paRecycle;
   std::string target_folder;  // Move and Copy, ending with "/"
   // Identical content ("100% Equal Files"): a delete and a link first compare the marked file's
@@ -57,7 +57,7 @@ struct TActionPlan {
   bool equal_content = false;
   // Every marked file, group by group in the results' order, the files of a group from the last
   // to the first.
-  std::vector<TActionStep> steps;
+  std::vector<ActionStep> steps;
 };
 
 // The plan of "PerformAction" over the marked files of finder, with "MoveToFolder",
@@ -65,18 +65,18 @@ struct TActionPlan {
 // its reason) when it lies outside every scanned folder, when its group of identical files
 // holds files of different sizes, and for a link when its group has no unmarked file or that
 // file lies outside every scanned folder.
-TActionPlan PlanAction(const TDFinder& finder, const TSettings& settings);
+ActionPlan PlanAction(const ScanResult& finder, const Settings& settings);
 
 // True when path lies in a scanned folder of finder (a folder-list entry, or a folder the
 // latest scan started from).
-bool InScannedFolder(const TDFinder& finder, std::string_view path);
+bool InScannedFolder(const ScanResult& finder, std::string_view path);
 
 // One line saying what a step will do: "trash PATH", "delete PATH", "move PATH -> TARGET",
 // "copy PATH -> TARGET", "link PATH -> TARGET", or "skip PATH (REASON)".
-std::string DescribeStep(const TActionStep& step);
+std::string DescribeStep(const ActionStep& step);
 // The log line of a Skip step.
-std::string SkipLogLine(const TActionStep& step);
+std::string SkipLogLine(const ActionStep& step);
 // The same in the past tense, for a step done: "trashed PATH", "moved PATH -> TARGET" ...
-std::string DescribeDone(const TActionStep& step);
+std::string DescribeDone(const ActionStep& step);
 
 }  // namespace quillane

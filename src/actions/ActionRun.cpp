@@ -36,7 +36,7 @@ std::string WithTrashName(std::string text, const std::string& trash_name) {
   return text;
 }
 
-std::optional<std::string> WholeGroupWarning(const TDFinder& finder) {
+std::optional<std::string> WholeGroupWarning(const ScanResult& finder) {
   std::string groups = finder.FullyMarkedGroups();
   if (groups.empty()) return std::nullopt;
   return "In the following groups all files are marked:\r\n\r\n" + groups + "\r\n\r\n" +
@@ -53,10 +53,10 @@ std::optional<std::string> RecycleAdvice(int action, const std::string& trash_na
       trash_name);
 }
 
-size_t MarkedCount(const TDFinder& finder) {
+size_t MarkedCount(const ScanResult& finder) {
   return static_cast<size_t>(
       std::count_if(finder.files.begin(), finder.files.end(),
-                    [](const std::unique_ptr<TDImage>& r) { return r->state != 0; }));
+                    [](const std::unique_ptr<FileRecord>& r) { return r->state != 0; }));
 }
 
 std::string PerformQuestion(int action, const std::string& target_folder,
@@ -82,8 +82,8 @@ namespace {
 constexpr const char* kErrorCodesPage = "https://man7.org/linux/man-pages/man3/errno.3.html";
 
 // What became of one step.
-struct TStepResult {
-  enum TState : uint8_t {
+struct StepResult {
+  enum State : uint8_t {
     Pending,
     Done,     // dealt with
     Missing,  // the file was gone
@@ -91,44 +91,44 @@ struct TStepResult {
     Refused,  // a check left it alone: Line says why
     Skipped,  // the plan left it alone
   };
-  TState state = Pending;
+  State state = Pending;
   int code = 0;
   std::string line;      // the line for the log (Missing, Refused, Skipped, a failed link)
   bool emptied = false;  // its folder may have been left empty
 };
 
 // Reports the steps' results in the plan's order, whichever thread finishes them.
-class TReporter {
+class Reporter {
  public:
-  TReporter(const TActionPlan& plan, const TActionHooks& hooks)
+  Reporter(const ActionPlan& plan, const ActionHooks& hooks)
       : plan_(plan), hooks_(hooks), results_(plan.steps.size()) {}
 
-  void Complete(size_t i, TStepResult result) {
+  void Complete(size_t i, StepResult result) {
     std::lock_guard<std::mutex> guard(lock_);
     results_[i] = std::move(result);
-    while (next_ < results_.size() && results_[next_].state != TStepResult::Pending)
+    while (next_ < results_.size() && results_[next_].state != StepResult::Pending)
       Emit(next_++);
   }
   // After the run: the results, steps not reached still Pending.
-  const std::vector<TStepResult>& Results() const { return results_; }
+  const std::vector<StepResult>& Results() const { return results_; }
 
  private:
   void Emit(size_t i) {
-    const TActionStep& step = plan_.steps[i];
-    const TStepResult& r = results_[i];
-    if (!step.notice.empty() && r.state != TStepResult::Skipped) Log(step.notice);
+    const ActionStep& step = plan_.steps[i];
+    const StepResult& r = results_[i];
+    if (!step.notice.empty() && r.state != StepResult::Skipped) Log(step.notice);
     if (!r.line.empty()) Log(r.line);
-    if (r.state == TStepResult::Done && hooks_.done) hooks_.done(step);
+    if (r.state == StepResult::Done && hooks_.done) hooks_.done(step);
   }
   void Log(const std::string& line) {
     if (hooks_.log) hooks_.log(line);
   }
 
-  const TActionPlan& plan_;
-  const TActionHooks& hooks_;
+  const ActionPlan& plan_;
+  const ActionHooks& hooks_;
   std::mutex lock_;
-  std::vector<TStepResult> results_;  // GUARDED_BY(lock_)
-  size_t next_ = 0;                   // GUARDED_BY(lock_)
+  std::vector<StepResult> results_;  // GUARDED_BY(lock_)
+  size_t next_ = 0;                  // GUARDED_BY(lock_)
 };
 
 std::string StatusText(int action, size_t done, size_t total) {
@@ -148,67 +148,67 @@ std::string ErrorLine(int code) {
 }
 
 // Takes one step: the checks, then the action.
-TStepResult TakeStep(const TActionStep& step, const TActionPlan& plan, TActionChecks& checks,
-                     TEnv& env) {
-  TStepResult result;
-  TCheckedFile file = checks.Check(step);
-  if (file.verdict == TVerdict::Missing) {
-    result.state = TStepResult::Missing;
+StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks& checks,
+                    Env& env) {
+  StepResult result;
+  CheckedFile file = checks.Check(step);
+  if (file.verdict == Verdict::Missing) {
+    result.state = StepResult::Missing;
     result.line = "File not found: " + step.source;
     return result;
   }
-  if (file.verdict == TVerdict::Refused) {
-    result.state = file.code != 0 ? TStepResult::Failed : TStepResult::Refused;
+  if (file.verdict == Verdict::Refused) {
+    result.state = file.code != 0 ? StepResult::Failed : StepResult::Refused;
     result.code = file.code;
     result.line = file.message;
     return result;
   }
   int err = 0;
   switch (step.kind) {
-    case TStepKind::Trash:
+    case StepKind::Trash:
       err = TrashCheckedFile(env, file);
       break;
-    case TStepKind::Delete:
+    case StepKind::Delete:
       err = DeleteCheckedFile(file);
       break;
-    case TStepKind::Move:
-    case TStepKind::Copy: {
-      std::unique_ptr<TFolderHandle> to;
+    case StepKind::Move:
+    case StepKind::Copy: {
+      std::unique_ptr<FolderHandle> to;
       std::string name, failed_folder;
       err = OpenTargetFolder(env, plan.target_folder, step.target, to, name, failed_folder);
       if (err != 0) {
-        result.state = TStepResult::Refused;
+        result.state = StepResult::Refused;
         result.line = "Left alone, the target folder " + failed_folder + " cannot be made" +
                       ErrorLine(err) + ": " + step.source;
         return result;
       }
-      err = step.kind == TStepKind::Move ? MoveCheckedFile(file, *to, name)
-                                         : CopyCheckedFile(file, *to, name);
+      err = step.kind == StepKind::Move ? MoveCheckedFile(file, *to, name)
+                                        : CopyCheckedFile(file, *to, name);
       break;
     }
-    case TStepKind::Link:
+    case StepKind::Link:
       err = LinkCheckedFile(file, step.target);
       if (err > 0)
         result.line = "Error while creating symboilc links of file " + step.source + " to " +
                       step.target + ".";
       break;
-    case TStepKind::Skip:
+    case StepKind::Skip:
       break;
   }
   if (err == 0) {
-    result.state = TStepResult::Done;
-    result.emptied = step.kind != TStepKind::Copy && step.kind != TStepKind::Link;
+    result.state = StepResult::Done;
+    result.emptied = step.kind != StepKind::Copy && step.kind != StepKind::Link;
   } else if (err == kFileChanged) {
-    result.state = TStepResult::Refused;
+    result.state = StepResult::Refused;
     result.line = "File changed while it was being handled: " + step.source;
   } else {
-    result.state = TStepResult::Failed;
+    result.state = StepResult::Failed;
     result.code = err;
   }
   return result;
 }
 
-void LeaveGroup(TDImage& r) {
+void LeaveGroup(FileRecord& r) {
   if (r.group == nullptr) return;
   std::erase(r.group->items, &r);
   r.group = nullptr;
@@ -216,7 +216,7 @@ void LeaveGroup(TDImage& r) {
 
 // Removes the folders the run left empty, walking up from each: only folders below a scanned
 // folder reached without a followed link, never a scanned folder itself.
-void DeleteEmptyFolders(TFileReach& reach, const std::set<std::string>& folders) {
+void DeleteEmptyFolders(FileReach& reach, const std::set<std::string>& folders) {
   // The deepest first, so that a parent is tried after its children.
   std::vector<std::string> order(folders.begin(), folders.end());
   std::sort(order.begin(), order.end(),
@@ -224,7 +224,7 @@ void DeleteEmptyFolders(TFileReach& reach, const std::set<std::string>& folders)
   std::set<std::string> tried;
   for (std::string folder : order) {
     while (tried.insert(WithTrailingSlash(folder)).second) {
-      std::unique_ptr<TFolderHandle> parent;
+      std::unique_ptr<FolderHandle> parent;
       std::string name;
       if (reach.OpenParentOfFolder(folder, parent, name) != 0) break;
       if (parent->RemoveSubfolder(name) != 0) break;  // not empty: its parents are not either
@@ -235,9 +235,9 @@ void DeleteEmptyFolders(TFileReach& reach, const std::set<std::string>& folders)
 
 }  // namespace
 
-TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSettings& settings,
-                         TEnv& env, const TActionHooks& hooks) {
-  TActionOutcome outcome;
+ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settings& settings,
+                        Env& env, const ActionHooks& hooks) {
+  ActionOutcome outcome;
   const int action = plan.action;
   const std::string word = ActionWord(action);
   auto log = [&](const std::string& line) {
@@ -271,8 +271,8 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
   uint64_t target_device = 0;
   int64_t free = -1;
   if (transfer) {
-    TFileInfo info;
-    if (target.empty() || env.Stat(target, true, info) != 0 || info.kind != TEntryKind::Folder) {
+    FileInfo info;
+    if (target.empty() || env.Stat(target, true, info) != 0 || info.kind != EntryKind::Folder) {
       log("Target folder " + shown + " doesn't exist!");
       return outcome;
     }
@@ -281,9 +281,9 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
   }
   int64_t need = 0;
   outcome.total = plan.steps.size();
-  for (const TActionStep& step : plan.steps) {
-    if (!transfer || step.kind == TStepKind::Skip) continue;
-    TFileInfo info;
+  for (const ActionStep& step : plan.steps) {
+    if (!transfer || step.kind == StepKind::Skip) continue;
+    FileInfo info;
     if (env.Stat(step.source, false, info) != 0) continue;
     if (action == paCopy || info.device != target_device) need += step.record->size;
   }
@@ -295,29 +295,29 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
 
   // Every file: the checks and the action on the pool (links here, one at a time), results
   // reported in the plan's order. The results themselves stay untouched until the end.
-  TActionChecks checks(env, finder, plan.equal_content);
-  TReporter reporter(plan, hooks);
+  ActionChecks checks(env, finder, plan.equal_content);
+  Reporter reporter(plan, hooks);
   size_t done = 0;
   {
-    TThreadPool::TOptions options;
+    ThreadPool::Options options;
     options.max_workers = 32;
     options.priority = settings.priority;
-    options.mode = TThreadPool::TMode::Transfer;
-    TThreadPool pool(env, options);
+    options.mode = ThreadPool::Mode::Transfer;
+    ThreadPool pool(env, options);
     for (size_t i = 0; i < plan.steps.size(); ++i) {
       if (hooks.stop && hooks.stop()) break;
-      const TActionStep& step = plan.steps[i];
+      const ActionStep& step = plan.steps[i];
       ++done;
       if (hooks.progress) hooks.progress(done, outcome.total);
-      if (step.kind == TStepKind::Skip) {
-        TStepResult skipped;
-        skipped.state = TStepResult::Skipped;
+      if (step.kind == StepKind::Skip) {
+        StepResult skipped;
+        skipped.state = StepResult::Skipped;
         skipped.line = SkipLogLine(step);
         reporter.Complete(i, std::move(skipped));
         continue;
       }
       if (hooks.status) hooks.status(StatusText(action, done, outcome.total));
-      if (step.kind == TStepKind::Link) {
+      if (step.kind == StepKind::Link) {
         reporter.Complete(i, TakeStep(step, plan, checks, env));
         continue;
       }
@@ -325,7 +325,7 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
     }
   }  // waits for every task
 
-  const std::vector<TStepResult>& results = reporter.Results();
+  const std::vector<StepResult>& results = reporter.Results();
   if (settings.delete_empty_folders && action != paCopy && action != paLink) {
     std::set<std::string> emptied;
     for (size_t i = 0; i < results.size(); ++i)
@@ -337,28 +337,28 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
   if (hooks.progress) hooks.progress(0, outcome.total);
 
   // The results: failures stay marked, dealt-with files leave (not after Copy).
-  std::unordered_map<const TDImage*, size_t> step_of;
+  std::unordered_map<const FileRecord*, size_t> step_of;
   for (size_t i = 0; i < plan.steps.size(); ++i)
     step_of.emplace(plan.steps[i].record, i);
   std::string lower_word = LowerAscii(word);
-  std::vector<const TDImage*> leaving;
+  std::vector<const FileRecord*> leaving;
   for (size_t k = finder.files.size(); k-- > 0;) {
-    TDImage& r = *finder.files[k];
+    FileRecord& r = *finder.files[k];
     auto found = step_of.find(&r);
     if (found == step_of.end()) continue;
-    const TStepResult& result = results[found->second];
+    const StepResult& result = results[found->second];
     switch (result.state) {
-      case TStepResult::Failed:
+      case StepResult::Failed:
         ++outcome.failed;
         log("Cannot " + lower_word + " file: " + r.FullPath() + ErrorLine(result.code));
         break;
-      case TStepResult::Refused:
+      case StepResult::Refused:
         ++outcome.failed;
         break;
-      case TStepResult::Done:
-      case TStepResult::Missing:
+      case StepResult::Done:
+      case StepResult::Missing:
         ++outcome.handled;
-        if (action != paCopy || result.state == TStepResult::Missing) {
+        if (action != paCopy || result.state == StepResult::Missing) {
           LeaveGroup(r);
           leaving.push_back(&r);
         }
@@ -369,7 +369,7 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
   }
   std::sort(leaving.begin(), leaving.end());
   finder.RemoveFiles(
-      [&](const TDImage& r) { return std::binary_search(leaving.begin(), leaving.end(), &r); });
+      [&](const FileRecord& r) { return std::binary_search(leaving.begin(), leaving.end(), &r); });
 
   // Summary.
   if (outcome.failed == 0) {
@@ -385,8 +385,8 @@ TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSetti
   return outcome;
 }
 
-TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
-                         const TActionHooks& hooks) {
+ActionOutcome RunAction(ScanResult& finder, const Settings& settings, Env& env,
+                        const ActionHooks& hooks) {
   return RunAction(finder, PlanAction(finder, settings), settings, env, hooks);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "actions/ActionPlan.h"
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "platform/Env.h"
 
@@ -30,10 +30,10 @@ inline constexpr const char* kCannotCreateTarget = "Unable to create the target 
 // A text written for the Recycle Bin, with the platform's name of its trash instead.
 std::string WithTrashName(std::string text, const std::string& trash_name);
 // The warning about groups whose every file is marked, or nothing.
-std::optional<std::string> WholeGroupWarning(const TDFinder& finder);
+std::optional<std::string> WholeGroupWarning(const ScanResult& finder);
 // The advice to use the trash, for a permanent delete or a move.
 std::optional<std::string> RecycleAdvice(int action, const std::string& trash_name);
-size_t MarkedCount(const TDFinder& finder);
+size_t MarkedCount(const ScanResult& finder);
 // The question that confirms the action.
 std::string PerformQuestion(int action, const std::string& target_folder,
                             const std::string& trash_name);
@@ -42,17 +42,17 @@ std::string PerformQuestion(int action, const std::string& target_folder,
 // Confirm, Retry, Status, Progress and Stop are called on the thread that runs the action. Log
 // and Done are called one at a time, in the plan's order, possibly from the run's worker
 // threads.
-struct TActionHooks {
+struct ActionHooks {
   std::function<bool(const std::string& question)> confirm;  // Yes/No; none answers No
   std::function<bool(const std::string& message)> retry;     // Retry/Cancel; none cancels
   std::function<void(const std::string& line)> log;
-  std::function<void(const TActionStep& step)> done;  // a file the step dealt with
+  std::function<void(const ActionStep& step)> done;  // a file the step dealt with
   std::function<void(const std::string& status)> status;
   std::function<void(size_t done, size_t total)> progress;
   std::function<bool()> stop;  // polled between files
 };
 
-struct TActionOutcome {
+struct ActionOutcome {
   bool ran = false;    // false: it ended before any file (declined, no target, no room)
   size_t total = 0;    // marked files
   size_t handled = 0;  // dealt with: trashed, deleted, moved, copied, linked, or found missing
@@ -63,10 +63,10 @@ struct TActionOutcome {
 // Carries out the plan over finder's marked files, each file only after it passed the checks.
 // Failed and untouched files stay marked in the results; the others leave them (after Copy
 // every record stays, but that of a file found missing).
-TActionOutcome RunAction(TDFinder& finder, const TActionPlan& plan, const TSettings& settings,
-                         TEnv& env, const TActionHooks& hooks);
+ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settings& settings,
+                        Env& env, const ActionHooks& hooks);
 // Plans "PerformAction" and runs it.
-TActionOutcome RunAction(TDFinder& finder, const TSettings& settings, TEnv& env,
-                         const TActionHooks& hooks);
+ActionOutcome RunAction(ScanResult& finder, const Settings& settings, Env& env,
+                        const ActionHooks& hooks);
 
 }  // namespace quillane

@@ -9,7 +9,7 @@
 
 namespace quillane {
 
-std::string HomeTrash(TEnv& env) {
+std::string HomeTrash(Env& env) {
   std::vector<std::string> homes = env.UserDataFolders();
   std::string data = homes.size() > 1 ? homes[1] : env.HomeFolder() + ".local/share/";
   return data + "Trash/";
@@ -26,16 +26,16 @@ std::string TemporaryName(const std::string& name, const char* kind, int attempt
 
 // Writes a copy of the checked file as toName in folder to; copy receives the copy's own
 // identity. The copy is kept only when the source did not change while it was read.
-int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& to_name, TFileInfo& copy) {
-  std::unique_ptr<TReadableFile> reader;
+int CopyEntry(CheckedFile& file, FolderHandle& to, const std::string& to_name, FileInfo& copy) {
+  std::unique_ptr<ReadableFile> reader;
   if (int err = file.folder->OpenEntryForReading(file.name, reader); err != 0) return err;
-  TFileInfo before;
+  FileInfo before;
   if (int err = reader->Info(before); err != 0) return err;
-  if (!TActionChecks::SameState(before, file.info)) return kFileChanged;
-  TFileInfo existing;
+  if (!ActionChecks::SameState(before, file.info)) return kFileChanged;
+  FileInfo existing;
   if (to.StatEntry(to_name, existing) == 0) return EEXIST;  // early; the commit checks again
   reader->AdviseSequential();
-  std::unique_ptr<TAtomicFile> writer;
+  std::unique_ptr<AtomicFile> writer;
   if (int err = to.CreateAtomicEntry(to_name, writer); err != 0) return err;
   std::string buffer(1 << 20, '\0');
   for (uint64_t offset = 0;;) {
@@ -46,13 +46,13 @@ int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& to_name,
       return err;
     offset += static_cast<uint64_t>(n);
   }
-  std::vector<TExtendedAttribute> attributes;
+  std::vector<ExtendedAttribute> attributes;
   if (int err = reader->ExtendedAttributes(attributes); err != 0) return err;
   if (int err = writer->CopyAttributes(before); err != 0) return err;
   writer->SetExtendedAttributes(attributes);
-  TFileInfo after;
+  FileInfo after;
   if (int err = reader->Info(after); err != 0) return err;
-  if (!TActionChecks::SameState(after, before)) return kFileChanged;
+  if (!ActionChecks::SameState(after, before)) return kFileChanged;
   if (int err = writer->Info(copy); err != 0) return err;
   // Only a complete, flushed copy gets the final name, and never over another file.
   return writer->CommitNoReplace();
@@ -60,29 +60,29 @@ int CopyEntry(TCheckedFile& file, TFolderHandle& to, const std::string& to_name,
 
 }  // namespace
 
-int TrashCheckedFile(TEnv& env, TCheckedFile& file) {
-  if (!TActionChecks::StillTheSame(file)) return kFileChanged;
+int TrashCheckedFile(Env& env, CheckedFile& file) {
+  if (!ActionChecks::StillTheSame(file)) return kFileChanged;
   return file.folder->MoveEntryToTrash(file.name, HomeTrash(env));
 }
 
-int DeleteCheckedFile(TCheckedFile& file) {
-  if (!TActionChecks::StillTheSame(file)) return kFileChanged;
+int DeleteCheckedFile(CheckedFile& file) {
+  if (!ActionChecks::StillTheSame(file)) return kFileChanged;
   return file.folder->RemoveEntry(file.name);
 }
 
-int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& target,
-                     std::unique_ptr<TFolderHandle>& folder, std::string& name,
+int OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
+                     std::unique_ptr<FolderHandle>& folder, std::string& name,
                      std::string& failed_folder) {
   failed_folder = root;
   if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) return EINVAL;
-  std::unique_ptr<TFolderHandle> current;
+  std::unique_ptr<FolderHandle> current;
   if (int err = env.OpenFolderHandle(root, current); err != 0) return err;
   std::string relative = target.substr(root.size());
   size_t start = 0;
   for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
     std::string part = relative.substr(start, slash - start);
     failed_folder = root + relative.substr(0, slash);
-    std::unique_ptr<TFolderHandle> next;
+    std::unique_ptr<FolderHandle> next;
     int err = current->OpenBeneath(part, next);
     if (err == ENOENT) {
       err = current->CreateSubfolder(part);
@@ -96,32 +96,32 @@ int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& targ
   return 0;
 }
 
-int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name) {
-  TFileInfo copy;
+int CopyCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name) {
+  FileInfo copy;
   return CopyEntry(file, to, to_name, copy);
 }
 
-int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name) {
-  if (!TActionChecks::StillTheSame(file)) return kFileChanged;
+int MoveCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name) {
+  if (!ActionChecks::StillTheSame(file)) return kFileChanged;
   int err = file.folder->RenameEntry(file.name, to, to_name, false);
   if (err != EXDEV) return err;
-  TFileInfo copy;
+  FileInfo copy;
   if ((err = CopyEntry(file, to, to_name, copy)) != 0) return err;
   // The source goes only when it is still exactly what was copied.
-  if (TActionChecks::StillTheSame(file)) return file.folder->RemoveEntry(file.name);
-  TFileInfo now;
+  if (ActionChecks::StillTheSame(file)) return file.folder->RemoveEntry(file.name);
+  FileInfo now;
   if (to.StatEntry(to_name, now) == 0 && now.device == copy.device && now.inode == copy.inode)
     to.RemoveEntry(to_name);
   return kFileChanged;
 }
 
-int LinkCheckedFile(TCheckedFile& file, const std::string& target) {
+int LinkCheckedFile(CheckedFile& file, const std::string& target) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string temp = TemporaryName(file.name, "link", attempt);
     int err = file.folder->CreateSymlink(temp, target);
     if (err == EEXIST) continue;
     if (err != 0) return err;
-    if (!TActionChecks::StillTheSame(file)) {
+    if (!ActionChecks::StillTheSame(file)) {
       file.folder->RemoveEntry(temp);
       return kFileChanged;
     }
@@ -132,42 +132,42 @@ int LinkCheckedFile(TCheckedFile& file, const std::string& target) {
   return EEXIST;
 }
 
-bool RecycleBinHasRoom(TEnv&, const TDFinder&) {
+bool RecycleBinHasRoom(Env&, const ScanResult&) {
   return true;
 }
 
-bool AllOnFixedDrives(TEnv& env, const TDFinder& finder) {
+bool AllOnFixedDrives(Env& env, const ScanResult& finder) {
   for (const auto& g : finder.groups) {
-    for (const TDImage* r : g->items) {
+    for (const FileRecord* r : g->items) {
       if (r->state == 0) continue;
-      TFileInfo info;
+      FileInfo info;
       std::string path = r->FullPath();
       if (env.Stat(path, false, info) != 0) continue;  // a missing file is skipped
-      TDriveKind kind = env.DriveKind(path);
-      if (kind == TDriveKind::Removable || kind == TDriveKind::Network) return false;
+      DriveKind kind = env.DriveKindOf(path);
+      if (kind == DriveKind::Removable || kind == DriveKind::Network) return false;
     }
   }
   return true;
 }
 
-std::optional<TSplitPath> SplitPath(TEnv& env, const std::string& path) {
+std::optional<PathParts> SplitPath(Env& env, const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::nullopt;
-  TSplitPath split;
+  PathParts split;
   split.folder = slash == 0 ? "/" : path.substr(0, slash);
   split.name = path.substr(slash + 1);
-  TFileInfo info;
-  if (env.Stat(split.folder, true, info) != 0 || info.kind != TEntryKind::Folder)
+  FileInfo info;
+  if (env.Stat(split.folder, true, info) != 0 || info.kind != EntryKind::Folder)
     return std::nullopt;
   return split;
 }
 
-TTargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
-                          bool keep_structure, std::unordered_set<std::string>& used_names) {
+TargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
+                         bool keep_structure, std::unordered_set<std::string>& used_names) {
   size_t slash = source.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash);
   std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-  TTargetPath t;
+  TargetPath t;
   if (keep_structure) {
     std::string base = target_folder;
     while (!base.empty() && base.back() == '/')
@@ -193,7 +193,7 @@ TTargetPath TargetPathFor(const std::string& source, const std::string& target_f
 }
 
 namespace {
-__extension__ typedef unsigned __int128 TWide;
+__extension__ typedef unsigned __int128 Wide;
 }  // namespace
 
 std::string FormatByteSize(int64_t bytes) {
@@ -201,16 +201,16 @@ std::string FormatByteSize(int64_t bytes) {
   static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
   // Exact arithmetic in hundredths of the unit, so that the cut is exact.
   int unit = 0;
-  TWide scale = 1024;
-  while (unit + 1 < 6 && static_cast<TWide>(bytes) >= scale * 1024) {
+  Wide scale = 1024;
+  while (unit + 1 < 6 && static_cast<Wide>(bytes) >= scale * 1024) {
     scale *= 1024;
     ++unit;
   }
-  TWide hundredths = static_cast<TWide>(bytes) * 100 / scale;
+  Wide hundredths = static_cast<Wide>(bytes) * 100 / scale;
   if (hundredths >= 100000 && unit + 1 < 6) {  // 1000 or more: the next unit, below 1
     scale *= 1024;
     ++unit;
-    hundredths = static_cast<TWide>(bytes) * 100 / scale;
+    hundredths = static_cast<Wide>(bytes) * 100 / scale;
   }
   auto h = static_cast<uint64_t>(hundredths);
   char text[48];

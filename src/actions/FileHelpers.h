@@ -7,63 +7,63 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
 // The user's home trash: "Trash/" in the XDG data home.
-std::string HomeTrash(TEnv& env);
+std::string HomeTrash(Env& env);
 
-struct TCheckedFile;
+struct CheckedFile;
 
 // The actions on a file that passed the checks of ActionChecks.h. Each first makes sure the
 // name still holds the very file checked (kFileChanged otherwise) and returns 0, an errno
 // value or kFileChanged; none throws.
 
 // To the trash (never a permanent delete: a file no trash can take fails), or deleted.
-int TrashCheckedFile(TEnv& env, TCheckedFile& file);
-int DeleteCheckedFile(TCheckedFile& file);
+int TrashCheckedFile(Env& env, CheckedFile& file);
+int DeleteCheckedFile(CheckedFile& file);
 // Opens the folder of target below the target folder root (ending with "/"), creating missing
 // folders, through no symbolic link; the name of the target file in it goes to name. On a
 // failure, failedFolder names the folder that could not be opened or created.
-int OpenTargetFolder(TEnv& env, const std::string& root, const std::string& target,
-                     std::unique_ptr<TFolderHandle>& folder, std::string& name,
+int OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
+                     std::unique_ptr<FolderHandle>& folder, std::string& name,
                      std::string& failed_folder);
 // Never replaces an existing target. Within a file system a rename; across file systems a copy
 // under a temporary name in the target folder, flushed with that folder, and the source is
 // removed only when it is still exactly what was copied (otherwise the copy goes and the source
 // stays: kFileChanged). Owner (where permitted), permissions, times and extended attributes
 // travel with the file. A copy of a file that changes while it is read is not kept either.
-int MoveCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name);
-int CopyCheckedFile(TCheckedFile& file, TFolderHandle& to, const std::string& to_name);
+int MoveCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name);
+int CopyCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name);
 // Replaces the file by a symbolic link to target: the link is made under a temporary name beside
 // it and renamed over the file, so a failure leaves the file as it was.
-int LinkCheckedFile(TCheckedFile& file, const std::string& target);
+int LinkCheckedFile(CheckedFile& file, const std::string& target);
 
 // Whether every marked file's trash can take it. The trash of a file lies on the file's own
 // file system and files are renamed into it, never copied, so no room is needed on another
 // device.
-bool RecycleBinHasRoom(TEnv& env, const TDFinder& finder);
+bool RecycleBinHasRoom(Env& env, const ScanResult& finder);
 // False when a marked file lies on removable media or a network file system.
-bool AllOnFixedDrives(TEnv& env, const TDFinder& finder);
+bool AllOnFixedDrives(Env& env, const ScanResult& finder);
 
-struct TSplitPath {
+struct PathParts {
   std::string folder;  // the folder part from the root, "/" for a file in the root
   std::string name;
 };
 // Fails when the folder does not exist.
-std::optional<TSplitPath> SplitPath(TEnv& env, const std::string& path);
+std::optional<PathParts> SplitPath(Env& env, const std::string& path);
 
-struct TTargetPath {
+struct TargetPath {
   std::string path;
   bool renamed = false;
 };
 // The target of a move or copy: with keepStructure the source's folder path under the target
 // folder; flat, the file name in the target folder, made unique in usedNames as name(1).ext,
 // name(2).ext ... Doubled separators become single ones.
-TTargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
-                          bool keep_structure, std::unordered_set<std::string>& used_names);
+TargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
+                         bool keep_structure, std::unordered_set<std::string>& used_names);
 
 // A short byte-size text: below 1024 bytes "N bytes"; otherwise the value in KB, MB, GB, TB, PB
 // or EB (units of 1024), in the largest unit that keeps it below 1000 where possible, with three

@@ -7,7 +7,7 @@
 
 namespace quillane {
 
-std::string RenameRecord(TEnv& env, TDImage& record, const std::string& new_name,
+std::string RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
                          const std::string& new_ext) {
   std::string name = new_name + new_ext;
   if (new_name.empty() && new_ext.empty()) return "The new file name must not be empty.";
@@ -25,34 +25,35 @@ std::string RenameRecord(TEnv& env, TDImage& record, const std::string& new_name
 
 namespace {
 
-void Remove(TDFinder& finder, std::unordered_set<const TDImage*>& doomed) {
+void Remove(ScanResult& finder, std::unordered_set<const FileRecord*>& doomed) {
   for (const auto& g : finder.groups)
-    std::erase_if(g->items, [&](TDImage* r) { return doomed.count(r) != 0; });
-  std::erase_if(finder.groups, [](const std::unique_ptr<TDGroup>& g) { return g->Count() == 0; });
-  finder.RemoveFiles([&](const TDImage& r) { return doomed.count(&r) != 0; });
+    std::erase_if(g->items, [&](FileRecord* r) { return doomed.count(r) != 0; });
+  std::erase_if(finder.groups,
+                [](const std::unique_ptr<DuplicateGroup>& g) { return g->Count() == 0; });
+  finder.RemoveFiles([&](const FileRecord& r) { return doomed.count(&r) != 0; });
 }
 
 }  // namespace
 
-void RemoveRecords(TDFinder& finder, const std::vector<TDImage*>& selection) {
-  std::unordered_set<const TDImage*> doomed(selection.begin(), selection.end());
+void RemoveRecords(ScanResult& finder, const std::vector<FileRecord*>& selection) {
+  std::unordered_set<const FileRecord*> doomed(selection.begin(), selection.end());
   Remove(finder, doomed);
 }
 
-void RemoveGroupsOf(TDFinder& finder, const std::vector<TDImage*>& selection) {
-  std::unordered_set<const TDGroup*> groups;
-  for (const TDImage* r : selection)
+void RemoveGroupsOf(ScanResult& finder, const std::vector<FileRecord*>& selection) {
+  std::unordered_set<const DuplicateGroup*> groups;
+  for (const FileRecord* r : selection)
     if (r->group != nullptr) groups.insert(r->group);
-  std::unordered_set<const TDImage*> doomed;
+  std::unordered_set<const FileRecord*> doomed;
   for (const auto& g : finder.groups)
     if (groups.count(g.get()) != 0)
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         doomed.insert(r);
   Remove(finder, doomed);
 }
 
-void DeleteFromDisk(TEnv& env, TDFinder& finder, const std::vector<TDImage*>& selection) {
-  for (const TDImage* r : selection)
+void DeleteFromDisk(Env& env, ScanResult& finder, const std::vector<FileRecord*>& selection) {
+  for (const FileRecord* r : selection)
     env.MoveToTrash(r->FullPath(), HomeTrash(env));
   RemoveRecords(finder, selection);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -20,15 +20,15 @@ inline constexpr const char* kRemoveGroupQuestion =
 // Renames the record's file on disk to newName + newExt in the same folder (never over another
 // file), then relocates the record. Returns "" or a message for the user; on failure nothing
 // has changed.
-std::string RenameRecord(TEnv& env, TDImage& record, const std::string& new_name,
+std::string RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
                          const std::string& new_ext);
 
 // Takes the records out of their groups and out of the results (no file is touched).
-void RemoveRecords(TDFinder& finder, const std::vector<TDImage*>& selection);
+void RemoveRecords(ScanResult& finder, const std::vector<FileRecord*>& selection);
 // Takes the groups of the records, with all their records, out of the results.
-void RemoveGroupsOf(TDFinder& finder, const std::vector<TDImage*>& selection);
+void RemoveGroupsOf(ScanResult& finder, const std::vector<FileRecord*>& selection);
 // Sends each file to the trash, then takes its record out of the results whatever the trash
 // said (a file that stays on disk simply leaves the list).
-void DeleteFromDisk(TEnv& env, TDFinder& finder, const std::vector<TDImage*>& selection);
+void DeleteFromDisk(Env& env, ScanResult& finder, const std::vector<FileRecord*>& selection);
 
 }  // namespace quillane

@@ -28,7 +28,7 @@ std::string Plain(const std::string& text) {
 }
 
 // Asks on the terminal; --yes answers yes.
-bool Ask(const std::string& question, const TActOptions& options, TCliIo& io) {
+bool Ask(const std::string& question, const ActArgs& options, CliIo& io) {
   std::fprintf(io.err, "%s [y/N] ", Plain(question).c_str());
   if (options.yes) {
     std::fprintf(io.err, "y\n");
@@ -41,17 +41,17 @@ bool Ask(const std::string& question, const TActOptions& options, TCliIo& io) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 
-int Declined(TCliIo& io) {
+int Declined(CliIo& io) {
   std::fprintf(io.err, "quillane-cli: nothing was done.\n");
   return 1;
 }
 
 }  // namespace
 
-int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
+int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   const std::string path = AbsolutePath(options.project, env.WorkingFolder());
   // Two runs on one project take turns: each reads what the other saved.
-  std::unique_ptr<TFileLock> lock;
+  std::unique_ptr<FileLock> lock;
   if (!options.dry_run) {
     if (int err = env.LockFile(path + ".lock", lock); err != 0) {
       std::fprintf(io.err, "quillane-cli: cannot lock \"%s\": %s\n", EscapeControl(path).c_str(),
@@ -59,10 +59,10 @@ int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
       return 1;
     }
   }
-  TSettings settings(env);
+  Settings settings(env);
   if (options.use_stored_settings)
-    LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
-  TDFinder finder;
+    LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
+  ScanResult finder;
   std::string loaded;
   if (!LoadProjectOrReport(options.project, env, finder, settings, loaded, io)) return 1;
   settings.perform_action = static_cast<uint8_t>(options.action);
@@ -76,9 +76,9 @@ int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
     return 1;
   }
   // One plan: printed by the dry run and for the question, carried out by the run.
-  const TActionPlan plan = PlanAction(finder, settings);
+  const ActionPlan plan = PlanAction(finder, settings);
   auto print_plan = [&] {
-    for (const TActionStep& step : plan.steps)
+    for (const ActionStep& step : plan.steps)
       std::fprintf(io.out, "%s\n", EscapeControl(DescribeStep(step)).c_str());
     std::fflush(io.out);
   };
@@ -100,7 +100,7 @@ int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
   if (auto advice = RecycleAdvice(options.action, trash); advice && !Ask(*advice, options, io))
     return Declined(io);
   if (options.action == paMove || options.action == paCopy) {
-    TFileInfo info;
+    FileInfo info;
     if (env.Stat(settings.move_to_folder, true, info) != 0) {
       if (!Ask(kCreateTargetQuestion, options, io)) return Declined(io);
       if (env.CreateFolders(settings.move_to_folder) != 0) {
@@ -113,7 +113,7 @@ int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
     return Declined(io);
 
   // What was done goes to standard output, file by file; problems to standard error.
-  TActionHooks hooks;
+  ActionHooks hooks;
   hooks.confirm = [&](const std::string& q) { return Ask(q, options, io); };
   hooks.retry = [&](const std::string& m) { return Ask(m + "\nTry again?", options, io); };
   hooks.log = [&](const std::string& line) {
@@ -121,20 +121,20 @@ int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io) {
     std::fprintf(io.err, "%s\n", EscapeControl(line).c_str());
     std::fflush(io.err);
   };
-  hooks.done = [&](const TActionStep& step) {
+  hooks.done = [&](const ActionStep& step) {
     std::fprintf(io.out, "%s\n", EscapeControl(DescribeDone(step)).c_str());
     std::fflush(io.out);
   };
   hooks.stop = [] { return stop_requested != 0; };
   stop_requested = 0;
   auto previous = std::signal(SIGINT, OnActInterrupt);
-  TActionOutcome outcome = RunAction(finder, plan, settings, env, hooks);
+  ActionOutcome outcome = RunAction(finder, plan, settings, env, hooks);
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   // As the window rebuilds its results after a run.
   if (options.action != paCopy && settings.remove_single_file_groups) DropSingleFileGroups(finder);
 
   // What is left (failed, changed, or not reached) stays marked in the project.
-  TProject project;
+  Project project;
   project.file_name = loaded;
   if (int err = project.SaveProject(finder, settings, env); err != 0) {
     std::fprintf(io.err, "quillane-cli: cannot save \"%s\": %s\n", EscapeControl(loaded).c_str(),

@@ -5,7 +5,7 @@
 
 namespace quillane {
 
-int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io) {
+int RunCli(const std::vector<std::string>& args, Env& env, CliIo& io) {
   std::string error, command;
   auto parsed = ParseCommandLine(args, error, &command);
   if (!parsed) {
@@ -16,17 +16,17 @@ int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io) {
     return 2;
   }
   switch (parsed->command) {
-    case TCommand::Help:
+    case Command::Help:
       std::fputs(CommandHelp(parsed->help_topic).c_str(), io.out);
       return 0;
-    case TCommand::Version:
+    case Command::Version:
       std::fprintf(io.out, "quillane-cli %s\n", kVersionText);
       return 0;
-    case TCommand::Scan:
+    case Command::Scan:
       return RunScanCommand(parsed->scan, env, io);
-    case TCommand::Open:
+    case Command::Open:
       return RunOpenCommand(parsed->open, env, io);
-    case TCommand::Act:
+    case Command::Act:
       return RunActCommand(parsed->act, env, io);
   }
   return 2;

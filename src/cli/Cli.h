@@ -10,6 +10,6 @@
 namespace quillane {
 
 // Runs the command line with the arguments after the program name; returns the exit status.
-int RunCli(const std::vector<std::string>& args, TEnv& env, TCliIo& io);
+int RunCli(const std::vector<std::string>& args, Env& env, CliIo& io);
 
 }  // namespace quillane

@@ -157,7 +157,7 @@ bool ParseDateType(const std::string& v, int& type) {
   return ParseName(kNames, v, type);
 }
 
-bool ParseSize(const std::string& v, TSize& size) {
+bool ParseSize(const std::string& v, SizeArg& size) {
   if (v.empty()) return false;
   std::string digits = v;
   size.unit = 0;
@@ -172,7 +172,7 @@ bool ParseSize(const std::string& v, TSize& size) {
   return size.value <= 2147483647;  // the settings keep 32 bits
 }
 
-bool ParseDate(const std::string& v, TDateBound& bound) {
+bool ParseDate(const std::string& v, DateArg& bound) {
   std::string date = v;
   bound.date_type = 0;
   size_t colon = v.find(':');
@@ -186,7 +186,7 @@ bool ParseDate(const std::string& v, TDateBound& bound) {
     return false;
   if (y < 1980 || y > 2107) return false;
   bound.packed = PackDosDateTime({y, m, d, 0, 0, 0});
-  TCalendarTime check;
+  CalendarTime check;
   return UnpackDosDateTime(bound.packed, check);  // no 31 April
 }
 
@@ -244,7 +244,7 @@ bool ParseSimilarity(const std::string& v, float& out) {
 
 // One option of a command: its name, whether it takes a value, and what it does with it
 // (returning an error message, or "" when all is well).
-struct TOption {
+struct OptionSpec {
   const char* name;
   bool takes_value;
   std::function<std::string(const std::string&)> apply;
@@ -252,7 +252,7 @@ struct TOption {
 
 // Parses options and positional arguments; "--" ends the options.
 bool ParseArguments(const std::vector<std::string>& args, size_t first,
-                    const std::vector<TOption>& options, std::vector<std::string>& positional,
+                    const std::vector<OptionSpec>& options, std::vector<std::string>& positional,
                     std::string& error) {
   bool options_ended = false;
   for (size_t i = first; i < args.size(); ++i) {
@@ -273,8 +273,8 @@ bool ParseArguments(const std::vector<std::string>& args, size_t first,
       value = arg.substr(eq + 1);
       inline_value = true;
     }
-    const TOption* option = nullptr;
-    for (const TOption& o : options)
+    const OptionSpec* option = nullptr;
+    for (const OptionSpec& o : options)
       if (name == o.name) option = &o;
     if (option == nullptr) {
       error = "unknown option \"" + arg + "\"";
@@ -330,9 +330,9 @@ std::function<std::string(const std::string&)> DateTypeOption(std::optional<int>
 }
 
 std::function<std::string(const std::string&)> SizeOption(const char* name,
-                                                          std::optional<TSize>& target) {
+                                                          std::optional<SizeArg>& target) {
   return [name, &target](const std::string& v) {
-    TSize size;
+    SizeArg size;
     if (!ParseSize(v, size))
       return std::string(name) + " needs a size such as 10, 10K or 10M, not \"" + v + "\"";
     target = size;
@@ -341,9 +341,9 @@ std::function<std::string(const std::string&)> SizeOption(const char* name,
 }
 
 std::function<std::string(const std::string&)> DateOption(const char* name,
-                                                          std::optional<TDateBound>& target) {
+                                                          std::optional<DateArg>& target) {
   return [name, &target](const std::string& v) {
-    TDateBound bound;
+    DateArg bound;
     if (!ParseDate(v, bound))
       return std::string(name) +
              " needs a date YYYY-MM-DD (1980-2107), optionally followed by "
@@ -393,9 +393,9 @@ std::function<std::string(const std::string&)> ExportOption(std::string& target)
   };
 }
 
-std::function<std::string(const std::string&)> ListingOption(TListing& target, TListing value) {
+std::function<std::string(const std::string&)> ListingOption(Listing& target, Listing value) {
   return [&target, value](const std::string&) {
-    if (target != TListing::Human && target != value)
+    if (target != Listing::Human && target != value)
       return std::string("--print0 and --json cannot be used together");
     target = value;
     return std::string();
@@ -413,9 +413,9 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                                   std::string& error, std::string* parsing) {
-  TParsedCommandLine result;
+std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                                  std::string& error, std::string* parsing) {
+  ParsedCommandLine result;
   if (parsing != nullptr) parsing->clear();
   if (args.empty()) {
     error = "no command given";
@@ -423,27 +423,27 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
   }
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
-    result.command = TCommand::Help;
+    result.command = Command::Help;
     if (args.size() > 1 && command == "help") result.help_topic = args[1];
     return result;
   }
   if (command == "--version" || command == "-V") {
-    result.command = TCommand::Version;
+    result.command = Command::Version;
     return result;
   }
   if (command == "scan" || command == "open" || command == "act") {
     if (parsing != nullptr) *parsing = command;
     if (AsksForHelp(args)) {
-      result.command = TCommand::Help;
+      result.command = Command::Help;
       result.help_topic = command;
       return result;
     }
   }
   std::vector<std::string> positional;
   if (command == "scan") {
-    result.command = TCommand::Scan;
-    TScanOptions& o = result.scan;
-    const std::vector<TOption> options = {
+    result.command = Command::Scan;
+    ScanArgs& o = result.scan;
+    const std::vector<OptionSpec> options = {
         {"--method", true,
          [&](const std::string& v) {
            int mode = 0;
@@ -473,8 +473,8 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
         {"--no-self-scan", true, Collect(o.no_self_scan_folders)},
         {"--exclude-from-autocheck", true, Collect(o.exclude_from_auto_check_folders)},
         {"--export", true, ExportOption(o.export_list)},
-        {"--print0", false, ListingOption(o.listing, TListing::Print0)},
-        {"--json", false, ListingOption(o.listing, TListing::Json)},
+        {"--print0", false, ListingOption(o.listing, Listing::Print0)},
+        {"--json", false, ListingOption(o.listing, Listing::Json)},
         {"--omit-first", false, Flag(o.omit_first)},
         {"--autocheck", true,
          [&](const std::string& v) {
@@ -522,14 +522,14 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
     return result;
   }
   if (command == "open") {
-    result.command = TCommand::Open;
-    TOpenOptions& o = result.open;
-    const std::vector<TOption> options = {
+    result.command = Command::Open;
+    OpenArgs& o = result.open;
+    const std::vector<OptionSpec> options = {
         {"--export", true, ExportOption(o.export_list)},
         {"--date-type", true, DateTypeOption(o.date_type)},
         {"--settings", false, Flag(o.use_stored_settings)},
-        {"--print0", false, ListingOption(o.listing, TListing::Print0)},
-        {"--json", false, ListingOption(o.listing, TListing::Json)},
+        {"--print0", false, ListingOption(o.listing, Listing::Print0)},
+        {"--json", false, ListingOption(o.listing, Listing::Json)},
         {"--omit-first", false, Flag(o.omit_first)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
@@ -541,9 +541,9 @@ std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string
     return result;
   }
   if (command == "act") {
-    result.command = TCommand::Act;
-    TActOptions& o = result.act;
-    const std::vector<TOption> options = {
+    result.command = Command::Act;
+    ActArgs& o = result.act;
+    const std::vector<OptionSpec> options = {
         {"--action", true,
          [&](const std::string& v) {
            static const char* const kNames[] = {"trash", "delete", "move", "copy", "link"};

@@ -10,19 +10,19 @@
 namespace quillane {
 
 // A size with its unit: 0 bytes, 1 KiB, 2 MiB.
-struct TSize {
+struct SizeArg {
   int64_t value = 0;
   uint8_t unit = 0;
 };
 
 // A date bound: a packed DOS date-time (the day at 00:00) and the date kind it applies to.
-struct TDateBound {
+struct DateArg {
   int32_t packed = 0;
   int date_type = 0;
 };
 
 // How the groups are printed.
-enum class TListing {
+enum class Listing {
   Human,   // a header line per group, one path per line (control characters escaped)
   Print0,  // each path followed by a NUL, an empty entry between groups
   Json,    // one JSON document
@@ -30,7 +30,7 @@ enum class TListing {
 
 // Options that change settings are optional: only those given override the settings a command
 // starts from (the built-in defaults, or the stored ones with --settings).
-struct TScanOptions {
+struct ScanArgs {
   std::optional<int> find_mode;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
   std::optional<float> similarity;
   std::optional<bool> same_ext;    // "ScanEqualExtOnly"
@@ -43,15 +43,15 @@ struct TScanOptions {
   bool quiet = false;
   bool use_stored_settings = false;
   std::string export_list;  // ";"-separated export targets
-  TListing listing = TListing::Human;
+  Listing listing = Listing::Human;
   bool omit_first = false;  // leave out the first file of each group
 
   // Marking after the scan.
   std::optional<int> auto_check;          // "AutoCheckType"; nothing is marked without it
   std::optional<std::string> keep_ext;    // "ExcludeExt", as stored ("*.raw|*.psd")
   std::optional<std::string> keep_words;  // "ExcludeFileNameWords"
-  std::optional<TSize> keep_smaller;      // "SmallerFileSize" and its unit
-  std::optional<TSize> keep_bigger;
+  std::optional<SizeArg> keep_smaller;    // "SmallerFileSize" and its unit
+  std::optional<SizeArg> keep_bigger;
 
   // The scan filter; any of these switches it on.
   std::optional<int> filter_mode;  // 0 exclude, 1 include
@@ -59,10 +59,10 @@ struct TScanOptions {
   std::vector<std::string> filter_folders;
   std::optional<std::string> filter_folder_words;
   std::optional<std::string> filter_name_words;
-  std::optional<TSize> filter_smaller;
-  std::optional<TSize> filter_bigger;
-  std::optional<TDateBound> filter_older;
-  std::optional<TDateBound> filter_newer;
+  std::optional<SizeArg> filter_smaller;
+  std::optional<SizeArg> filter_bigger;
+  std::optional<DateArg> filter_older;
+  std::optional<DateArg> filter_newer;
 
   // The grid's sort column applied at the end of the scan: 1 name ... 8 group.
   std::optional<int> sort_column;
@@ -72,16 +72,16 @@ struct TScanOptions {
   std::vector<std::string> exclude_from_auto_check_folders;
 };
 
-struct TOpenOptions {
+struct OpenArgs {
   std::string project;
   std::string export_list;
   std::optional<int> date_type;
   bool use_stored_settings = false;
-  TListing listing = TListing::Human;
+  Listing listing = Listing::Human;
   bool omit_first = false;
 };
 
-struct TActOptions {
+struct ActArgs {
   std::string project;
   int action = -1;  // "PerformAction" 0-4
   std::string target;
@@ -92,22 +92,22 @@ struct TActOptions {
   bool use_stored_settings = false;
 };
 
-enum class TCommand { Help, Version, Scan, Open, Act };
+enum class Command { Help, Version, Scan, Open, Act };
 
-struct TParsedCommandLine {
-  TCommand command = TCommand::Help;
+struct ParsedCommandLine {
+  Command command = Command::Help;
   std::string help_topic;  // Help: "scan", "open" or "act" for one command's help, "" for all
-  TScanOptions scan;
-  TOpenOptions open;
-  TActOptions act;
+  ScanArgs scan;
+  OpenArgs open;
+  ActArgs act;
 };
 
 // Parses the arguments after the program name. On bad usage returns nothing and sets error to a
 // message for the user and, when given, command to the command that was being parsed ("" when
 // none was recognised).
-std::optional<TParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                                   std::string& error,
-                                                   std::string* command = nullptr);
+std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                                  std::string& error,
+                                                  std::string* command = nullptr);
 
 // The whole usage text, and the help of one command ("scan", "open" or "act"; the whole text
 // for anything else).

@@ -81,7 +81,7 @@ const char* MarkName(uint8_t state) {
   return state == 0 ? "none" : state == 1 ? "rule" : "user";
 }
 
-void PrintHuman(const TDFinder& finder, bool omit_first, std::FILE* out) {
+void PrintHuman(const ScanResult& finder, bool omit_first, std::FILE* out) {
   bool first = true;
   for (const auto& group : finder.groups) {
     if (group->Count() == 0) continue;
@@ -89,7 +89,7 @@ void PrintHuman(const TDFinder& finder, bool omit_first, std::FILE* out) {
     first = false;
     int64_t total = 0;
     bool same_size = true;
-    for (const TDImage* r : group->items) {
+    for (const FileRecord* r : group->items) {
       total += r->size;
       same_size = same_size && r->size == group->items.front()->size;
     }
@@ -100,7 +100,7 @@ void PrintHuman(const TDFinder& finder, bool omit_first, std::FILE* out) {
       std::fprintf(out, "Group %d: %zu files, %s in all\n", group->number, group->Count(),
                    FormatByteSize(total).c_str());
     for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
-      const TDImage* r = group->items[i];
+      const FileRecord* r = group->items[i];
       std::string path = EscapeControl(r->FullPath());
       if (r->state != 0) std::fputc('*', out);
       std::fwrite(path.data(), 1, path.size(), out);
@@ -109,7 +109,7 @@ void PrintHuman(const TDFinder& finder, bool omit_first, std::FILE* out) {
   }
 }
 
-void PrintNul(const TDFinder& finder, bool omit_first, std::FILE* out) {
+void PrintNul(const ScanResult& finder, bool omit_first, std::FILE* out) {
   bool first = true;
   for (const auto& group : finder.groups) {
     if (group->Count() == 0) continue;
@@ -123,7 +123,7 @@ void PrintNul(const TDFinder& finder, bool omit_first, std::FILE* out) {
   }
 }
 
-void PrintJson(const TDFinder& finder, bool omit_first, std::FILE* out) {
+void PrintJson(const ScanResult& finder, bool omit_first, std::FILE* out) {
   std::fputs("{\"groups\":[", out);
   bool first = true;
   for (const auto& group : finder.groups) {
@@ -132,7 +132,7 @@ void PrintJson(const TDFinder& finder, bool omit_first, std::FILE* out) {
     first = false;
     std::fprintf(out, "{\"group\":%d,\"files\":[", group->number);
     for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
-      const TDImage* r = group->items[i];
+      const FileRecord* r = group->items[i];
       std::string file =
           "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->size) +
           ",\"marked\":" + (r->state != 0 ? "true" : "false") + ",\"mark\":\"" +
@@ -147,27 +147,27 @@ void PrintJson(const TDFinder& finder, bool omit_first, std::FILE* out) {
 
 }  // namespace
 
-void PrintGroups(const TDFinder& finder, TListing listing, bool omit_first, std::FILE* out) {
+void PrintGroups(const ScanResult& finder, Listing listing, bool omit_first, std::FILE* out) {
   switch (listing) {
-    case TListing::Human:
+    case Listing::Human:
       PrintHuman(finder, omit_first, out);
       break;
-    case TListing::Print0:
+    case Listing::Print0:
       PrintNul(finder, omit_first, out);
       break;
-    case TListing::Json:
+    case Listing::Json:
       PrintJson(finder, omit_first, out);
       break;
   }
   std::fflush(out);
 }
 
-int64_t FreeableBytes(const TDFinder& finder) {
+int64_t FreeableBytes(const ScanResult& finder) {
   int64_t freeable = 0;
   for (const auto& group : finder.groups) {
     if (group->Count() < 2) continue;
     int64_t total = 0, largest = 0;
-    for (const TDImage* r : group->items) {
+    for (const FileRecord* r : group->items) {
       total += r->size;
       largest = std::max(largest, r->size);
     }

@@ -9,8 +9,8 @@
 
 namespace quillane {
 
-bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder,
-                         TSettings& settings, std::string& path, TCliIo& io) {
+bool LoadProjectOrReport(const std::string& project, Env& env, ScanResult& finder,
+                         Settings& settings, std::string& path, CliIo& io) {
   path = AbsolutePath(project, env.WorkingFolder());
   std::string error = LoadProject(path, env, finder, settings);
   if (error.empty()) return true;
@@ -19,15 +19,15 @@ bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder
   return false;
 }
 
-int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io) {
-  TSettings settings(env);
+int RunOpenCommand(const OpenArgs& options, Env& env, CliIo& io) {
+  Settings settings(env);
   if (options.use_stored_settings)
-    LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
+    LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
   if (options.date_type) settings.compare_date_type = static_cast<uint8_t>(*options.date_type);
-  TDFinder finder;
+  ScanResult finder;
   std::string path;
   if (!LoadProjectOrReport(options.project, env, finder, settings, path, io)) return 1;
-  TProject project;
+  Project project;
   project.file_name = path;
   project.is_modified = false;
   int status = 0;
@@ -35,7 +35,7 @@ int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io) {
       !RunExports(finder, settings, env, project, options.export_list, io))
     status = 1;
   PrintGroups(finder, options.listing, options.omit_first, io.out);
-  TTotals totals = finder.GetTotals();
+  Totals totals = finder.GetTotals();
   std::fprintf(io.err,
                "%zu duplicate groups, %lld duplicate files (%lld bytes); keeping one file per "
                "group would free %s.\n",

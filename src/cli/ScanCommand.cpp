@@ -9,11 +9,11 @@
 #include "actions/FileHelpers.h"
 #include "cli/Listing.h"
 #include "engine/AbortFlag.h"
-#include "engine/DFinderThread.h"
-#include "engine/FindFile.h"
+#include "engine/FolderWalker.h"
 #include "engine/PathOps.h"
 #include "engine/ScanLog.h"
 #include "engine/ScanProgress.h"
+#include "engine/ScanWorker.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "marking/AutoCheck.h"
@@ -35,17 +35,17 @@ extern "C" void OnInterrupt(int) {
 // Adds a folder given by the user, or warns and skips it when it is not an existing folder. A
 // link is replaced by its target, as the scan itself does, so that the folder's flags apply to
 // the paths the scan finds.
-void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t flags,
+void AddUserFolder(ScanResult& finder, Env& env, const std::string& arg, int32_t flags,
                    std::FILE* err) {
   std::string path = AbsolutePath(arg, env.WorkingFolder());
-  TFileInfo info;
+  FileInfo info;
   int error = env.Stat(path, true, info);
   if (error != 0) {
     std::fprintf(err, "quillane-cli: warning: skipping \"%s\": %s\n", arg.c_str(),
                  ErrorText(error).c_str());
     return;
   }
-  if (info.kind != TEntryKind::Folder) {
+  if (info.kind != EntryKind::Folder) {
     std::fprintf(err, "quillane-cli: warning: skipping \"%s\": not a folder\n", arg.c_str());
     return;
   }
@@ -54,7 +54,7 @@ void AddUserFolder(TDFinder& finder, TEnv& env, const std::string& arg, int32_t 
 }
 
 // The options given override the settings the scan starts from.
-void ApplyOptions(const TScanOptions& o, TSettings& s) {
+void ApplyOptions(const ScanArgs& o, Settings& s) {
   if (o.find_mode) s.find_mode = static_cast<uint8_t>(*o.find_mode);
   if (o.similarity) s.similarity = *o.similarity;
   if (o.same_ext) s.scan_equal_ext_only = *o.same_ext;
@@ -83,7 +83,7 @@ void ApplyOptions(const TScanOptions& o, TSettings& s) {
 }
 
 // The filter options switch the filter on.
-void ApplyFilter(const TScanOptions& o, TFilter& f, TEnv& env) {
+void ApplyFilter(const ScanArgs& o, FilterSettings& f, Env& env) {
   bool any = false;
   if (o.filter_mode) {
     f.filter_mode = static_cast<uint8_t>(*o.filter_mode);
@@ -142,9 +142,9 @@ void RequestInterrupt() {
   OnInterrupt(SIGINT);
 }
 
-bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TProject& project,
-                const std::string& list, TCliIo& io) {
-  TExportError e = ExportFiles(finder, settings, env, list, [&](const std::string& path) {
+bool RunExports(const ScanResult& finder, const Settings& settings, Env& env, Project& project,
+                const std::string& list, CliIo& io) {
+  ExportError e = ExportFiles(finder, settings, env, list, [&](const std::string& path) {
     return project.SaveProjectAs(path, finder, settings, env);
   });
   if (e.code == 0) return true;
@@ -153,10 +153,10 @@ bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TP
   return false;
 }
 
-int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
-  TSettings settings(env);
+int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
+  Settings settings(env);
   if (options.use_stored_settings)
-    LoadSettings(settings, TSettingsStore(env, TSettingsStore::DefaultPath(env)), env);
+    LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
   ApplyOptions(options, settings);
   ApplyFilter(options, *settings.filter, env);
   if (options.auto_check) {
@@ -166,7 +166,7 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
     }
   }
 
-  TDFinder finder;
+  ScanResult finder;
   for (const std::string& f : options.folders)
     AddUserFolder(finder, env, f, 0, io.err);
   for (const std::string& f : options.no_self_scan_folders)
@@ -178,16 +178,16 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
     return 1;
   }
 
-  TFindFile enumerator(env);
+  FolderWalker enumerator(env);
   // A folder the protection rule will skip is named now, with the way to scan it anyway.
   if (settings.protect_sys_files)
-    for (const TScanFolder& f : finder.folders)
+    for (const ScanFolder& f : finder.folders)
       if (enumerator.IsProtectedPath(f.path))
         std::fprintf(io.err,
                      "quillane-cli: warning: skipping \"%s\": a system folder or another user's "
                      "or your own settings or data (--no-protect scans it)\n",
                      EscapeControl(f.path).c_str());
-  TDFinderThread worker(finder, settings, enumerator, env);
+  ScanWorker worker(finder, settings, enumerator, env);
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
@@ -208,8 +208,8 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
       if (!show_progress) continue;
       std::string text = abort_requested.load()
                              ? std::string("Aborting...")
-                             : ScanProgressView(finder.phase.load(), finder.progress.load(),
-                                                finder.file_count.load())
+                             : DescribeScanProgress(finder.phase.load(), finder.progress.load(),
+                                                    finder.file_count.load())
                                    .status;
       if (text.empty() || text == shown) continue;
       shown = text;
@@ -227,14 +227,14 @@ int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io) {
   // As the results window would: the grid's order, then the marks of the current rule.
   if (options.sort_column) finder.SortGroups(*options.sort_column, options.sort_descending, env);
   if (options.auto_check && !stopped) AutoCheckAll(finder, settings);
-  TProject project;
+  Project project;
   if (!options.export_list.empty() &&
       !RunExports(finder, settings, env, project, options.export_list, io))
     status = stopped ? 130 : 1;
   PrintGroups(finder, options.listing, options.omit_first, io.out);
 
   if (stopped) std::fprintf(io.err, "Aborted by user.\n");
-  TTotals totals = finder.GetTotals();
+  Totals totals = finder.GetTotals();
   std::fprintf(io.err,
                "%zu duplicate groups found, %lld duplicate files (%lld bytes); keeping one file "
                "per group would free %s.\n",

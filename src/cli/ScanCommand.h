@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "cli/CliOptions.h"
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "persistence/Project.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-struct TCliIo {
+struct CliIo {
   std::FILE* out = stdout;  // the groups
   std::FILE* err = stderr;  // messages, summary, progress
   std::FILE* in = stdin;    // answers to questions
@@ -21,27 +21,27 @@ struct TCliIo {
 };
 
 // Exit status: 0 done, 1 the scan could not run, 130 stopped by the user.
-int RunScanCommand(const TScanOptions& options, TEnv& env, TCliIo& io);
+int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io);
 
 // Set by the interrupt handler; the scan command then stops the scan and exits with 130.
 void RequestInterrupt();
 
 // Writes the ";"-separated export list (".qwpj" through project); reports a failure on the
 // error stream and returns false.
-bool RunExports(const TDFinder& finder, const TSettings& settings, TEnv& env, TProject& project,
-                const std::string& list, TCliIo& io);
+bool RunExports(const ScanResult& finder, const Settings& settings, Env& env, Project& project,
+                const std::string& list, CliIo& io);
 
 // Reads the project named on the command line into finder and settings; on failure reports it
 // naming the file and the reason, and returns false. path receives the absolute path.
-bool LoadProjectOrReport(const std::string& project, TEnv& env, TDFinder& finder,
-                         TSettings& settings, std::string& path, TCliIo& io);
+bool LoadProjectOrReport(const std::string& project, Env& env, ScanResult& finder,
+                         Settings& settings, std::string& path, CliIo& io);
 
 // The "act" command: the action on a project's marked files. Exit status: 0 every marked file
 // was handled, 1 some failed or were left (they stay marked in the saved project), 2 bad usage.
-int RunActCommand(const TActOptions& options, TEnv& env, TCliIo& io);
+int RunActCommand(const ActArgs& options, Env& env, CliIo& io);
 
 // The "open" command: reads a project, prints its groups and runs its export list.
 // Exit status: 0 done, 1 the project or an export could not be read or written.
-int RunOpenCommand(const TOpenOptions& options, TEnv& env, TCliIo& io);
+int RunOpenCommand(const OpenArgs& options, Env& env, CliIo& io);
 
 }  // namespace quillane

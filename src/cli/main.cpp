@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
   // time formats are loaded: the character tables would cost memory and are not used.
   std::setlocale(LC_TIME, "");
   std::vector<std::string> args(argv + 1, argv + argc);
-  quillane::TEnv& env = quillane::TEnv::Default();
-  quillane::TCliIo io;
+  quillane::Env& env = quillane::Env::Default();
+  quillane::CliIo io;
   io.show_progress = env.IsTerminal(2);
   io.input_is_terminal = env.IsTerminal(0);
   // Large output buffer: a scan may print millions of paths.

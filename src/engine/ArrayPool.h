@@ -13,17 +13,17 @@
 namespace quillane {
 
 template <typename T>
-class TArrayPool {
+class ArrayPool {
  public:
-  TArrayPool(size_t count, size_t size) : size_(size) {
+  ArrayPool(size_t count, size_t size) : size_(size) {
     for (size_t i = 0; i <= count; ++i) {
       // Not value-initialised: pages are only touched when a buffer is used.
       buffers_.push_back(std::unique_ptr<T[]>(new T[size]));
       in_use_.push_back(false);
     }
   }
-  TArrayPool(const TArrayPool&) = delete;
-  TArrayPool& operator=(const TArrayPool&) = delete;
+  ArrayPool(const ArrayPool&) = delete;
+  ArrayPool& operator=(const ArrayPool&) = delete;
 
   // The first free buffer in allocation order, or nullptr when all are in use.
   T* Acquire() {
@@ -56,24 +56,24 @@ class TArrayPool {
   std::vector<bool> in_use_;
 };
 
-using TByteArrayPool = TArrayPool<uint8_t>;
-using TIntArrayPool = TArrayPool<int32_t>;
+using ByteArrayPool = ArrayPool<uint8_t>;
+using IntArrayPool = ArrayPool<int32_t>;
 
 // A borrowed buffer that goes back to its pool when the holder leaves scope.
 template <typename T>
-class TPooledBuffer {
+class PooledBuffer {
  public:
-  explicit TPooledBuffer(TArrayPool<T>& pool) : pool_(pool), buffer_(pool.Acquire()) {}
-  ~TPooledBuffer() {
+  explicit PooledBuffer(ArrayPool<T>& pool) : pool_(pool), buffer_(pool.Acquire()) {}
+  ~PooledBuffer() {
     if (buffer_ != nullptr) pool_.Release(buffer_);
   }
-  TPooledBuffer(const TPooledBuffer&) = delete;
-  TPooledBuffer& operator=(const TPooledBuffer&) = delete;
+  PooledBuffer(const PooledBuffer&) = delete;
+  PooledBuffer& operator=(const PooledBuffer&) = delete;
   T* Get() const { return buffer_; }
   explicit operator bool() const { return buffer_ != nullptr; }
 
  private:
-  TArrayPool<T>& pool_;
+  ArrayPool<T>& pool_;
   T* buffer_;
 };
 

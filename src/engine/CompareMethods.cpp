@@ -1,25 +1,25 @@
 #include "engine/CompareMethods.h"
 
 #include "engine/AbortFlag.h"
-#include "engine/DFinderThread.h"
 #include "engine/EqualContent.h"
+#include "engine/ScanWorker.h"
 #include "engine/SimilarContent.h"
 #include "engine/SimilarNames.h"
 
 namespace quillane {
 
-bool TScanContext::StopRequested() {
+bool ScanContext::StopRequested() {
   thread.CheckPause();
   if (!abort_requested.load(std::memory_order_relaxed)) return false;
   thread.Terminate();
   return true;
 }
 
-void TScanContext::LogLine(std::string_view text) {
+void ScanContext::LogLine(std::string_view text) {
   thread.LogLine(text);
 }
 
-void TScanContext::SetRecordProgress(size_t i, size_t n) {
+void ScanContext::SetRecordProgress(size_t i, size_t n) {
   if (n == 0) return;
   // Truncated toward zero, so the first percent before 2 reads -1, not -2.
   double percent = static_cast<double>(i) * 100.0 / static_cast<double>(n) - 2.0;
@@ -29,7 +29,7 @@ void TScanContext::SetRecordProgress(size_t i, size_t n) {
 namespace {
 
 // Indexed by "FindMode".
-const TCompareMethod kMethods[] = {
+const MethodSteps kMethods[] = {
     {PreprocessEqualContent, CompareEqualContent},  // 0 "100% Equal Files (faster)"
     {nullptr, CompareSimilarContent},               // 1 "Similar Files (slower)"
     {nullptr, CompareSimilarNames},                 // 2 "Similar File Names"
@@ -38,9 +38,9 @@ const TCompareMethod kMethods[] = {
 
 }  // namespace
 
-const TCompareMethod* CompareMethodFor(int find_mode) {
+const MethodSteps* CompareMethodFor(int find_mode) {
   if (find_mode < 0 || find_mode >= static_cast<int>(std::size(kMethods))) return nullptr;
-  const TCompareMethod& m = kMethods[find_mode];
+  const MethodSteps& m = kMethods[find_mode];
   return m.compare == nullptr ? nullptr : &m;
 }
 

@@ -8,31 +8,31 @@
 #include <string_view>
 
 #include "engine/ArrayPool.h"
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-class TDFinderThread;
+class ScanWorker;
 
 // What a compare method keeps from its preprocessing to its comparison.
-class TMethodState {
+class MethodState {
  public:
-  virtual ~TMethodState() = default;
+  virtual ~MethodState() = default;
 };
 
 // What a compare method sees of the scan that runs it.
-struct TScanContext {
-  TDFinder& finder;
-  const TSettings& settings;
-  TEnv& env;
+struct ScanContext {
+  ScanResult& finder;
+  const Settings& settings;
+  Env& env;
   // 1 MiB buffers, enough for every processor plus one. Shared, so that a comparison task that
   // outlives its scan can still give its buffer back.
-  std::shared_ptr<TByteArrayPool> block_pool;
+  std::shared_ptr<ByteArrayPool> block_pool;
   unsigned processors;
-  TDFinderThread& thread;
-  std::unique_ptr<TMethodState> state = nullptr;
+  ScanWorker& thread;
+  std::unique_ptr<MethodState> state = nullptr;
 
   // The test every loop step makes: waits while the scan is paused (using no processor time),
   // then answers whether the scan must stop, requesting the thread's termination when it must.
@@ -44,16 +44,16 @@ struct TScanContext {
   void SetRecordProgress(size_t i, size_t n);
 };
 
-struct TCompareMethod {
+struct MethodSteps {
   // Phase 1 beyond counting records, or nullptr when the method needs nothing there. It must set
   // Progress to the number of records handled as it goes.
-  void (*preprocess)(TScanContext& context) = nullptr;
+  void (*preprocess)(ScanContext& context) = nullptr;
   // Phase 2: sets Progress = 1 and Phase = 2 first, Phase = 3 at the end, and forms the groups
   // with AddPair.
-  void (*compare)(TScanContext& context) = nullptr;
+  void (*compare)(ScanContext& context) = nullptr;
 };
 
 // The method of a "FindMode" value, or nullptr for a value that compares nothing.
-const TCompareMethod* CompareMethodFor(int find_mode);
+const MethodSteps* CompareMethodFor(int find_mode);
 
 }  // namespace quillane

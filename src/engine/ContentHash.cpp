@@ -7,7 +7,7 @@
 
 namespace quillane {
 
-THash128 HashBytes(const void* data, size_t length) {
+Hash128 HashBytes(const void* data, size_t length) {
   XXH128_hash_t h = XXH3_128bits(length == 0 ? "" : data, length);
   return {h.low64, h.high64};
 }
@@ -16,24 +16,24 @@ uint64_t HashBytes64(const void* data, size_t length) {
   return XXH3_64bits(length == 0 ? "" : data, length);
 }
 
-struct THashStream::TState {
+struct HashStream::State {
   XXH3_state_t state;
 };
 
-THashStream::THashStream() : state_(new TState) {
+HashStream::HashStream() : state_(new State) {
   Reset();
 }
-THashStream::~THashStream() = default;
+HashStream::~HashStream() = default;
 
-void THashStream::Reset() {
+void HashStream::Reset() {
   XXH3_128bits_reset(&state_->state);
 }
 
-void THashStream::Update(const void* data, size_t length) {
+void HashStream::Update(const void* data, size_t length) {
   if (length > 0) XXH3_128bits_update(&state_->state, data, length);
 }
 
-THash128 THashStream::Digest() const {
+Hash128 HashStream::Digest() const {
   XXH128_hash_t h = XXH3_128bits_digest(&state_->state);
   return {h.low64, h.high64};
 }

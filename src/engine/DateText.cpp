@@ -7,7 +7,7 @@
 namespace quillane {
 namespace {
 
-std::tm ToTm(const TCalendarTime& t) {
+std::tm ToTm(const CalendarTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -22,7 +22,7 @@ std::tm ToTm(const TCalendarTime& t) {
 // %x and %X are the user's short date and long time formats.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-y2k"
-std::string ShortDate(const TCalendarTime& t) {
+std::string ShortDate(const CalendarTime& t) {
   std::tm tm = ToTm(t);
   char out[128];
   size_t n = std::strftime(out, sizeof out, "%x", &tm);
@@ -30,7 +30,7 @@ std::string ShortDate(const TCalendarTime& t) {
 }
 #pragma GCC diagnostic pop
 
-std::string LongTime(const TCalendarTime& t) {
+std::string LongTime(const CalendarTime& t) {
   std::tm tm = ToTm(t);
   char out[128];
   size_t n = std::strftime(out, sizeof out, "%X", &tm);
@@ -46,25 +46,25 @@ std::string DashSeparated(std::string text) {
 }  // namespace
 
 bool UtcFromDosDateTime(int32_t packed, int64_t& utc_seconds) {
-  TCalendarTime t;
+  CalendarTime t;
   if (!UnpackDosDateTime(packed, t)) return false;
   utc_seconds =
       DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   return true;
 }
 
-std::string DateTimeText(TEnv& env, int32_t packed) {
+std::string DateTimeText(Env& env, int32_t packed) {
   int64_t utc;
   if (!UtcFromDosDateTime(packed, utc)) utc = env.NowUtc();
-  TCalendarTime local = env.LocalTime(utc);
+  CalendarTime local = env.LocalTime(utc);
   if (local.hour == 0 && local.minute == 0 && local.second == 0) return ShortDate(local);
   return ShortDate(local) + " " + LongTime(local);
 }
 
-std::string FileNameDateText(const TCalendarTime& local) {
+std::string FileNameDateText(const CalendarTime& local) {
   return DashSeparated(ShortDate(local));
 }
-std::string FileNameTimeText(const TCalendarTime& local) {
+std::string FileNameTimeText(const CalendarTime& local) {
   return DashSeparated(LongTime(local));
 }
 

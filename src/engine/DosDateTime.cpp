@@ -24,7 +24,7 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
   year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-int32_t PackDosDateTime(const TCalendarTime& t) {
+int32_t PackDosDateTime(const CalendarTime& t) {
   if (t.year < 1980) return (1 << 5 | 1) << 16;  // 1980-01-01 00:00:00
   if (t.year > 2107)
     return static_cast<int32_t>((127u << 25 | 12u << 21 | 31u << 16) |
@@ -36,10 +36,10 @@ int32_t PackDosDateTime(const TCalendarTime& t) {
   return static_cast<int32_t>(date << 16 | time);
 }
 
-TCalendarTime CalendarFromUtc(int64_t utc_seconds) {
+CalendarTime CalendarFromUtc(int64_t utc_seconds) {
   int64_t days = utc_seconds >= 0 ? utc_seconds / 86400 : -((-utc_seconds + 86399) / 86400);
   int64_t rest = utc_seconds - days * 86400;
-  TCalendarTime t;
+  CalendarTime t;
   CivilFromDays(days, t.year, t.month, t.day);
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
@@ -51,7 +51,7 @@ int32_t DosDateTimeFromUtc(int64_t utc_seconds) {
   return PackDosDateTime(CalendarFromUtc(utc_seconds));
 }
 
-bool UnpackDosDateTime(int32_t packed, TCalendarTime& t) {
+bool UnpackDosDateTime(int32_t packed, CalendarTime& t) {
   uint32_t v = static_cast<uint32_t>(packed);
   uint32_t date = v >> 16, time = v & 0xFFFF;
   t.year = static_cast<int>(date >> 9) + 1980;

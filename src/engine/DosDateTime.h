@@ -11,16 +11,16 @@ namespace quillane {
 
 // Packs a calendar time. Values outside 1980-01-01 00:00:00 .. 2107-12-31 23:59:58 are clamped to
 // the nearest end, so the packed values keep the order of the times they stand for.
-int32_t PackDosDateTime(const TCalendarTime& time);
+int32_t PackDosDateTime(const CalendarTime& time);
 
 // The calendar time of seconds since 1970 UTC, in UTC.
-TCalendarTime CalendarFromUtc(int64_t utc_seconds);
+CalendarTime CalendarFromUtc(int64_t utc_seconds);
 
 // Packs a file system time stamp as it is, in UTC (no conversion to local time).
 int32_t DosDateTimeFromUtc(int64_t utc_seconds);
 
 // Unpacks; false when the value is not a valid date and time (month 0, day 31 in April ...).
-bool UnpackDosDateTime(int32_t packed, TCalendarTime& time);
+bool UnpackDosDateTime(int32_t packed, CalendarTime& time);
 
 // Dates compare as unsigned 32-bit values: that order is chronological for every packable date
 // (a date from 2044 on has the sign bit set).

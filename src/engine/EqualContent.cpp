@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/DFinderThread.h"
 #include "engine/ParallelFor.h"
+#include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
 
 namespace quillane {
 
-int HashBlock(TReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
-              THashStream& stream, THash128& hash) {
+int HashBlock(ReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
+              HashStream& stream, Hash128& hash) {
   const int64_t start = BlockStart(k);
   const size_t length = BlockLength(k);
   const size_t extent = recorded_size <= start
@@ -56,26 +56,26 @@ int HashBlock(TReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buf
   return 0;
 }
 
-bool EnsureBlockHash(TEnv& env, TDImage& record, TByteArrayPool& pool, size_t k) {
+bool EnsureBlockHash(Env& env, FileRecord& record, ByteArrayPool& pool, size_t k) {
   if (record.size <= 0) return true;
   if (BlockStart(k) >= record.size) return false;
-  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<TContentHashes>();
-  std::vector<THash128>& hashes = record.block_hashes->blocks;
+  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<ContentHashes>();
+  std::vector<Hash128>& hashes = record.block_hashes->blocks;
   if (hashes.size() > k) return true;
-  std::unique_ptr<TReadableFile> file;
+  std::unique_ptr<ReadableFile> file;
   if (env.OpenForReading(record.FullPath(), file) != 0) return false;
-  TPooledBuffer<uint8_t> buffer(pool);
+  PooledBuffer<uint8_t> buffer(pool);
   if (!buffer) return false;
-  THashStream stream;
+  HashStream stream;
   for (size_t i = hashes.size(); i <= k; ++i) {
-    THash128 h;
+    Hash128 h;
     if (HashBlock(*file, record.size, i, buffer.Get(), stream, h) != 0) return false;
     hashes.push_back(h);
   }
   return true;
 }
 
-bool SameContent(TEnv& env, TDImage& a, TDImage& b, TByteArrayPool& pool) {
+bool SameContent(Env& env, FileRecord& a, FileRecord& b, ByteArrayPool& pool) {
   if (a.size != b.size) return false;
   if (a.size <= 0) return true;
   for (size_t k = 0;; ++k) {
@@ -87,37 +87,37 @@ bool SameContent(TEnv& env, TDImage& a, TDImage& b, TByteArrayPool& pool) {
 
 namespace {
 
-enum TCandidateState : uint8_t { csPending, csHashed, csFailed };
+enum CandidateState : uint8_t { csPending, csHashed, csFailed };
 
-struct TCandidate {
-  TDImage* record;
-  THash128 hash;  // of the block its class has reached
+struct Candidate {
+  FileRecord* record;
+  Hash128 hash;  // of the block its class has reached
   uint8_t state;
 };
 
 // A class of candidates: a range of the flat candidate list, ordered by enumeration.
-struct TRange {
+struct Range {
   uint32_t begin, end;
   uint32_t Size() const { return end - begin; }
 };
 
-class TEqualState : public TMethodState {
+class EqualState : public MethodState {
  public:
-  std::vector<TCandidate> candidates;
-  std::vector<TRange> active;  // classes whose members carry the hash of block 0
-  std::vector<TRange> final;   // classes of identical files
+  std::vector<Candidate> candidates;
+  std::vector<Range> active;  // classes whose members carry the hash of block 0
+  std::vector<Range> final;   // classes of identical files
 };
 
 // Whether any two members of a class may be compared at all ("Disable self-scan").
-bool AnyPairAllowed(const TCandidate* begin, const TCandidate* end) {
+bool AnyPairAllowed(const Candidate* begin, const Candidate* end) {
   uint16_t first = begin->record->self_scan_entry;
   if (first == 0) return true;
   return std::any_of(begin + 1, end,
-                     [&](const TCandidate& m) { return m.record->self_scan_entry != first; });
+                     [&](const Candidate& m) { return m.record->self_scan_entry != first; });
 }
 
 // Orders extensions as Ext() texts would order, without building them.
-bool ExtLess(const TDImage* a, const TDImage* b) {
+bool ExtLess(const FileRecord* a, const FileRecord* b) {
   std::string_view x = a->ExtView(), y = b->ExtView();
   for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
     char p = x[i], q = y[i];
@@ -129,21 +129,21 @@ bool ExtLess(const TDImage* a, const TDImage* b) {
 }
 
 // Hashes block `level` of every member of the classes on the helper threads.
-void HashLevel(TScanContext& context, TEqualState& state, const std::vector<TRange>& classes,
-               size_t level, const std::vector<uint8_t*>& buffers, TParallelFor& parallel,
+void HashLevel(ScanContext& context, EqualState& state, const std::vector<Range>& classes,
+               size_t level, const std::vector<uint8_t*>& buffers, ParallelFor& parallel,
                bool log_files, const std::function<void()>& on_hashed) {
-  std::vector<std::unique_ptr<THashStream>> streams;
+  std::vector<std::unique_ptr<HashStream>> streams;
   for (size_t i = 0; i < buffers.size(); ++i)
-    streams.push_back(std::make_unique<THashStream>());
+    streams.push_back(std::make_unique<HashStream>());
   std::vector<uint32_t> tasks;
-  for (const TRange& c : classes)
+  for (const Range& c : classes)
     for (uint32_t i = c.begin; i < c.end; ++i)
       tasks.push_back(i);
   parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;
-    TCandidate& m = state.candidates[tasks[t]];
+    Candidate& m = state.candidates[tasks[t]];
     if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
-    std::unique_ptr<TReadableFile> file;
+    std::unique_ptr<ReadableFile> file;
     bool ok =
         context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
         HashBlock(*file, m.record->size, level, buffers[worker], *streams[worker], m.hash) == 0;
@@ -155,26 +155,26 @@ void HashLevel(TScanContext& context, TEqualState& state, const std::vector<TRan
 // Splits classes by their current hash: runs of two or more that have further blocks go to
 // next, the others of two or more to final. Members that failed, or were never hashed because
 // the scan was stopped, leave their class.
-void SplitClasses(TEqualState& state, const std::vector<TRange>& classes, size_t level,
-                  std::vector<TRange>& next) {
-  for (const TRange& c : classes) {
-    TCandidate* begin = state.candidates.data() + c.begin;
-    TCandidate* end = state.candidates.data() + c.end;
-    std::sort(begin, end, [](const TCandidate& a, const TCandidate& b) {
+void SplitClasses(EqualState& state, const std::vector<Range>& classes, size_t level,
+                  std::vector<Range>& next) {
+  for (const Range& c : classes) {
+    Candidate* begin = state.candidates.data() + c.begin;
+    Candidate* end = state.candidates.data() + c.end;
+    std::sort(begin, end, [](const Candidate& a, const Candidate& b) {
       if ((a.state == csHashed) != (b.state == csHashed)) return a.state == csHashed;
       if (a.state != csHashed) return false;  // left behind; failed ones have no record
       if (a.hash != b.hash) return a.hash < b.hash;
       return a.record->ordinal < b.record->ordinal;
     });
-    for (TCandidate* i = begin; i < end && i->state == csHashed;) {
-      TCandidate* j = i + 1;
+    for (Candidate* i = begin; i < end && i->state == csHashed;) {
+      Candidate* j = i + 1;
       while (j < end && j->state == csHashed && j->hash == i->hash)
         ++j;
       if (j - i >= 2 && AnyPairAllowed(i, j)) {
         bool more = BlockStart(level + 1) < i->record->size;
-        TRange run{static_cast<uint32_t>(i - state.candidates.data()),
-                   static_cast<uint32_t>(j - state.candidates.data())};
-        for (TCandidate* m = i; m < j; ++m)
+        Range run{static_cast<uint32_t>(i - state.candidates.data()),
+                  static_cast<uint32_t>(j - state.candidates.data())};
+        for (Candidate* m = i; m < j; ++m)
           m->state = csPending;
         (more ? next : state.final).push_back(run);
       }
@@ -183,7 +183,7 @@ void SplitClasses(TEqualState& state, const std::vector<TRange>& classes, size_t
   }
 }
 
-std::vector<uint8_t*> BorrowBuffers(TByteArrayPool& pool, unsigned count) {
+std::vector<uint8_t*> BorrowBuffers(ByteArrayPool& pool, unsigned count) {
   std::vector<uint8_t*> buffers;
   for (unsigned i = 0; i < count; ++i) {
     uint8_t* b = pool.Acquire();
@@ -193,21 +193,21 @@ std::vector<uint8_t*> BorrowBuffers(TByteArrayPool& pool, unsigned count) {
   return buffers;
 }
 
-void ReturnBuffers(TByteArrayPool& pool, const std::vector<uint8_t*>& buffers) {
+void ReturnBuffers(ByteArrayPool& pool, const std::vector<uint8_t*>& buffers) {
   for (uint8_t* b : buffers)
     pool.Release(b);
 }
 
 }  // namespace
 
-void PreprocessEqualContent(TScanContext& context) {
-  auto state = std::make_unique<TEqualState>();
-  TDFinder& finder = context.finder;
+void PreprocessEqualContent(ScanContext& context) {
+  auto state = std::make_unique<EqualState>();
+  ScanResult& finder = context.finder;
   const bool same_ext_only = context.settings.scan_equal_ext_only;
 
   // Candidate classes: two or more files of one size (and extension, when asked) that may be
   // compared with each other. Every other file cannot join a group and is never opened.
-  std::span<TDImage* const> entries = finder.size_index.SortedEntries();
+  std::span<FileRecord* const> entries = finder.size_index.SortedEntries();
   size_t count = 0;
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
@@ -216,7 +216,7 @@ void PreprocessEqualContent(TScanContext& context) {
     if (j - i >= 2) count += j - i;
     i = j;
   }
-  std::vector<TCandidate>& candidates = state->candidates;
+  std::vector<Candidate>& candidates = state->candidates;
   candidates.reserve(count);
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
@@ -229,7 +229,7 @@ void PreprocessEqualContent(TScanContext& context) {
       if (same_ext_only)
         std::stable_sort(
             candidates.begin() + start, candidates.end(),
-            [](const TCandidate& a, const TCandidate& b) { return ExtLess(a.record, b.record); });
+            [](const Candidate& a, const Candidate& b) { return ExtLess(a.record, b.record); });
       auto end = static_cast<uint32_t>(candidates.size());
       for (uint32_t a = start; a < end;) {
         uint32_t b = a + 1;
@@ -249,40 +249,40 @@ void PreprocessEqualContent(TScanContext& context) {
 
   // Records that need no reading count as preprocessed at once.
   size_t to_hash = 0;
-  for (const TRange& c : state->active)
+  for (const Range& c : state->active)
     to_hash += c.Size();
   std::atomic<int32_t> done{static_cast<int32_t>(finder.files.size() - to_hash)};
   finder.progress.store(done.load());
 
   std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   if (!buffers.empty()) {
-    TParallelFor parallel(static_cast<unsigned>(buffers.size()));
+    ParallelFor parallel(static_cast<unsigned>(buffers.size()));
     HashLevel(context, *state, state->active, 0, buffers, parallel, context.settings.enable_log,
               [&] { finder.progress.store(++done, std::memory_order_relaxed); });
   }
   ReturnBuffers(*context.block_pool, buffers);
 
   // A file that cannot be read loses its record; it leaves its class first.
-  std::vector<const TDImage*> unreadable;
-  for (TCandidate& m : candidates) {
+  std::vector<const FileRecord*> unreadable;
+  for (Candidate& m : candidates) {
     if (m.state != csFailed) continue;
     unreadable.push_back(m.record);
     m.record = nullptr;
   }
   if (!unreadable.empty()) {
     std::sort(unreadable.begin(), unreadable.end());
-    finder.RemoveFiles([&](const TDImage& r) {
+    finder.RemoveFiles([&](const FileRecord& r) {
       return std::binary_search(unreadable.begin(), unreadable.end(), &r);
     });
   }
   context.state = std::move(state);
 }
 
-void CompareEqualContent(TScanContext& context) {
-  TDFinder& finder = context.finder;
+void CompareEqualContent(ScanContext& context) {
+  ScanResult& finder = context.finder;
   finder.progress.store(1);
   finder.phase.store(2);
-  auto* state = dynamic_cast<TEqualState*>(context.state.get());
+  auto* state = dynamic_cast<EqualState*>(context.state.get());
   if (state == nullptr) {
     // Run without its preprocessing: nothing was hashed, so nothing can be grouped.
     finder.phase.store(3);
@@ -291,23 +291,23 @@ void CompareEqualContent(TScanContext& context) {
 
   std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   {
-    TParallelFor parallel(static_cast<unsigned>(std::max<size_t>(1, buffers.size())));
-    std::vector<TRange> active = std::move(state->active);
+    ParallelFor parallel(static_cast<unsigned>(std::max<size_t>(1, buffers.size())));
+    std::vector<Range> active = std::move(state->active);
     int64_t done_bytes = 0;
     for (size_t level = 0; !buffers.empty();) {
       if (context.StopRequested()) break;
-      std::vector<TRange> next;
+      std::vector<Range> next;
       SplitClasses(*state, active, level, next);
       if (next.empty()) break;
       ++level;
       // Progress: bytes hashed so far against those plus the most that may still be hashed.
       int64_t remaining = 0;
-      for (const TRange& c : next)
+      for (const Range& c : next)
         remaining += c.Size() * (state->candidates[c.begin].record->size - BlockStart(level));
       context.SetRecordProgress(static_cast<size_t>(done_bytes),
                                 static_cast<size_t>(done_bytes + remaining));
       HashLevel(context, *state, next, level, buffers, parallel, false, nullptr);
-      for (const TRange& c : next)
+      for (const Range& c : next)
         done_bytes += c.Size() * std::min<int64_t>(
                                      static_cast<int64_t>(BlockLength(level)),
                                      state->candidates[c.begin].record->size - BlockStart(level));
@@ -318,12 +318,12 @@ void CompareEqualContent(TScanContext& context) {
 
   // The groups of the pairwise procedure: one per class, created in the order of each class's
   // first file; inside a class the members are already in enumeration order.
-  std::vector<TRange>& final = state->final;
-  std::sort(final.begin(), final.end(), [&](const TRange& a, const TRange& b) {
+  std::vector<Range>& final = state->final;
+  std::sort(final.begin(), final.end(), [&](const Range& a, const Range& b) {
     return state->candidates[a.begin].record->ordinal < state->candidates[b.begin].record->ordinal;
   });
-  std::vector<TDImage*> members;
-  for (const TRange& c : final) {
+  std::vector<FileRecord*> members;
+  for (const Range& c : final) {
     members.clear();
     for (uint32_t i = c.begin; i < c.end; ++i)
       members.push_back(state->candidates[i].record);

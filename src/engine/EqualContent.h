@@ -14,7 +14,7 @@
 
 #include "engine/ArrayPool.h"
 #include "engine/CompareMethods.h"
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -43,18 +43,18 @@ inline size_t BlockCount(int64_t size) {
 // Reads block k of an open file of the recorded size through buffer (at least kReadPiece bytes)
 // and hashes it. A file that shrank since the scan is hashed as read; one that grew fails with
 // ESTALE, so that a file changed since the scan joins no group. Returns 0 or errno.
-int HashBlock(TReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
-              THashStream& stream, THash128& hash);
+int HashBlock(ReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
+              HashStream& stream, Hash128& hash);
 
 // Makes sure record.BlockHashes holds the hash of block k; false when the block does not exist
 // or cannot be read.
-bool EnsureBlockHash(TEnv& env, TDImage& record, TByteArrayPool& pool, size_t k);
+bool EnsureBlockHash(Env& env, FileRecord& record, ByteArrayPool& pool, size_t k);
 
 // True when both records have the same size and every block hash agrees. Empty files are equal.
-bool SameContent(TEnv& env, TDImage& a, TDImage& b, TByteArrayPool& pool);
+bool SameContent(Env& env, FileRecord& a, FileRecord& b, ByteArrayPool& pool);
 
 // The method's two phases for the scan worker.
-void PreprocessEqualContent(TScanContext& context);
-void CompareEqualContent(TScanContext& context);
+void PreprocessEqualContent(ScanContext& context);
+void CompareEqualContent(ScanContext& context);
 
 }  // namespace quillane

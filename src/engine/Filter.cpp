@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/DImage.h"
 #include "engine/DosDateTime.h"
+#include "engine/FileRecord.h"
 #include "engine/Mask.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
@@ -31,24 +31,25 @@ bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext)
   return false;
 }
 
-TFilter::TFilter(int32_t today) : filt_older_files_date(today), filt_newer_files_date(today) {}
+FilterSettings::FilterSettings(int32_t today)
+    : filt_older_files_date(today), filt_newer_files_date(today) {}
 
-void TFilter::SetExcludeExt(const std::string& text) {
+void FilterSettings::SetExcludeExt(const std::string& text) {
   filt_exclude_ext = text;
   ext_list = SplitBar(text);
 }
 
-void TFilter::SetExcludeFileNameWords(const std::string& text) {
+void FilterSettings::SetExcludeFileNameWords(const std::string& text) {
   filt_exclude_file_name_words = text;
   file_name_word_list = SplitBar(text);
 }
 
-void TFilter::SetExcludeFolderNameWords(const std::string& text) {
+void FilterSettings::SetExcludeFolderNameWords(const std::string& text) {
   filt_exclude_folder_name_words = text;
   folder_name_word_list = SplitBar(text);
 }
 
-bool TFilter::NameMatches(const std::string& file_name) const {
+bool FilterSettings::NameMatches(const std::string& file_name) const {
   size_t dot = file_name.rfind('.');
   std::string base = LowerAscii(dot == std::string::npos ? file_name : file_name.substr(0, dot));
   return MatchesAnyWord(base, file_name_word_list);
@@ -56,7 +57,7 @@ bool TFilter::NameMatches(const std::string& file_name) const {
 
 namespace {
 
-int32_t EntryDate(const TSearchRec& entry, uint8_t type) {
+int32_t EntryDate(const WalkEntry& entry, uint8_t type) {
   switch (type) {
     case dtModified:
       return DosDateTimeFromUtc(entry.info.modified_utc);
@@ -69,7 +70,7 @@ int32_t EntryDate(const TSearchRec& entry, uint8_t type) {
 
 }  // namespace
 
-bool TFilter::Matches(const std::string& folder, const TSearchRec& entry) const {
+bool FilterSettings::Matches(const std::string& folder, const WalkEntry& entry) const {
   // The folder list and the folder-name words are one criterion: "the file's folder".
   bool folder_criterion = !folders.empty() || filt_do_not_mark_folder_names;
   bool folder_hit = std::any_of(folders.begin(), folders.end(),

@@ -1,4 +1,4 @@
-// TFilter: the user's scan filter. During the walk it decides, file by file, whether a file
+// FilterSettings: the user's scan filter. During the walk it decides, file by file, whether a file
 // takes part in the scan: in mode 0 ("Exclude matches") a file that meets any active criterion
 // is left out; in mode 1 ("Include only matches") a file takes part only when it meets every
 // active criterion. The settings store loads and saves it with the other settings.
@@ -13,9 +13,9 @@
 
 namespace quillane {
 
-class TFilter : public TScanFilter {
+class FilterSettings : public ScanFilter {
  public:
-  explicit TFilter(int32_t today = 0);
+  explicit FilterSettings(int32_t today = 0);
 
   // Store a list text and rebuild its list (split at "|" only).
   void SetExcludeExt(const std::string& text);
@@ -28,7 +28,7 @@ class TFilter : public TScanFilter {
 
   bool Enabled() const override { return enable_filter; }
   int Mode() const override { return filter_mode; }
-  bool Matches(const std::string& folder, const TSearchRec& entry) const override;
+  bool Matches(const std::string& folder, const WalkEntry& entry) const override;
   const std::vector<std::string>& FilterFolders() const override { return folders; }
 
   std::string filt_exclude_ext;

@@ -2,12 +2,12 @@
 
 namespace quillane {
 
-TParallelFor::TParallelFor(unsigned threads) {
+ParallelFor::ParallelFor(unsigned threads) {
   for (unsigned w = 1; w < threads; ++w)
     helpers_.emplace_back([this, w] { HelperLoop(w); });
 }
 
-TParallelFor::~TParallelFor() {
+ParallelFor::~ParallelFor() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     stop_ = true;
@@ -17,7 +17,7 @@ TParallelFor::~TParallelFor() {
     t.join();
 }
 
-void TParallelFor::Work(unsigned worker) {
+void ParallelFor::Work(unsigned worker) {
   for (;;) {
     size_t i = next_.fetch_add(1);
     if (i >= count_) return;
@@ -25,7 +25,7 @@ void TParallelFor::Work(unsigned worker) {
   }
 }
 
-void TParallelFor::HelperLoop(unsigned worker) {
+void ParallelFor::HelperLoop(unsigned worker) {
   uint64_t seen = 0;
   for (;;) {
     {
@@ -42,7 +42,7 @@ void TParallelFor::HelperLoop(unsigned worker) {
   }
 }
 
-void TParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>& body) {
+void ParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>& body) {
   if (count == 0) return;
   if (helpers_.empty() || count == 1) {
     for (size_t i = 0; i < count; ++i)

@@ -13,13 +13,13 @@
 
 namespace quillane {
 
-class TParallelFor {
+class ParallelFor {
  public:
   // threads counts the caller: 1 runs everything on the calling thread.
-  explicit TParallelFor(unsigned threads);
-  ~TParallelFor();
-  TParallelFor(const TParallelFor&) = delete;
-  TParallelFor& operator=(const TParallelFor&) = delete;
+  explicit ParallelFor(unsigned threads);
+  ~ParallelFor();
+  ParallelFor(const ParallelFor&) = delete;
+  ParallelFor& operator=(const ParallelFor&) = delete;
 
   // Calls body(i, worker) for every i in [0, count), worker being 0 .. Threads() - 1 and unique
   // among the calls running at one time; returns when all calls have returned.

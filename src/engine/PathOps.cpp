@@ -10,27 +10,27 @@ bool IsPathUnder(std::string_view path, std::string_view root) {
   return !root.empty() && path.substr(0, root.size()) == root;
 }
 
-std::string ResolveLinkTarget(TEnv& env, const std::string& path) {
+std::string ResolveLinkTarget(Env& env, const std::string& path) {
   std::string bare = path;
   while (bare.size() > 1 && bare.back() == '/')
     bare.pop_back();
-  TFileInfo info;
+  FileInfo info;
   if (env.Stat(bare, false, info) != 0) return "";
-  if (info.kind != TEntryKind::Link) return path;
+  if (info.kind != EntryKind::Link) return path;
   std::string canonical;
   if (env.CanonicalPath(bare, canonical) != 0) return "";
   return WithTrailingSlash(canonical);
 }
 
-std::string SpecialFolder(TEnv& env, TSpecialFolder id) {
+std::string SpecialFolder(Env& env, SpecialFolderKind id) {
   switch (id) {
-    case TSpecialFolder::Profile:
+    case SpecialFolderKind::Profile:
       return env.HomeFolder();
-    case TSpecialFolder::Desktop:
+    case SpecialFolderKind::Desktop:
       return env.DesktopFolder();
-    case TSpecialFolder::Documents:
+    case SpecialFolderKind::Documents:
       return env.DocumentsFolder();
-    case TSpecialFolder::Program:
+    case SpecialFolderKind::Program:
       return env.ProgramFolder();
   }
   return "";

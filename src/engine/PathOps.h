@@ -14,11 +14,11 @@ bool IsPathUnder(std::string_view path, std::string_view root);
 
 // A folder that is a symbolic link resolves to its canonical path with a trailing "/"; any other
 // existing entry to path itself; a failure (no such entry, a dangling link) to "".
-std::string ResolveLinkTarget(TEnv& env, const std::string& path);
+std::string ResolveLinkTarget(Env& env, const std::string& path);
 
-enum class TSpecialFolder { Profile, Desktop, Documents, Program };
+enum class SpecialFolderKind { Profile, Desktop, Documents, Program };
 // The folder with a trailing "/", or "" when the system cannot name it.
-std::string SpecialFolder(TEnv& env, TSpecialFolder id);
+std::string SpecialFolder(Env& env, SpecialFolderKind id);
 
 // The parent of a folder or file path, with a trailing "/" ("/" for the root).
 std::string ParentFolder(std::string_view path);

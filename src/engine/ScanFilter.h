@@ -6,17 +6,17 @@
 
 namespace quillane {
 
-struct TSearchRec;
+struct WalkEntry;
 
-class TScanFilter {
+class ScanFilter {
  public:
-  virtual ~TScanFilter() = default;
+  virtual ~ScanFilter() = default;
   // "EnableFilter": the filter takes part in scans.
   virtual bool Enabled() const = 0;
   // "FilterMode": 0 "Exclude matches", 1 "Include only matches".
   virtual int Mode() const = 0;
   // The filter test for the file entry in folder (which ends with "/").
-  virtual bool Matches(const std::string& folder, const TSearchRec& entry) const = 0;
+  virtual bool Matches(const std::string& folder, const WalkEntry& entry) const = 0;
   // The filter's own folder list, each ending with "/".
   virtual const std::vector<std::string>& FilterFolders() const = 0;
 };

@@ -10,35 +10,35 @@ const char* const kLevelNames[] = {"", "Information", "Warning", "Error", "FATAL
 
 }  // namespace
 
-TLog::TLog(TEnv& env) : env_(env) {}
+TextLog::TextLog(Env& env) : env_(env) {}
 
-TLog::~TLog() {
+TextLog::~TextLog() {
   Close();
 }
 
-void TLog::SetFileName(const std::string& value) {
+void TextLog::SetFileName(const std::string& value) {
   if (value == file_name_) return;
   Close();
   file_name_ = value;
   Open();
 }
 
-bool TLog::Open() {
+bool TextLog::Open() {
   std::lock_guard<std::mutex> guard(lock_);
   if (file_ != nullptr) return true;
   if (file_name_.empty()) return false;
-  std::unique_ptr<TWritableFile> file;
+  std::unique_ptr<WritableFile> file;
   if (env_.CreateTextFile(file_name_, file) != 0) return false;
   file_ = std::move(file);
   return true;
 }
 
-void TLog::Close() {
+void TextLog::Close() {
   std::lock_guard<std::mutex> guard(lock_);
   file_.reset();
 }
 
-void TLog::WriteLine(std::string_view text) {
+void TextLog::WriteLine(std::string_view text) {
   std::lock_guard<std::mutex> guard(lock_);
   if (file_ == nullptr) return;
   std::string line(text);
@@ -48,12 +48,12 @@ void TLog::WriteLine(std::string_view text) {
   file_->Append(line);
 }
 
-void TLog::Add(int level, std::string_view text) {
+void TextLog::Add(int level, std::string_view text) {
   if (message_mode == lmmSimple) {
     WriteLine(text);
     return;
   }
-  TCalendarTime t = env_.LocalTime(env_.NowUtc());
+  CalendarTime t = env_.LocalTime(env_.NowUtc());
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -73,8 +73,8 @@ void TLog::Add(int level, std::string_view text) {
   WriteLine(line);
 }
 
-std::string SystemInfoText(TEnv& env) {
-  TSystemFacts f = env.SystemFacts();
+std::string SystemInfoText(Env& env) {
+  SystemFacts f = env.ReadSystemFacts();
   std::string out;
   auto line = [&](const std::string& s) { out += s + "\r\n"; };
   line("Application Directory: " + env.ProgramFolder());

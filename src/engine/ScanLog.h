@@ -1,4 +1,4 @@
-// TLog: a plain-text log file, and the scan log built on it ("Quillane_Log.txt" in the user's
+// TextLog: a plain-text log file, and the scan log built on it ("Quillane_Log.txt" in the user's
 // documents folder, written only when "EnableLog" is on).
 //
 // Threads: WriteLine serialises writers, so several threads may log to one file.
@@ -13,17 +13,17 @@
 
 namespace quillane {
 
-enum TLogMessageMode { lmmSimple, lmmFullTimeInfo };
+enum LogMessageMode { lmmSimple, lmmFullTimeInfo };
 
-class TLog {
+class TextLog {
  public:
-  explicit TLog(TEnv& env = TEnv::Default());
-  ~TLog();
-  TLog(const TLog&) = delete;
-  TLog& operator=(const TLog&) = delete;
+  explicit TextLog(Env& env = Env::Default());
+  ~TextLog();
+  TextLog(const TextLog&) = delete;
+  TextLog& operator=(const TextLog&) = delete;
 
   std::string name;
-  TLogMessageMode message_mode = lmmFullTimeInfo;
+  LogMessageMode message_mode = lmmFullTimeInfo;
 
   const std::string& FileName() const { return file_name_; }
   // A different name closes the file and opens the new one (created anew).
@@ -37,16 +37,16 @@ class TLog {
   void Add(std::string_view text) { Add(0, text); }
 
  private:
-  TEnv& env_;
+  Env& env_;
   std::string file_name_;
   std::mutex lock_;
-  std::unique_ptr<TWritableFile> file_;
+  std::unique_ptr<WritableFile> file_;
 };
 
 // The name of the scan log in the documents folder.
 inline constexpr const char* kScanLogName = "Quillane_Log.txt";
 
 // The machine description that opens a scan log: lines joined by CR LF, one after the last.
-std::string SystemInfoText(TEnv& env);
+std::string SystemInfoText(Env& env);
 
 }  // namespace quillane

@@ -6,8 +6,8 @@
 
 namespace quillane {
 
-TScanProgressView ScanProgressView(int phase, int progress, int file_count) {
-  TScanProgressView v;
+ScanProgressView DescribeScanProgress(int phase, int progress, int file_count) {
+  ScanProgressView v;
   char text[160];
   switch (phase) {
     case 0:

@@ -6,11 +6,11 @@
 
 namespace quillane {
 
-struct TScanProgressView {
+struct ScanProgressView {
   std::string status;  // "" when the phase shows no text
   int percent = -1;    // -1 when the phase has no percentage
 };
 
-TScanProgressView ScanProgressView(int phase, int progress, int file_count);
+ScanProgressView DescribeScanProgress(int phase, int progress, int file_count);
 
 }  // namespace quillane

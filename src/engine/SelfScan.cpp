@@ -2,10 +2,11 @@
 
 namespace quillane {
 
-void JoinLikePairwise(TDFinder& finder, const std::vector<TDImage*>& members, float similarity) {
+void JoinLikePairwise(ScanResult& finder, const std::vector<FileRecord*>& members,
+                      float similarity) {
   if (members.size() < 2) return;
-  TDImage& first = *members[0];
-  TDImage* partner = nullptr;  // the first record that may be compared with the first
+  FileRecord& first = *members[0];
+  FileRecord* partner = nullptr;  // the first record that may be compared with the first
   for (size_t i = 1; i < members.size(); ++i) {
     if (!MayCompare(first, *members[i])) continue;
     if (partner == nullptr) partner = members[i];

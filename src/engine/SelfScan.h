@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "engine/DFinder.h"
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
+#include "engine/ScanResult.h"
 
 namespace quillane {
 
 // Whether the pair may be compared at all.
-inline bool MayCompare(const TDImage& a, const TDImage& b) {
+inline bool MayCompare(const FileRecord& a, const FileRecord& b) {
   return a.self_scan_entry == 0 || a.self_scan_entry != b.self_scan_entry;
 }
 
@@ -18,6 +18,7 @@ inline bool MayCompare(const TDImage& a, const TDImage& b) {
 // the pairwise loop meets them, exactly as that loop would with AddPair: the first record pairs
 // with every later one it may be compared with, and each record it may not be compared with
 // then joins through the first of those.
-void JoinLikePairwise(TDFinder& finder, const std::vector<TDImage*>& members, float similarity);
+void JoinLikePairwise(ScanResult& finder, const std::vector<FileRecord*>& members,
+                      float similarity);
 
 }  // namespace quillane

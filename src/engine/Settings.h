@@ -1,4 +1,4 @@
-// TSettings: every user option, held in memory. The engine, the marking rules, the actions and
+// Settings: every user option, held in memory. The engine, the marking rules, the actions and
 // the command line read their options from it; the settings store loads and saves it.
 //
 // Threads: the user-interface thread owns it; the scan worker reads the scan fields while a scan
@@ -16,13 +16,13 @@
 namespace quillane {
 
 // Today at 00:00 local time as a packed DOS date-time: the default of every date setting.
-int32_t TodayPacked(TEnv& env);
+int32_t TodayPacked(Env& env);
 
-class TSettings {
+class Settings {
  public:
-  explicit TSettings(TEnv& env = TEnv::Default());
-  TSettings(const TSettings&) = delete;
-  TSettings& operator=(const TSettings&) = delete;
+  explicit Settings(Env& env = Env::Default());
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
 
   // Store a list text and rebuild its list from it.
   void SetExcludeExt(const std::string& text);
@@ -96,7 +96,7 @@ class TSettings {
   uint8_t exclude_date_newer_type = 0;
   bool preserve_group_order = true;
   // The scan filter, created with the record.
-  std::unique_ptr<TFilter> filter;
+  std::unique_ptr<FilterSettings> filter;
 };
 
 }  // namespace quillane

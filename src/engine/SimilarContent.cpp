@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "engine/AbortFlag.h"
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
 #include "engine/ThreadPool.h"
 
@@ -169,14 +169,14 @@ bool CountBlockDifference(const uint8_t* old, int32_t old_length, const uint8_t*
   return false;
 }
 
-int ContentFingerprint(TEnv& env, const std::string& path, TByteArrayPool& blocks,
-                       THash128& fingerprint) {
-  std::unique_ptr<TReadableFile> file;
+int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
+                       Hash128& fingerprint) {
+  std::unique_ptr<ReadableFile> file;
   if (int err = env.OpenForReading(path, file); err != 0) return err;
-  TPooledBuffer<uint8_t> buffer(blocks);
+  PooledBuffer<uint8_t> buffer(blocks);
   if (!buffer) return EAGAIN;
   file->AdviseSequential();
-  THashStream stream;
+  HashStream stream;
   for (uint64_t offset = 0;; offset += kFingerprintChunk) {
     int64_t n = file->ReadAt(offset, buffer.Get(), kFingerprintChunk);
     if (n < 0) return static_cast<int>(-n);
@@ -187,14 +187,14 @@ int ContentFingerprint(TEnv& env, const std::string& path, TByteArrayPool& block
   return 0;
 }
 
-TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPools& pools,
-                         double threshold) {
-  TSimilarity result;
+SimilarityResult SimilarityTo(Env& env, SimilarFile& a, SimilarFile& b, SimilarPools& pools,
+                              double threshold) {
+  SimilarityResult result;
   if (a.size == b.size) {
-    TSimilarFile* files[2] = {&a, &b};
+    SimilarFile* files[2] = {&a, &b};
     for (int k = 0; k < 2; ++k) {
       if (files[k]->fingerprint) continue;
-      THash128 h;
+      Hash128 h;
       if (ContentFingerprint(env, files[k]->path, *pools.blocks, h) != 0) return result;
       files[k]->fingerprint = h;
       result.computed[k] = true;
@@ -206,17 +206,17 @@ TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPo
     }
   }
   // The smaller file is the old one; of two of one size, the second.
-  TSimilarFile& old_file = a.size < b.size ? a : b;
-  TSimilarFile& new_file = a.size < b.size ? b : a;
+  SimilarFile& old_file = a.size < b.size ? a : b;
+  SimilarFile& new_file = a.size < b.size ? b : a;
   const int64_t min_size = std::min(a.size, b.size);
   const double limit = 1.0 - threshold;
 
-  std::unique_ptr<TReadableFile> old_reader, new_reader;
+  std::unique_ptr<ReadableFile> old_reader, new_reader;
   if (env.OpenForReading(old_file.path, old_reader) != 0 ||
       env.OpenForReading(new_file.path, new_reader) != 0)
     return result;
-  TPooledBuffer<uint8_t> old_buffer(*pools.bytes), new_buffer(*pools.bytes);
-  TPooledBuffer<int32_t> i0(*pools.ints), i1(*pools.ints), i2(*pools.ints), i3(*pools.ints);
+  PooledBuffer<uint8_t> old_buffer(*pools.bytes), new_buffer(*pools.bytes);
+  PooledBuffer<int32_t> i0(*pools.ints), i1(*pools.ints), i2(*pools.ints), i3(*pools.ints);
   if (!old_buffer || !new_buffer || !i0 || !i1 || !i2 || !i3) return result;
   int32_t* const arrays[4] = {i0.Get(), i1.Get(), i2.Get(), i3.Get()};
 
@@ -252,23 +252,23 @@ TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPo
 namespace {
 
 // One chosen pair and, once its comparison has run, the outcome.
-struct TPairResult {
+struct PairResult {
   enum : int { Pending, Done, Failed, Cancelled };
-  TPairResult(TDImage* first, TDImage* second) : a(first), b(second) {}
-  TDImage* a;
-  TDImage* b;
+  PairResult(FileRecord* first, FileRecord* second) : a(first), b(second) {}
+  FileRecord* a;
+  FileRecord* b;
   std::atomic<int> state{Pending};
-  TSimilarity outcome;
-  TSimilarFile files[2];
+  SimilarityResult outcome;
+  SimilarFile files[2];
 };
 
-void KeepFingerprint(TDImage& record, const TSimilarFile& file) {
-  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<TContentHashes>();
+void KeepFingerprint(FileRecord& record, const SimilarFile& file) {
+  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<ContentHashes>();
   record.block_hashes->has_fingerprint = true;
   record.block_hashes->fingerprint = *file.fingerprint;
 }
 
-std::optional<THash128> KnownFingerprint(const TDImage& record) {
+std::optional<Hash128> KnownFingerprint(const FileRecord& record) {
   if (record.block_hashes != nullptr && record.block_hashes->has_fingerprint)
     return record.block_hashes->fingerprint;
   return std::nullopt;
@@ -276,14 +276,14 @@ std::optional<THash128> KnownFingerprint(const TDImage& record) {
 
 }  // namespace
 
-void CompareSimilarContent(TScanContext& context) {
-  TDFinder& finder = context.finder;
+void CompareSimilarContent(ScanContext& context) {
+  ScanResult& finder = context.finder;
   finder.progress.store(1);
   finder.phase.store(2);
   const unsigned workers = std::max(1u, context.processors);
-  TSimilarPools pools{context.block_pool,
-                      std::make_shared<TByteArrayPool>(4 * workers, kDiffBlockLength + 1),
-                      std::make_shared<TIntArrayPool>(8 * workers, kDiffBlockLength + 1)};
+  SimilarPools pools{context.block_pool,
+                     std::make_shared<ByteArrayPool>(4 * workers, kDiffBlockLength + 1),
+                     std::make_shared<IntArrayPool>(8 * workers, kDiffBlockLength + 1)};
   const double threshold = static_cast<double>(context.settings.similarity) / 100.0;
   const bool same_ext_only = context.settings.scan_equal_ext_only;
   auto& files = finder.files;
@@ -291,8 +291,8 @@ void CompareSimilarContent(TScanContext& context) {
   const double all_pairs = static_cast<double>(n) * static_cast<double>(n - (n > 0 ? 1 : 0)) / 2.0;
 
   // Results join groups strictly in the order the pairs were chosen.
-  std::deque<std::shared_ptr<TPairResult>> pending;
-  auto apply = [&](TPairResult& r) {
+  std::deque<std::shared_ptr<PairResult>> pending;
+  auto apply = [&](PairResult& r) {
     for (int k = 0; k < 2; ++k)
       if (r.outcome.computed[k]) KeepFingerprint(k == 0 ? *r.a : *r.b, r.files[k]);
     if (static_cast<double>(r.outcome.value) >= threshold)
@@ -301,8 +301,8 @@ void CompareSimilarContent(TScanContext& context) {
   auto apply_ready = [&] {
     while (!pending.empty()) {
       int state = pending.front()->state.load(std::memory_order_acquire);
-      if (state == TPairResult::Pending) break;
-      if (state == TPairResult::Done) apply(*pending.front());
+      if (state == PairResult::Pending) break;
+      if (state == PairResult::Done) apply(*pending.front());
       pending.pop_front();
     }
   };
@@ -315,10 +315,10 @@ void CompareSimilarContent(TScanContext& context) {
                    [&](uint32_t x, uint32_t y) { return files[x]->size < files[y]->size; });
 
   {
-    TThreadPool::TOptions options;
+    ThreadPool::Options options;
     options.max_workers = workers;
     options.priority = context.settings.priority;
-    TThreadPool pool(context.env, options);
+    ThreadPool pool(context.env, options);
     int32_t shown_percent = -1;
     std::vector<uint32_t> partners;
     bool stop = false;
@@ -330,7 +330,7 @@ void CompareSimilarContent(TScanContext& context) {
       auto percent = static_cast<int32_t>(all_pairs > 0 ? (before + 1) * 100.0 / all_pairs : 0);
       if (percent != shown_percent) finder.progress.store(shown_percent = percent);
 
-      TDImage& a = *files[i];
+      FileRecord& a = *files[i];
       if (a.size <= 0) continue;
       auto lo = static_cast<int64_t>(static_cast<double>(a.size) * threshold) - 1;
       auto hi = static_cast<int64_t>(static_cast<double>(a.size) / threshold) + 1;
@@ -345,7 +345,7 @@ void CompareSimilarContent(TScanContext& context) {
           stop = true;
           break;
         }
-        TDImage& b = *files[j];
+        FileRecord& b = *files[j];
         if (b.size <= 0) continue;
         if (same_ext_only && !a.SameExt(b)) continue;
         if (!MayCompare(a, b)) continue;
@@ -355,35 +355,35 @@ void CompareSimilarContent(TScanContext& context) {
         apply_ready();
         // A pair of records that both have groups cannot change anything: groups never merge.
         if (a.group != nullptr && b.group != nullptr) continue;
-        TFileInfo info;
+        FileInfo info;
         if (context.env.Stat(a.FullPath(), false, info) != 0 ||
             context.env.Stat(b.FullPath(), false, info) != 0)
           continue;
         context.LogLine("Computing diff between: " + a.FullPath() + " and " + b.FullPath());
         finder.compared_pairs.fetch_add(1, std::memory_order_relaxed);
-        auto result = std::make_shared<TPairResult>(&a, &b);
+        auto result = std::make_shared<PairResult>(&a, &b);
         result->files[0] = {a.FullPath(), a.size, KnownFingerprint(a)};
         result->files[1] = {b.FullPath(), b.size, KnownFingerprint(b)};
-        TEnv* env = &context.env;
+        Env* env = &context.env;
         bool queued = pool.Queue([result, pools, env, threshold]() mutable {
-          TSimilarity outcome;
+          SimilarityResult outcome;
           if (!abort_requested.load(std::memory_order_relaxed))
             outcome = SimilarityTo(*env, result->files[0], result->files[1], pools, threshold);
           result->outcome = outcome;
-          int expected = TPairResult::Pending;
-          result->state.compare_exchange_strong(
-              expected, outcome.ok ? TPairResult::Done : TPairResult::Failed,
-              std::memory_order_acq_rel);
+          int expected = PairResult::Pending;
+          result->state.compare_exchange_strong(expected,
+                                                outcome.ok ? PairResult::Done : PairResult::Failed,
+                                                std::memory_order_acq_rel);
         });
-        if (!queued) result->state.store(TPairResult::Failed);
+        if (!queued) result->state.store(PairResult::Failed);
         pending.push_back(std::move(result));
       }
     }
   }  // the pool waits for its running comparisons; any still running are given up
   // Comparisons that were given up leave no result.
   for (auto& r : pending) {
-    int expected = TPairResult::Pending;
-    r->state.compare_exchange_strong(expected, TPairResult::Cancelled, std::memory_order_acq_rel);
+    int expected = PairResult::Pending;
+    r->state.compare_exchange_strong(expected, PairResult::Cancelled, std::memory_order_acq_rel);
   }
   apply_ready();
   finder.phase.store(3);

@@ -27,22 +27,22 @@ constexpr size_t kFingerprintChunk = 262144;
 
 // What a comparison needs of one file, copied from its record so that a comparison never
 // touches a record (it may outlive the scan when it is given up).
-struct TSimilarFile {
+struct SimilarFile {
   std::string path;
   int64_t size = 0;
-  std::optional<THash128> fingerprint;
+  std::optional<Hash128> fingerprint;
 };
 
 // The pools of one similar-content scan.
-struct TSimilarPools {
-  std::shared_ptr<TByteArrayPool> blocks;  // 1 MiB buffers, for fingerprints
-  std::shared_ptr<TByteArrayPool> bytes;   // 32769-byte buffers, two per comparison
-  std::shared_ptr<TIntArrayPool> ints;     // 32769-integer arrays, four per comparison
+struct SimilarPools {
+  std::shared_ptr<ByteArrayPool> blocks;  // 1 MiB buffers, for fingerprints
+  std::shared_ptr<ByteArrayPool> bytes;   // 32769-byte buffers, two per comparison
+  std::shared_ptr<IntArrayPool> ints;     // 32769-integer arrays, four per comparison
 };
 
 // The 128-bit hash of the whole content, read in 256 KiB pieces. 0 or errno.
-int ContentFingerprint(TEnv& env, const std::string& path, TByteArrayPool& blocks,
-                       THash128& fingerprint);
+int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
+                       Hash128& fingerprint);
 
 // The suffix array of text[0, length) with the empty suffix (index length) first: suffixes gets
 // length + 1 positions in lexicographic order of their suffixes, bytes compared as unsigned.
@@ -58,7 +58,7 @@ bool CountBlockDifference(const uint8_t* old_block, int32_t old_length, const ui
                           int32_t new_length, int32_t* const arrays[4], int64_t& count,
                           int64_t min_size, double limit);
 
-struct TSimilarity {
+struct SimilarityResult {
   bool ok = false;                    // false: a file could not be read (or a pool was empty)
   float value = 0;                    // 0 .. 1
   bool computed[2] = {false, false};  // fingerprints computed here, to be kept in the records
@@ -66,9 +66,9 @@ struct TSimilarity {
 
 // The similarity of a and b; threshold (a fraction) lets clearly different files stop early,
 // giving 0. Fingerprints are computed into a and b when their sizes are equal.
-TSimilarity SimilarityTo(TEnv& env, TSimilarFile& a, TSimilarFile& b, TSimilarPools& pools,
-                         double threshold);
+SimilarityResult SimilarityTo(Env& env, SimilarFile& a, SimilarFile& b, SimilarPools& pools,
+                              double threshold);
 
-void CompareSimilarContent(TScanContext& context);
+void CompareSimilarContent(ScanContext& context);
 
 }  // namespace quillane

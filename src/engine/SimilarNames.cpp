@@ -7,7 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
 #include "engine/Text.h"
 
@@ -148,7 +148,7 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q) {
 // common somewhere), an inverted index of each key's rarest letters finds every such pair. Where
 // M - k is not positive, the pairs are tried by length alone.
 
-TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double threshold)
+NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double threshold)
     : keys_(keys), threshold_(threshold), exact_(threshold >= 1.0) {
   const size_t n = keys.size();
   seen_.assign(n, UINT32_MAX);
@@ -228,7 +228,7 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
     all_by_length_[keys[i].size()].push_back(i);
   // Letter counts in 64 buckets: a cheap lower bound of the letter distance. Keys longer than
   // 255 units (not a file name) get no histogram: their counts could overflow a byte.
-  histograms_.assign(n, THistogram{});
+  histograms_.assign(n, Histogram{});
   for (uint32_t i = 0; i < n; ++i)
     if (keys[i].size() <= 255)
       for (char16_t unit : keys[i])
@@ -238,14 +238,14 @@ TNameCandidates::TNameCandidates(const std::vector<std::u16string>& keys, double
     max_distance_[m] = MaxDistance(m);
 }
 
-bool TNameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
+bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
   if (keys_[i].size() > 255 || keys_[j].size() > 255) return true;
   // Letters merged into buckets can only hide differences, so this never exceeds the letter
   // distance, which never exceeds the name distance.
   // With the bucket totals being the key lengths, the larger of the two one-sided differences
   // is (sum of |a - b| + |length difference|) / 2.
-  const THistogram& a = histograms_[i];
-  const THistogram& b = histograms_[j];
+  const Histogram& a = histograms_[i];
+  const Histogram& b = histograms_[j];
   uint32_t sad = 0;
 #if defined(__SSE2__)
   for (size_t k = 0; k < a.size(); k += 16) {
@@ -264,7 +264,7 @@ bool TNameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
   return static_cast<int32_t>((sad + length_difference) / 2) <= limit;
 }
 
-void TNameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
+void NameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
   // The length test: the shorter key's length over the longer's must reach the threshold; two
   // empty keys pass it.
   if (length == 0) {
@@ -280,7 +280,7 @@ void TNameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) c
     ++high;
 }
 
-int32_t TNameCandidates::MaxDistance(size_t longer_length) const {
+int32_t NameCandidates::MaxDistance(size_t longer_length) const {
   if (longer_length == 0) return 0;
   int32_t d = 0;
   while (static_cast<size_t>(d) < longer_length &&
@@ -289,11 +289,11 @@ int32_t TNameCandidates::MaxDistance(size_t longer_length) const {
   return d;
 }
 
-int32_t TNameCandidates::MinSharedTokens(size_t longer_length) const {
+int32_t NameCandidates::MinSharedTokens(size_t longer_length) const {
   return static_cast<int32_t>(longer_length) - MaxDistance(longer_length);
 }
 
-bool TNameCandidates::MayReach(uint32_t i, uint32_t j) const {
+bool NameCandidates::MayReach(uint32_t i, uint32_t j) const {
   if (exact_) return keys_[i] == keys_[j];
   int32_t need = MinSharedTokens(std::max(keys_[i].size(), keys_[j].size()));
   if (need <= 0) return true;
@@ -315,7 +315,7 @@ bool TNameCandidates::MayReach(uint32_t i, uint32_t j) const {
   return shared >= need;
 }
 
-const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
+const std::vector<uint32_t>& NameCandidates::For(uint32_t i) {
   out_.clear();
   if (exact_) {
     for (uint32_t j : same_key_[key_group_[i]])
@@ -358,8 +358,8 @@ const std::vector<uint32_t>& TNameCandidates::For(uint32_t i) {
 
 // ---- the two methods ----
 
-void CompareSimilarNames(TScanContext& context) {
-  TDFinder& finder = context.finder;
+void CompareSimilarNames(ScanContext& context) {
+  ScanResult& finder = context.finder;
   finder.progress.store(1);
   finder.phase.store(2);
   auto& files = finder.files;
@@ -370,15 +370,15 @@ void CompareSimilarNames(TScanContext& context) {
   std::vector<std::u16string> keys(n);
   for (size_t i = 0; i < n; ++i)
     keys[i] = NameKey(files[i]->Name(), context.settings.do_not_compare_ext);
-  TNameCandidates candidates(keys, exact ? 1.0 : threshold);
+  NameCandidates candidates(keys, exact ? 1.0 : threshold);
 
   for (uint32_t i = 0; i < n; ++i) {
     if (context.StopRequested()) break;
     context.SetRecordProgress(i, n);
-    TDImage& a = *files[i];
+    FileRecord& a = *files[i];
     for (uint32_t j : candidates.For(i)) {
       if (context.StopRequested()) break;
-      TDImage& b = *files[j];
+      FileRecord& b = *files[j];
       size_t shorter = std::min(keys[i].size(), keys[j].size());
       size_t longer = std::max(keys[i].size(), keys[j].size());
       if (longer > 0 && threshold > static_cast<double>(shorter) / static_cast<double>(longer))
@@ -408,8 +408,8 @@ void CompareSimilarNames(TScanContext& context) {
   finder.phase.store(3);
 }
 
-void CompareEqualSize(TScanContext& context) {
-  TDFinder& finder = context.finder;
+void CompareEqualSize(ScanContext& context) {
+  ScanResult& finder = context.finder;
   finder.progress.store(1);
   finder.phase.store(2);
   auto& files = finder.files;
@@ -431,7 +431,7 @@ void CompareEqualSize(TScanContext& context) {
   std::sort(classes.begin(), classes.end(),
             [&](const auto& x, const auto& y) { return order[x.first] < order[y.first]; });
 
-  std::vector<TDImage*> m;
+  std::vector<FileRecord*> m;
   std::vector<uint32_t> next_other, ungrouped;
   std::unordered_map<uint16_t, uint32_t> ungrouped_by_entry;
   for (const auto& [from, to] : classes) {

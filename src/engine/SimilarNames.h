@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/CompareMethods.h"
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
 
 namespace quillane {
 
@@ -29,9 +29,9 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q);
 // For each record i, in order, the records j > i that can be as alike as the threshold (a
 // fraction; 1 asks for equal names): a superset of the pairs whose similarity reaches it, found
 // through an index of the names' letters instead of by trying every pair.
-class TNameCandidates {
+class NameCandidates {
  public:
-  TNameCandidates(const std::vector<std::u16string>& keys, double threshold);
+  NameCandidates(const std::vector<std::u16string>& keys, double threshold);
   // The candidates of record i, ascending.
   const std::vector<uint32_t>& For(uint32_t i);
   // False when the two names share too few letters to reach the threshold.
@@ -54,8 +54,8 @@ class TNameCandidates {
   std::vector<uint32_t> key_group_;
   size_t max_length_ = 0;
 
-  using THistogram = std::array<uint8_t, 64>;
-  std::vector<THistogram> histograms_;
+  using Histogram = std::array<uint8_t, 64>;
+  std::vector<Histogram> histograms_;
   std::vector<int32_t> max_distance_;
   bool CloseEnough(uint32_t i, uint32_t j) const;
 
@@ -64,7 +64,7 @@ class TNameCandidates {
   int32_t MinSharedTokens(size_t longer_length) const;
 };
 
-void CompareSimilarNames(TScanContext& context);
-void CompareEqualSize(TScanContext& context);
+void CompareSimilarNames(ScanContext& context);
+void CompareEqualSize(ScanContext& context);
 
 }  // namespace quillane

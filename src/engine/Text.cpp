@@ -5,7 +5,7 @@
 
 namespace quillane {
 
-TSharedText::TSharedText(std::string_view text) {
+SharedText::SharedText(std::string_view text) {
   void* memory = ::operator new(sizeof(Block) + text.size() + 1);
   block_ = new (memory) Block{{1}, static_cast<uint32_t>(text.size())};
   char* data = reinterpret_cast<char*>(block_ + 1);
@@ -13,7 +13,7 @@ TSharedText::TSharedText(std::string_view text) {
   data[text.size()] = '\0';
 }
 
-TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
+SharedText& SharedText::operator=(const SharedText& other) noexcept {
   if (block_ != other.block_) {
     other.AddRef();
     Release();
@@ -22,7 +22,7 @@ TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
   return *this;
 }
 
-TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
+SharedText& SharedText::operator=(SharedText&& other) noexcept {
   if (this != &other) {
     Release();
     block_ = other.block_;
@@ -31,7 +31,7 @@ TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
   return *this;
 }
 
-void TSharedText::Release() {
+void SharedText::Release() {
   if (block_ != nullptr && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     block_->~Block();
     ::operator delete(block_);

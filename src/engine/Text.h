@@ -12,15 +12,15 @@ namespace quillane {
 
 // An immutable text shared by reference count. A folder's path is stored once and shared by all
 // records found in that folder, which keeps a record small.
-class TSharedText {
+class SharedText {
  public:
-  TSharedText() = default;
-  explicit TSharedText(std::string_view text);
-  TSharedText(const TSharedText& other) noexcept : block_(other.block_) { AddRef(); }
-  TSharedText(TSharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
-  TSharedText& operator=(const TSharedText& other) noexcept;
-  TSharedText& operator=(TSharedText&& other) noexcept;
-  ~TSharedText() { Release(); }
+  SharedText() = default;
+  explicit SharedText(std::string_view text);
+  SharedText(const SharedText& other) noexcept : block_(other.block_) { AddRef(); }
+  SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  SharedText& operator=(const SharedText& other) noexcept;
+  SharedText& operator=(SharedText&& other) noexcept;
+  ~SharedText() { Release(); }
 
   std::string_view View() const {
     return block_ == nullptr ? std::string_view() : std::string_view(Data(), block_->size);
@@ -28,7 +28,7 @@ class TSharedText {
   size_t size() const { return block_ == nullptr ? 0 : block_->size; }
   bool empty() const { return size() == 0; }
   // True when both share one block (not merely equal text).
-  bool SameBlock(const TSharedText& other) const { return block_ == other.block_; }
+  bool SameBlock(const SharedText& other) const { return block_ == other.block_; }
 
  private:
   struct Block {

@@ -16,29 +16,29 @@ using Clock = std::chrono::steady_clock;
 // One slot of the pool. The thread that owns it carries its generation; a slot that is given up
 // gets a new generation, and the old thread, once its task returns, sees that and ends without
 // touching the slot again.
-struct TWorkerSlot {
+struct WorkerSlot {
   std::binary_semaphore wake{0};
   int busy = 0;               // 0 idle, -1 reserved, 1 task assigned; guarded by the core's lock
   bool running = false;       // a task is running; guarded
   Clock::time_point started;  // when the running task started; guarded
-  TThreadPool::TTask task;    // handed over under the lock before Wake is released
+  ThreadPool::Task task;      // handed over under the lock before Wake is released
   bool stop = false;          // the handed-over task is the stop request
   uint64_t generation = 0;    // guarded
   bool alive = false;         // a thread owns the slot; guarded
 };
 
-struct TThreadPool::TCore {
-  TCore(TEnv& system, const TOptions& chosen) : env(system), options(chosen) {
+struct ThreadPool::Core {
+  Core(Env& system, const Options& chosen) : env(system), options(chosen) {
     slots.reserve(options.max_workers);
     for (unsigned i = 0; i < options.max_workers; ++i)
-      slots.push_back(std::make_unique<TWorkerSlot>());
+      slots.push_back(std::make_unique<WorkerSlot>());
   }
-  TEnv& env;
-  const TOptions options;
+  Env& env;
+  const Options options;
   std::mutex lock;
   std::condition_variable changed;           // a slot became idle or a thread ended
   std::counting_semaphore<1 << 30> free{0};  // one release per task that returned
-  std::vector<std::unique_ptr<TWorkerSlot>> slots;
+  std::vector<std::unique_ptr<WorkerSlot>> slots;
   unsigned started = 0;  // slots that have a thread
   unsigned threads = 0;  // threads started, replacements included
   unsigned given_up = 0;
@@ -46,10 +46,10 @@ struct TThreadPool::TCore {
 
 namespace {
 
-void WorkerLoop(std::shared_ptr<TThreadPool::TCore> core, TWorkerSlot* slot, uint64_t generation);
+void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64_t generation);
 
 // Starts a thread on the slot (under the lock). The slot is reserved for the caller's task.
-void StartThread(const std::shared_ptr<TThreadPool::TCore>& core, TWorkerSlot& slot) {
+void StartThread(const std::shared_ptr<ThreadPool::Core>& core, WorkerSlot& slot) {
   slot.busy = -1;
   slot.running = false;
   slot.alive = true;
@@ -57,11 +57,11 @@ void StartThread(const std::shared_ptr<TThreadPool::TCore>& core, TWorkerSlot& s
   std::thread(WorkerLoop, core, &slot, slot.generation).detach();
 }
 
-void WorkerLoop(std::shared_ptr<TThreadPool::TCore> core, TWorkerSlot* slot, uint64_t generation) {
+void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64_t generation) {
   core->env.SetCurrentThreadPriority(core->options.priority);
   for (;;) {
     slot->wake.acquire();
-    TThreadPool::TTask task;
+    ThreadPool::Task task;
     {
       std::lock_guard<std::mutex> guard(core->lock);
       if (slot->stop) {
@@ -93,7 +93,7 @@ void WorkerLoop(std::shared_ptr<TThreadPool::TCore> core, TWorkerSlot* slot, uin
 }
 
 // The first idle slot, reserved; -1 when there is none (under the lock).
-int TakeIdle(TThreadPool::TCore& core) {
+int TakeIdle(ThreadPool::Core& core) {
   for (unsigned i = 0; i < core.started; ++i) {
     if (core.slots[i]->busy == 0) {
       core.slots[i]->busy = -1;
@@ -105,10 +105,10 @@ int TakeIdle(TThreadPool::TCore& core) {
 
 // Gives up the first slot, from the front, whose task has run longer than the limit, as long
 // as the slots met are busy; -1 when an idle slot or the end comes first (under the lock).
-int ReplaceHung(const std::shared_ptr<TThreadPool::TCore>& core) {
+int ReplaceHung(const std::shared_ptr<ThreadPool::Core>& core) {
   Clock::time_point now = Clock::now();
   for (unsigned i = 0; i < core->started; ++i) {
-    TWorkerSlot& slot = *core->slots[i];
+    WorkerSlot& slot = *core->slots[i];
     if (slot.busy == 0) return -1;
     if (slot.running && now - slot.started > core->options.hang_limit) {
       ++slot.generation;
@@ -120,8 +120,8 @@ int ReplaceHung(const std::shared_ptr<TThreadPool::TCore>& core) {
   return -1;
 }
 
-void Hand(TThreadPool::TCore& core, int index, TThreadPool::TTask task, bool stop) {
-  TWorkerSlot& slot = *core.slots[static_cast<size_t>(index)];
+void Hand(ThreadPool::Core& core, int index, ThreadPool::Task task, bool stop) {
+  WorkerSlot& slot = *core.slots[static_cast<size_t>(index)];
   {
     std::lock_guard<std::mutex> guard(core.lock);
     slot.busy = 1;
@@ -133,11 +133,11 @@ void Hand(TThreadPool::TCore& core, int index, TThreadPool::TTask task, bool sto
 
 }  // namespace
 
-TThreadPool::TThreadPool(TEnv& env, const TOptions& options)
-    : core_(std::make_shared<TCore>(env, options)) {}
+ThreadPool::ThreadPool(Env& env, const Options& options)
+    : core_(std::make_shared<Core>(env, options)) {}
 
-bool TThreadPool::Queue(TTask task) {
-  TCore& core = *core_;
+bool ThreadPool::Queue(Task task) {
+  Core& core = *core_;
   int index = -1;
   {
     std::lock_guard<std::mutex> guard(core.lock);
@@ -151,7 +151,7 @@ bool TThreadPool::Queue(TTask task) {
       std::lock_guard<std::mutex> guard(core.lock);
       index = TakeIdle(core);
       if (index < 0) continue;  // that slot was taken over meanwhile; wait for the next one
-    } else if (core.options.mode == TMode::Comparison) {
+    } else if (core.options.mode == Mode::Comparison) {
       std::lock_guard<std::mutex> guard(core.lock);
       index = ReplaceHung(core_);
       break;
@@ -162,22 +162,22 @@ bool TThreadPool::Queue(TTask task) {
   return true;
 }
 
-TThreadPool::~TThreadPool() {
-  TCore& core = *core_;
+ThreadPool::~ThreadPool() {
+  Core& core = *core_;
   std::unique_lock<std::mutex> guard(core.lock);
   auto any_busy = [&] {
     for (unsigned i = 0; i < core.started; ++i)
       if (core.slots[i]->busy != 0) return true;
     return false;
   };
-  if (core.options.mode == TMode::Transfer)
+  if (core.options.mode == Mode::Transfer)
     core.changed.wait(guard, [&] { return !any_busy(); });
   else
     core.changed.wait_for(guard, core.options.hang_limit, [&] { return !any_busy(); });
   // Stop the idle workers; give up those still busy (their threads end after their tasks).
   std::vector<int> idle;
   for (unsigned i = 0; i < core.started; ++i) {
-    TWorkerSlot& slot = *core.slots[i];
+    WorkerSlot& slot = *core.slots[i];
     if (slot.busy == 0) {
       idle.push_back(static_cast<int>(i));
     } else {
@@ -198,12 +198,12 @@ TThreadPool::~TThreadPool() {
   });
 }
 
-unsigned TThreadPool::Started() const {
+unsigned ThreadPool::Started() const {
   std::lock_guard<std::mutex> guard(core_->lock);
   return core_->threads;
 }
 
-unsigned TThreadPool::GivenUp() const {
+unsigned ThreadPool::GivenUp() const {
   std::lock_guard<std::mutex> guard(core_->lock);
   return core_->given_up;
 }

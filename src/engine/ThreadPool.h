@@ -1,4 +1,4 @@
-// TThreadPool: a fixed number of worker threads that take tasks straight from the thread that
+// ThreadPool: a fixed number of worker threads that take tasks straight from the thread that
 // queues them; there is no task queue. Queue waits for a free worker.
 //
 // Two modes:
@@ -22,38 +22,38 @@
 
 namespace quillane {
 
-class TThreadPool {
+class ThreadPool {
  public:
-  using TTask = std::function<void()>;
-  enum class TMode { Comparison, Transfer };
-  struct TOptions {
+  using Task = std::function<void()>;
+  enum class Mode { Comparison, Transfer };
+  struct Options {
     unsigned max_workers = 1;
     int priority = 3;  // levels 0-6 (idle ... time-critical)
-    TMode mode = TMode::Comparison;
+    Mode mode = Mode::Comparison;
     std::chrono::milliseconds hang_limit{10000};
   };
 
   // Starts no thread yet. env must outlive the pool's threads.
-  TThreadPool(TEnv& env, const TOptions& options);
+  ThreadPool(Env& env, const Options& options);
   // Comparison mode: waits up to the hang limit for running tasks, then gives up those still
   // running. Transfer mode: waits for every task. Then stops every worker.
-  ~TThreadPool();
-  TThreadPool(const TThreadPool&) = delete;
-  TThreadPool& operator=(const TThreadPool&) = delete;
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
 
   // Hands the task to a worker, starting one while fewer than the maximum exist. Returns false
   // when the task was dropped (comparison mode only).
-  bool Queue(TTask task);
+  bool Queue(Task task);
   // Number of worker threads started so far (a replaced worker counts once).
   unsigned Started() const;
   // Number of tasks given up so far.
   unsigned GivenUp() const;
 
   // The state the pool shares with its threads (defined in the implementation).
-  struct TCore;
+  struct Core;
 
  private:
-  std::shared_ptr<TCore> core_;
+  std::shared_ptr<Core> core_;
 };
 
 }  // namespace quillane

@@ -7,11 +7,11 @@
 
 namespace quillane {
 
-TAutoCheckPrecheck PrecheckAutoCheck(const TDFinder& finder, bool from_button) {
-  TAutoCheckPrecheck result;
+AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& finder, bool from_button) {
+  AutoCheckPrecheck result;
   if (from_button && !finder.folders.empty()) {
     size_t flagged = 0;
-    for (const TScanFolder& f : finder.folders)
+    for (const ScanFolder& f : finder.folders)
       if (finder.FolderHasFlag(f.path, kExcludeFromAutoCheck)) ++flagged;
     if (flagged == finder.folders.size()) {
       result.error = kNothingToSelect;
@@ -27,7 +27,7 @@ namespace {
 // The key a rule compares. Dates become unsigned values (chronological order); every key fits
 // an int64, and "best" of the keep-largest rules starts below every key, so a group of keys all
 // equal to the smallest possible value still keeps a file.
-int64_t Key(const TDImage& r, int rule, int date_type) {
+int64_t Key(const FileRecord& r, int rule, int date_type) {
   switch (rule) {
     case acSmaller:
     case acBigger:
@@ -49,10 +49,10 @@ bool KeepsLargest(int rule) {
 
 }  // namespace
 
-void AutoCheckGroup(const TDFinder& finder, const TSettings& settings, TDGroup& group) {
+void AutoCheckGroup(const ScanResult& finder, const Settings& settings, DuplicateGroup& group) {
   const int rule = settings.auto_check_type;
   size_t excluded = 0;
-  for (TDImage* r : group.items) {
+  for (FileRecord* r : group.items) {
     r->state = 0;
     r->excluded_by_rule = IsExcludedFromAutoCheck(settings, *r);
     r->in_excluded_folder = finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
@@ -60,19 +60,21 @@ void AutoCheckGroup(const TDFinder& finder, const TSettings& settings, TDGroup& 
   }
   if (rule == acNone || rule > acLongerPath) return;
   const bool largest = KeepsLargest(rule);
-  auto candidate = [](const TDImage* r) { return !r->excluded_by_rule && !r->in_excluded_folder; };
+  auto candidate = [](const FileRecord* r) {
+    return !r->excluded_by_rule && !r->in_excluded_folder;
+  };
   int64_t best =
       largest ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  for (const TDImage* r : group.items) {
+  for (const FileRecord* r : group.items) {
     if (!candidate(r)) continue;
     int64_t k = Key(*r, rule, settings.compare_date_type);
     best = largest ? std::max(best, k) : std::min(best, k);
   }
   size_t tied = 0;
-  for (const TDImage* r : group.items)
+  for (const FileRecord* r : group.items)
     if (candidate(r) && Key(*r, rule, settings.compare_date_type) == best) ++tied;
   size_t n = 0;
-  for (TDImage* r : group.items) {
+  for (FileRecord* r : group.items) {
     if (!candidate(r)) continue;
     int64_t k = Key(*r, rule, settings.compare_date_type);
     if (k != best) {
@@ -85,15 +87,15 @@ void AutoCheckGroup(const TDFinder& finder, const TSettings& settings, TDGroup& 
   }
 }
 
-void AutoCheckAll(const TDFinder& finder, const TSettings& settings) {
+void AutoCheckAll(const ScanResult& finder, const Settings& settings) {
   for (const auto& g : finder.groups)
     if (g->Count() > 0) AutoCheckGroup(finder, settings, *g);
 }
 
-size_t DropSingleFileGroups(TDFinder& finder) {
+size_t DropSingleFileGroups(ScanResult& finder) {
   size_t dropped = 0;
-  std::vector<const TDImage*> doomed;
-  std::erase_if(finder.groups, [&](const std::unique_ptr<TDGroup>& g) {
+  std::vector<const FileRecord*> doomed;
+  std::erase_if(finder.groups, [&](const std::unique_ptr<DuplicateGroup>& g) {
     if (g->Count() != 1) return false;
     doomed.push_back(g->items[0]);
     g->items[0]->group = nullptr;
@@ -103,7 +105,7 @@ size_t DropSingleFileGroups(TDFinder& finder) {
   if (!doomed.empty()) {
     std::sort(doomed.begin(), doomed.end());
     finder.RemoveFiles(
-        [&](const TDImage& r) { return std::binary_search(doomed.begin(), doomed.end(), &r); });
+        [&](const FileRecord& r) { return std::binary_search(doomed.begin(), doomed.end(), &r); });
   }
   return dropped;
 }

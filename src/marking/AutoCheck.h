@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 
 namespace quillane {
 
 // The rules, in the order of the rule list.
-enum TAutoCheckRule : uint8_t {
+enum AutoCheckRule : uint8_t {
   acNone = 0,         // "Do not autocheck any files"
   acSmaller = 1,      // "Smaller file sizes": keeps the largest
   acBigger = 2,       // "Bigger file sizes": keeps the smallest
@@ -33,22 +33,22 @@ inline constexpr const char* kNothingToSelect =
 
 // What the caller must do before auto-checking: ask Question (and stop on No), or show Error
 // and stop. fromButton: started by the user, not by the end of a scan.
-struct TAutoCheckPrecheck {
+struct AutoCheckPrecheck {
   std::optional<std::string> question;
   std::optional<std::string> error;
 };
-TAutoCheckPrecheck PrecheckAutoCheck(const TDFinder& finder, bool from_button);
+AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& finder, bool from_button);
 
 // Computes the marks of one group with the rule "AutoCheckType": every file is unmarked, its
 // exclusion flags are set, and the rule marks candidates so that the group always keeps a file.
-void AutoCheckGroup(const TDFinder& finder, const TSettings& settings, TDGroup& group);
+void AutoCheckGroup(const ScanResult& finder, const Settings& settings, DuplicateGroup& group);
 // The same for every group that holds a record.
-void AutoCheckAll(const TDFinder& finder, const TSettings& settings);
+void AutoCheckAll(const ScanResult& finder, const Settings& settings);
 
 // Drops every group left with one record, and that record (callers do so when
 // "RemoveSingleFileGroups" is on, after every rebuild of the results). Returns the number of
 // groups dropped.
-size_t DropSingleFileGroups(TDFinder& finder);
+size_t DropSingleFileGroups(ScanResult& finder);
 
 // Choosing a rule: the size rules cannot apply when every file of a group has one size.
 std::optional<std::string> CheckAutoCheckRule(int find_mode, int rule);

@@ -18,12 +18,12 @@ std::string WordsSubject(std::string_view path, bool full_path) {
   return LowerAscii(subject);
 }
 
-bool MatchesExcludedNameWords(const TSettings& settings, std::string_view full_path) {
+bool MatchesExcludedNameWords(const Settings& settings, std::string_view full_path) {
   return MatchesAnyWord(WordsSubject(full_path, settings.do_not_mark_folders),
                         settings.exclude_file_name_words_list);
 }
 
-bool IsExcludedFromAutoCheck(const TSettings& s, const TDImage& r) {
+bool IsExcludedFromAutoCheck(const Settings& s, const FileRecord& r) {
   if (ExtensionListed(s.exclude_ext_list, r.ExtView())) return true;
   if (s.do_not_mark_file_names && MatchesExcludedNameWords(s, r.FullPath())) return true;
   if (s.do_not_mark_smaller_file_size && s.smaller_file_size > 0) {

@@ -4,18 +4,18 @@
 
 #include <string_view>
 
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
 #include "engine/Settings.h"
 
 namespace quillane {
 
 // True when auto-check must leave this file alone; the first rule that holds decides.
-bool IsExcludedFromAutoCheck(const TSettings& settings, const TDImage& record);
+bool IsExcludedFromAutoCheck(const Settings& settings, const FileRecord& record);
 
 // The name-words test for a full path: a word occurs in the file name (without its extension,
 // ASCII lowered) or that name matches the word as a mask. With "Match full path"
 // ("DoNotMarkFolders") the words see the whole path (still without the extension).
-bool MatchesExcludedNameWords(const TSettings& settings, std::string_view full_path);
+bool MatchesExcludedNameWords(const Settings& settings, std::string_view full_path);
 
 // The text a word list is tested against: the name or, with fullPath, the whole path, without
 // the extension, ASCII lowered.

@@ -13,7 +13,7 @@ namespace {
 const std::string kUserMarks = "You have checked some files manually.\r\n";
 const std::string kMayUncheck = "This operation may uncheck some of them.\r\n\r\n";
 
-bool SetState(TDImage& r, uint8_t state) {
+bool SetState(FileRecord& r, uint8_t state) {
   bool changed = r.state != state;
   r.state = state;
   return changed;
@@ -21,60 +21,60 @@ bool SetState(TDImage& r, uint8_t state) {
 
 }  // namespace
 
-TSelection AllRecords(const TDFinder& finder) {
-  TSelection all;
+Selection AllRecords(const ScanResult& finder) {
+  Selection all;
   for (const auto& g : finder.groups)
-    for (TDImage* r : g->items)
+    for (FileRecord* r : g->items)
       all.push_back(r);
   return all;
 }
 
-bool SelectionHasUserMark(const TSelection& selection) {
-  for (const TDImage* r : selection)
+bool SelectionHasUserMark(const Selection& selection) {
+  for (const FileRecord* r : selection)
     if (r->state == 2) return true;
   return false;
 }
 
-bool CheckSelected(const TSelection& selection) {
+bool CheckSelected(const Selection& selection) {
   bool changed = false;
-  for (TDImage* r : selection)
+  for (FileRecord* r : selection)
     changed |= SetState(*r, 2);
   return changed;
 }
 
-std::optional<std::string> UncheckSelectedQuestion(const TSelection& selection) {
+std::optional<std::string> UncheckSelectedQuestion(const Selection& selection) {
   if (!SelectionHasUserMark(selection)) return std::nullopt;
   return kUserMarks + kMayUncheck + "Are you sure that you want to uncheck the selected files?";
 }
 
-bool UncheckSelected(const TSelection& selection) {
+bool UncheckSelected(const Selection& selection) {
   bool changed = false;
-  for (TDImage* r : selection)
+  for (FileRecord* r : selection)
     changed |= SetState(*r, 0);
   return changed;
 }
 
-std::optional<std::string> InvertSelectedQuestion(const TSelection& selection) {
+std::optional<std::string> InvertSelectedQuestion(const Selection& selection) {
   if (!SelectionHasUserMark(selection)) return std::nullopt;
   return kUserMarks + kMayUncheck +
          "Are you sure that you want to invert the checked state of the selected files?";
 }
 
-bool InvertSelected(const TSelection& selection) {
-  for (TDImage* r : selection)
+bool InvertSelected(const Selection& selection) {
+  for (FileRecord* r : selection)
     r->state = r->state != 0 ? 0 : 2;
   return !selection.empty();
 }
 
-std::optional<std::string> CheckAllExceptExcludedQuestion(const TSelection& selection) {
+std::optional<std::string> CheckAllExceptExcludedQuestion(const Selection& selection) {
   if (!SelectionHasUserMark(selection)) return std::nullopt;
   return kUserMarks + kMayUncheck +
          "Are you sure that you want to check all except the excluded files?";
 }
 
-bool CheckAllExceptExcluded(const TDFinder& finder, const TSettings& settings) {
+bool CheckAllExceptExcluded(const ScanResult& finder, const Settings& settings) {
   bool any = false;
-  for (TDImage* r : AllRecords(finder)) {
+  for (FileRecord* r : AllRecords(finder)) {
     bool keep = IsExcludedFromAutoCheck(settings, *r) ||
                 finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
     r->state = keep ? 0 : 2;
@@ -83,18 +83,18 @@ bool CheckAllExceptExcluded(const TDFinder& finder, const TSettings& settings) {
   return any;
 }
 
-std::optional<std::string> UncheckAllQuestion(const TDFinder& finder) {
+std::optional<std::string> UncheckAllQuestion(const ScanResult& finder) {
   if (!finder.AnyUserMarked()) return std::nullopt;
   return kUserMarks + "Are you sure that you want to uncheck all files?";
 }
 
-bool UncheckAll(const TDFinder& finder) {
-  TSelection all = AllRecords(finder);
+bool UncheckAll(const ScanResult& finder) {
+  Selection all = AllRecords(finder);
   UncheckSelected(all);
   return !all.empty();
 }
 
-bool CheckAllExceptFirst(const TDFinder& finder) {
+bool CheckAllExceptFirst(const ScanResult& finder) {
   bool changed = false;
   for (const auto& g : finder.groups)
     for (size_t i = 0; i < g->Count(); ++i)
@@ -102,7 +102,7 @@ bool CheckAllExceptFirst(const TDFinder& finder) {
   return changed;
 }
 
-bool MeetsQuickCheck(const TSettings& s, const TDImage& r) {
+bool MeetsQuickCheck(const Settings& s, const FileRecord& r) {
   int active = 0;
   auto criterion = [&](bool on, auto met) {
     if (!on) return true;
@@ -148,9 +148,9 @@ bool MeetsQuickCheck(const TSettings& s, const TDImage& r) {
   return meets && active > 0;
 }
 
-bool QuickCheck(const TDFinder& finder, const TSettings& settings, bool check) {
+bool QuickCheck(const ScanResult& finder, const Settings& settings, bool check) {
   bool changed = false;
-  for (TDImage* r : AllRecords(finder))
+  for (FileRecord* r : AllRecords(finder))
     if (MeetsQuickCheck(settings, *r)) changed |= SetState(*r, check ? 2 : 0);
   return changed;
 }

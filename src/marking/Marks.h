@@ -8,47 +8,47 @@
 #include <string>
 #include <vector>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 
 namespace quillane {
 
-using TSelection = std::vector<TDImage*>;
+using Selection = std::vector<FileRecord*>;
 
 // Every record of every group, in group order.
-TSelection AllRecords(const TDFinder& finder);
+Selection AllRecords(const ScanResult& finder);
 
-bool SelectionHasUserMark(const TSelection& selection);
+bool SelectionHasUserMark(const Selection& selection);
 
 // "Check Selected": every record gets 2. No question.
-bool CheckSelected(const TSelection& selection);
+bool CheckSelected(const Selection& selection);
 
-std::optional<std::string> UncheckSelectedQuestion(const TSelection& selection);
+std::optional<std::string> UncheckSelectedQuestion(const Selection& selection);
 // "Uncheck Selected": every record gets 0.
-bool UncheckSelected(const TSelection& selection);
+bool UncheckSelected(const Selection& selection);
 
-std::optional<std::string> InvertSelectedQuestion(const TSelection& selection);
+std::optional<std::string> InvertSelectedQuestion(const Selection& selection);
 // "Invert Selected": a marked record becomes 0, an unmarked one 2.
-bool InvertSelected(const TSelection& selection);
+bool InvertSelected(const Selection& selection);
 
-std::optional<std::string> CheckAllExceptExcludedQuestion(const TSelection& selection);
+std::optional<std::string> CheckAllExceptExcludedQuestion(const Selection& selection);
 // "Check All Except Excluded": 2 for every record that is neither excluded by the rules nor in
 // a folder flagged "exclude from auto-check", 0 for the others.
-bool CheckAllExceptExcluded(const TDFinder& finder, const TSettings& settings);
+bool CheckAllExceptExcluded(const ScanResult& finder, const Settings& settings);
 
-std::optional<std::string> UncheckAllQuestion(const TDFinder& finder);
+std::optional<std::string> UncheckAllQuestion(const ScanResult& finder);
 // "Uncheck All": every record gets 0.
-bool UncheckAll(const TDFinder& finder);
+bool UncheckAll(const ScanResult& finder);
 
 // "Check All Except First in Group": the first record of each group 0, the others 2.
-bool CheckAllExceptFirst(const TDFinder& finder);
+bool CheckAllExceptFirst(const ScanResult& finder);
 
 // The quick check's criteria: true when the record meets every active one (folders: the file
 // lies in one of the folders or below; extensions; sizes and dates with their units and date
 // types; name words, which see the full path with "QuickMatchFullPath"). With no active
 // criterion nothing meets them.
-bool MeetsQuickCheck(const TSettings& settings, const TDImage& record);
+bool MeetsQuickCheck(const Settings& settings, const FileRecord& record);
 // "Check" (2) and "Uncheck" (0) of the quick check for the records that meet the criteria.
-bool QuickCheck(const TDFinder& finder, const TSettings& settings, bool check);
+bool QuickCheck(const ScanResult& finder, const Settings& settings, bool check);
 
 }  // namespace quillane

@@ -12,10 +12,10 @@ namespace {
 
 // Collects the text and hands it to the file in large pieces, so that a big result needs
 // neither one huge buffer nor one write per line.
-class TChunkedWriter {
+class ChunkedWriter {
  public:
-  explicit TChunkedWriter(TAtomicFile& file) : file_(file) { buffer_.reserve(kChunk + 4096); }
-  TChunkedWriter& operator<<(std::string_view text) {
+  explicit ChunkedWriter(AtomicFile& file) : file_(file) { buffer_.reserve(kChunk + 4096); }
+  ChunkedWriter& operator<<(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() >= kChunk) Flush();
     return *this;
@@ -31,7 +31,7 @@ class TChunkedWriter {
     if (error_ == 0 && !buffer_.empty()) error_ = file_.Append(buffer_);
     buffer_.clear();
   }
-  TAtomicFile& file_;
+  AtomicFile& file_;
   std::string buffer_;
   int error_ = 0;
 };
@@ -50,25 +50,25 @@ std::string CsvField(std::string_view text) {
 }
 
 template <typename Body>
-int WriteAtomically(TEnv& env, const std::string& path, Body body) {
-  std::unique_ptr<TAtomicFile> file;
+int WriteAtomically(Env& env, const std::string& path, Body body) {
+  std::unique_ptr<AtomicFile> file;
   int err = env.CreateAtomicFile(path, file);
   if (err != 0) return err;
-  TChunkedWriter out(*file);
+  ChunkedWriter out(*file);
   body(out);
   return out.Finish();
 }
 
 }  // namespace
 
-int ExportCsv(const TDFinder& finder, const TSettings& settings, TEnv& env,
+int ExportCsv(const ScanResult& finder, const Settings& settings, Env& env,
               const std::string& path) {
-  return WriteAtomically(env, path, [&](TChunkedWriter& out) {
+  return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
     int64_t line = 0;
     for (const auto& group : finder.groups) {
       std::string number = std::to_string(group->number);
-      for (const TDImage* r : group->items) {
+      for (const FileRecord* r : group->items) {
         out << std::to_string(r->state) << "," << std::to_string(++line) << ","
             << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->size)
             << "," << CsvField(DateTimeText(env, r->DateOf(settings.compare_date_type))) << ","
@@ -78,13 +78,13 @@ int ExportCsv(const TDFinder& finder, const TSettings& settings, TEnv& env,
   });
 }
 
-int ExportXml(const TDFinder& finder, const TSettings& settings, TEnv& env,
+int ExportXml(const ScanResult& finder, const Settings& settings, Env& env,
               const std::string& path) {
-  return WriteAtomically(env, path, [&](TChunkedWriter& out) {
+  return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n";
     for (const auto& group : finder.groups) {
       out << "\t<G Number=\"" << std::to_string(group->number) << "\">\r\n";
-      for (const TDImage* r : group->items) {
+      for (const FileRecord* r : group->items) {
         out << "\t\t<File FileName=\"" << EscapeXml(EncodeXmlText(r->FullPath()))
             << "\" FileSize=\"" << std::to_string(r->size) << "\" FileDate=\""
             << DateTimeText(env, r->DateOf(settings.compare_date_type)) << "\" Similarity=\""
@@ -97,8 +97,8 @@ int ExportXml(const TDFinder& finder, const TSettings& settings, TEnv& env,
   });
 }
 
-std::string ExpandDateTimeTags(TEnv& env, const std::string& name) {
-  TCalendarTime now = env.LocalTime(env.NowUtc());
+std::string ExpandDateTimeTags(Env& env, const std::string& name) {
+  CalendarTime now = env.LocalTime(env.NowUtc());
   std::string upper = name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -113,8 +113,8 @@ std::string ExpandDateTimeTags(TEnv& env, const std::string& name) {
   return out;
 }
 
-TExportError ExportFiles(const TDFinder& finder, const TSettings& settings, TEnv& env,
-                         const std::string& list, const TSaveProject& save_project) {
+ExportError ExportFiles(const ScanResult& finder, const Settings& settings, Env& env,
+                        const std::string& list, const SaveProjectFunction& save_project) {
   std::vector<std::string> items;
   size_t start = 0;
   for (;;) {

@@ -64,7 +64,7 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
   return XorUnits(scrambled.substr(i), xml, true);
 }
 
-std::string ProjectXml(const TDFinder& finder, const TSettings& settings) {
+std::string ProjectXml(const ScanResult& finder, const Settings& settings) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project>";
   x += "<Mode>" + std::to_string(settings.find_mode) + "</Mode>";
   x += "<Similarity>" + FormatFloatDot(settings.similarity) + "</Similarity>";
@@ -74,7 +74,7 @@ std::string ProjectXml(const TDFinder& finder, const TSettings& settings) {
        "</ScanEqualExtOnly>";
   for (const auto& g : finder.groups) {
     x += "<G ID=\"" + std::to_string(g->number) + "\">";
-    for (const TDImage* r : g->items) {
+    for (const FileRecord* r : g->items) {
       x += "<F FS=\"" + std::to_string(r->size) + "\" FN=\"" +
            EscapeXml(EncodeXmlText(r->FullPath())) + "\" C=\"" + std::to_string(r->state) +
            "\" S=\"" + FormatFloatDot(r->similarity) + "\" CFD=\"" + std::to_string(r->created) +
@@ -84,20 +84,20 @@ std::string ProjectXml(const TDFinder& finder, const TSettings& settings) {
     x += "</G>";
   }
   x += "<Folders>";
-  for (const TScanFolder& f : finder.folders)
+  for (const ScanFolder& f : finder.folders)
     x += "<Folder V=\"" + std::to_string(f.flags) + "\">" + EscapeXml(EncodeXmlText(f.path)) +
          "</Folder>";
   x += "</Folders></Project>";
   return x;
 }
 
-int TProject::SaveProject(const TDFinder& finder, const TSettings& settings, TEnv& env) {
+int Project::SaveProject(const ScanResult& finder, const Settings& settings, Env& env) {
   std::string body = ScrambleText(ProjectXml(finder, settings));
   auto n = static_cast<uint32_t>(body.size());
   std::string prefix(4, '\0');
   for (int i = 0; i < 4; ++i)
     prefix[static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i) & 0xFF);
-  std::unique_ptr<TAtomicFile> file;
+  std::unique_ptr<AtomicFile> file;
   int err = env.CreateAtomicFile(file_name, file);
   if (err == 0) err = file->Append(prefix);
   if (err == 0) err = file->Append(body);
@@ -106,8 +106,8 @@ int TProject::SaveProject(const TDFinder& finder, const TSettings& settings, TEn
   return err;
 }
 
-int TProject::SaveProjectAs(const std::string& path, const TDFinder& finder,
-                            const TSettings& settings, TEnv& env) {
+int Project::SaveProjectAs(const std::string& path, const ScanResult& finder,
+                           const Settings& settings, Env& env) {
   file_name = path;
   return SaveProject(finder, settings, env);
 }

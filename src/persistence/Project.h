@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "platform/Env.h"
 
@@ -21,13 +21,13 @@ inline constexpr char16_t kScrambleOdd = 0x5A;
 inline constexpr char16_t kScrambleEven = 0x3C;
 
 // The one-line XML text of a result.
-std::string ProjectXml(const TDFinder& finder, const TSettings& settings);
+std::string ProjectXml(const ScanResult& finder, const Settings& settings);
 // The marker and the XOR-ed code units, as UTF-8 (the bytes that follow the length prefix).
 std::string ScrambleText(std::string_view xml);
 // The XML text back; false when the bytes are no scrambled text of this program.
 bool UnscrambleText(std::string_view scrambled, std::string& xml);
 
-class TProject {
+class Project {
  public:
   static constexpr const char* kUntitled = "untitled.qwpj";
 
@@ -36,16 +36,16 @@ class TProject {
 
   // Writes the result to FileName through a temporary file, so a failed save leaves the
   // previous file whole. 0 or errno.
-  int SaveProject(const TDFinder& finder, const TSettings& settings, TEnv& env);
-  int SaveProjectAs(const std::string& path, const TDFinder& finder, const TSettings& settings,
-                    TEnv& env);
+  int SaveProject(const ScanResult& finder, const Settings& settings, Env& env);
+  int SaveProjectAs(const std::string& path, const ScanResult& finder, const Settings& settings,
+                    Env& env);
 };
 
 // Reads a project file into finder (records, groups with their numbers, folder list with
 // flags) and its four compare settings into settings. On failure returns a message naming the
 // problem and changes nothing.
-std::string LoadProject(const std::string& path, TEnv& env, TDFinder& finder, TSettings& settings);
+std::string LoadProject(const std::string& path, Env& env, ScanResult& finder, Settings& settings);
 // The same from the file's bytes.
-std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings& settings);
+std::string LoadProjectBytes(std::string_view bytes, ScanResult& finder, Settings& settings);
 
 }  // namespace quillane

@@ -62,9 +62,9 @@ bool SoundPath(std::string_view path, bool folder) {
 }
 
 // Undoes the scrambling a piece at a time: UTF-8 in, the XML's UTF-8 out.
-class TUnscrambler {
+class Unscrambler {
  public:
-  explicit TUnscrambler(std::string_view scrambled) : in_(scrambled) {}
+  explicit Unscrambler(std::string_view scrambled) : in_(scrambled) {}
   // False when the marker is missing.
   bool SkipMarker() {
     for (char16_t m : kProjectMarker) {
@@ -103,7 +103,7 @@ class TUnscrambler {
 };
 
 // What the parser has read so far.
-struct TReading {
+struct ProjectReading {
   XML_Parser parser = nullptr;
   std::string error;
   std::vector<std::string> open_elements;  // the names of the elements not yet closed
@@ -116,10 +116,10 @@ struct TReading {
   bool seen_folders = false, in_first_folders = false;
   int32_t folder_flags = 0;
 
-  TDFinder loaded;
-  std::unique_ptr<TDGroup> group;  // the group being read
+  ScanResult loaded;
+  std::unique_ptr<DuplicateGroup> group;  // the group being read
   std::vector<int32_t> numbers;
-  TSharedText last_folder;  // records of one folder share its text
+  SharedText last_folder;  // records of one folder share its text
 
   void Fail(const std::string& message) {
     if (error.empty()) error = message;
@@ -138,7 +138,7 @@ const char* Attribute(const XML_Char** attributes, const char* name) {
   return "";
 }
 
-void TReading::AddFile(const XML_Char** attributes) {
+void ProjectReading::AddFile(const XML_Char** attributes) {
   int64_t size = 0;
   int state = 0;
   double similarity = 0;
@@ -157,12 +157,12 @@ void TReading::AddFile(const XML_Char** attributes) {
     return Fail("a file's dates are not valid");
   size_t slash = path.rfind('/');
   std::string_view folder = std::string_view(path).substr(0, slash + 1);
-  if (last_folder.View() != folder) last_folder = TSharedText(folder);
-  TSearchRec entry;
+  if (last_folder.View() != folder) last_folder = SharedText(folder);
+  WalkEntry entry;
   entry.name = path.substr(slash + 1);
-  entry.info.kind = TEntryKind::File;
+  entry.info.kind = EntryKind::File;
   entry.info.size = size;
-  auto record = std::make_unique<TDImage>(last_folder, entry);
+  auto record = std::make_unique<FileRecord>(last_folder, entry);
   record->state = static_cast<uint8_t>(state);
   record->similarity = static_cast<float>(similarity);
   record->created = created;
@@ -175,7 +175,7 @@ void TReading::AddFile(const XML_Char** attributes) {
 }
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-  auto& r = *static_cast<TReading*>(data);
+  auto& r = *static_cast<ProjectReading*>(data);
   std::string_view element(name);
   const size_t depth = r.open_elements.size();  // of the parent
   if (depth >= kMaxDepth) return r.Fail("the project's XML nests too deep");
@@ -183,7 +183,7 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
   r.text_wanted = false;
   if (depth == 1) {
     if (element == "G") {
-      r.group = std::make_unique<TDGroup>();
+      r.group = std::make_unique<DuplicateGroup>();
       if (!ParseInt(std::string_view(Attribute(attributes, "ID")), r.group->number) ||
           r.group->number < 1)
         return r.Fail("a group's number is not valid");
@@ -209,7 +209,7 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
 }
 
 void XMLCALL OnEnd(void* data, const XML_Char*) {
-  auto& r = *static_cast<TReading*>(data);
+  auto& r = *static_cast<ProjectReading*>(data);
   if (r.open_elements.empty()) return;
   const std::string element = std::move(r.open_elements.back());
   r.open_elements.pop_back();
@@ -235,27 +235,27 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
 }
 
 void XMLCALL OnText(void* data, const XML_Char* text, int length) {
-  auto& r = *static_cast<TReading*>(data);
+  auto& r = *static_cast<ProjectReading*>(data);
   if (r.text_wanted) r.text.append(text, static_cast<size_t>(length));
 }
 
 // Entity declarations could make a small file expand without bound; a project never has any.
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  static_cast<TReading*>(data)->Fail("the project holds a document type declaration");
+  static_cast<ProjectReading*>(data)->Fail("the project holds a document type declaration");
 }
 
 }  // namespace
 
-std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings& settings) {
+std::string LoadProjectBytes(std::string_view bytes, ScanResult& finder, Settings& settings) {
   if (bytes.size() < 4) return "the file is too short to be a project";
   uint32_t n = 0;
   for (int i = 3; i >= 0; --i)
     n = n << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
   if (n != bytes.size() - 4) return "the file's length does not match its length prefix";
-  TUnscrambler unscrambler(bytes.substr(4));
+  Unscrambler unscrambler(bytes.substr(4));
   if (!unscrambler.SkipMarker()) return "the file is not a project of this program";
 
-  TReading r;
+  ProjectReading r;
   r.parser = XML_ParserCreate("UTF-8");
   if (r.parser == nullptr) return "out of memory";
   XML_SetUserData(r.parser, &r);
@@ -295,13 +295,13 @@ std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings
   if (std::adjacent_find(r.numbers.begin(), r.numbers.end()) != r.numbers.end())
     return "two groups have the same number";
   // One file listed twice would be acted on twice; found by sorting, not by a set of copies.
-  std::vector<const TDImage*> by_path;
+  std::vector<const FileRecord*> by_path;
   by_path.reserve(r.loaded.files.size());
   for (const auto& f : r.loaded.files)
     by_path.push_back(f.get());
-  auto key = [](const TDImage* f) { return std::make_pair(f->Folder(), f->Name()); };
+  auto key = [](const FileRecord* f) { return std::make_pair(f->Folder(), f->Name()); };
   std::sort(by_path.begin(), by_path.end(),
-            [&](const TDImage* a, const TDImage* b) { return key(a) < key(b); });
+            [&](const FileRecord* a, const FileRecord* b) { return key(a) < key(b); });
   for (size_t i = 1; i < by_path.size(); ++i)
     if (key(by_path[i - 1]) == key(by_path[i])) return "the project lists one file twice";
 
@@ -316,7 +316,7 @@ std::string LoadProjectBytes(std::string_view bytes, TDFinder& finder, TSettings
   return "";
 }
 
-std::string LoadProject(const std::string& path, TEnv& env, TDFinder& finder, TSettings& settings) {
+std::string LoadProject(const std::string& path, Env& env, ScanResult& finder, Settings& settings) {
   std::string bytes;
   int err = env.ReadWholeFile(path, kMaxProjectSize + 4, bytes);
   if (err == EFBIG) return "the file is too large to be a project";

@@ -6,12 +6,12 @@
 
 namespace quillane {
 
-TRecentProjects::TRecentProjects(int max_files) : max_files_(std::clamp(max_files, 1, 8)) {}
+RecentProjects::RecentProjects(int max_files) : max_files_(std::clamp(max_files, 1, 8)) {}
 
-void TRecentProjects::Read(const TStoreData& data) {
+void RecentProjects::Read(const StoreData& data) {
   file_list.clear();
   for (int i = 1; i <= max_files_; ++i) {
-    const TStoredValue* v = data.Find("", "MRU" + std::to_string(i));
+    const StoredValue* v = data.Find("", "MRU" + std::to_string(i));
     if (v == nullptr) break;
     std::string path = data.ReadString("", "MRU" + std::to_string(i), "");
     if (TrimBlanks(path).empty()) continue;
@@ -19,14 +19,14 @@ void TRecentProjects::Read(const TStoreData& data) {
   }
 }
 
-void TRecentProjects::Write(TStoreData& data) const {
+void RecentProjects::Write(StoreData& data) const {
   for (int i = 1; i <= max_files_; ++i) {
     size_t k = static_cast<size_t>(i - 1);
     data.WriteString("", "MRU" + std::to_string(i), k < file_list.size() ? file_list[k] : "");
   }
 }
 
-void TRecentProjects::AddFile(const std::string& path) {
+void RecentProjects::AddFile(const std::string& path) {
   if (!file_list.empty() && file_list.front() == path) return;
   std::erase(file_list, path);
   file_list.insert(file_list.begin(), path);

@@ -9,15 +9,15 @@
 
 namespace quillane {
 
-class TRecentProjects {
+class RecentProjects {
  public:
-  explicit TRecentProjects(int max_files = 5);
+  explicit RecentProjects(int max_files = 5);
 
   // Clears the list, then reads "MRU1", "MRU2" ... up to the first missing value, skipping
   // values that are empty after trimming.
-  void Read(const TStoreData& data);
+  void Read(const StoreData& data);
   // Writes every position; those beyond the list as empty texts.
-  void Write(TStoreData& data) const;
+  void Write(StoreData& data) const;
   // Puts path first (moving it up if listed) and cuts the list to its length.
   void AddFile(const std::string& path);
 

@@ -15,26 +15,26 @@ const std::string kFiltFolders = "FiltFolders";
 
 // A list text as stored: trimmed; the list is rebuilt only from a text that is not empty.
 template <typename Setter>
-void LoadList(const TStoreData& d, const std::string& name, std::string& text, Setter rebuild) {
+void LoadList(const StoreData& d, const std::string& name, std::string& text, Setter rebuild) {
   std::string value = TrimBlanks(d.ReadString(kSettings, name, ""));
   text = value;
   if (!value.empty()) rebuild(value);
 }
 
 // Folder values "0", "1", ... up to the first missing or empty one; only existing folders.
-std::vector<std::string> LoadFolders(const TStoreData& d, const std::string& key, TEnv& env) {
+std::vector<std::string> LoadFolders(const StoreData& d, const std::string& key, Env& env) {
   std::vector<std::string> folders;
   for (int i = 0;; ++i) {
     std::string folder = d.ReadString(key, std::to_string(i), "");
     if (folder.empty()) break;
-    TFileInfo info;
-    if (env.Stat(folder, true, info) == 0 && info.kind == TEntryKind::Folder)
+    FileInfo info;
+    if (env.Stat(folder, true, info) == 0 && info.kind == EntryKind::Folder)
       folders.push_back(WithTrailingSlash(folder));
   }
   return folders;
 }
 
-void SaveFolders(TStoreData& d, const std::string& key, const std::vector<std::string>& folders) {
+void SaveFolders(StoreData& d, const std::string& key, const std::vector<std::string>& folders) {
   d.ClearKey(key);
   d.keys[key];  // the key exists even when empty
   for (size_t i = 0; i < folders.size(); ++i)
@@ -44,31 +44,31 @@ void SaveFolders(TStoreData& d, const std::string& key, const std::vector<std::s
 // A stored value outside its range gives the default, as a missing one does: a settings file
 // edited by hand or written by another version must never make a scan write a project that
 // cannot be opened again.
-int32_t InRange(const TStoreData& d, const std::string& key, const char* name, int32_t low,
+int32_t InRange(const StoreData& d, const std::string& key, const char* name, int32_t low,
                 int32_t high, int32_t fallback) {
   int32_t v = d.ReadInteger(key, name, fallback);
   return v >= low && v <= high ? v : fallback;
 }
-uint8_t Byte(const TStoreData& d, const char* name, int32_t fallback, int32_t high) {
+uint8_t Byte(const StoreData& d, const char* name, int32_t fallback, int32_t high) {
   return static_cast<uint8_t>(InRange(d, kSettings, name, 0, high, fallback));
 }
 // A size (never negative) and its unit (bytes, KB, MB).
-int32_t Size(const TStoreData& d, const char* name) {
+int32_t Size(const StoreData& d, const char* name) {
   return InRange(d, kSettings, name, 0, INT32_MAX, 0);
 }
-uint8_t SizeUnit(const TStoreData& d, const char* name) {
+uint8_t SizeUnit(const StoreData& d, const char* name) {
   return Byte(d, name, 0, 2);
 }
-uint8_t DateKind(const TStoreData& d, const char* name) {
+uint8_t DateKind(const StoreData& d, const char* name) {
   return Byte(d, name, 0, 2);
 }
 // A packed date that unpacks to a real day; otherwise today.
-int32_t Date(const TStoreData& d, const char* name, int32_t today) {
+int32_t Date(const StoreData& d, const char* name, int32_t today) {
   int32_t v = d.ReadInteger(kSettings, name, today);
-  TCalendarTime t;
+  CalendarTime t;
   return UnpackDosDateTime(v, t) ? v : today;
 }
-void LoadFilter(TFilter& f, const TStoreData& d, TEnv& env, int32_t today) {
+void LoadFilter(FilterSettings& f, const StoreData& d, Env& env, int32_t today) {
   f.folders = LoadFolders(d, kFiltFolders, env);
   f.filter_mode = Byte(d, "FilterMode", 0, 1);
   f.enable_filter = d.ReadBool(kSettings, "EnableFilter", false);
@@ -93,7 +93,7 @@ void LoadFilter(TFilter& f, const TStoreData& d, TEnv& env, int32_t today) {
   f.filter_date_newer_type = DateKind(d, "FilterDateNewerType");
 }
 
-void SaveFilter(const TFilter& f, TStoreData& d) {
+void SaveFilter(const FilterSettings& f, StoreData& d) {
   SaveFolders(d, kFiltFolders, f.folders);
   d.WriteInteger(kSettings, "FilterMode", f.filter_mode);
   d.WriteBool(kSettings, "EnableFilter", f.enable_filter);
@@ -116,17 +116,17 @@ void SaveFilter(const TFilter& f, TStoreData& d) {
   d.WriteInteger(kSettings, "FilterDateNewerType", f.filter_date_newer_type);
 }
 
-bool Bool(const TStoreData& d, const char* name, bool fallback) {
+bool Bool(const StoreData& d, const char* name, bool fallback) {
   return d.ReadBool(kSettings, name, fallback);
 }
 // The warning flags: the stored text "0" shows the warning, any other text hides it.
-bool Shown(const TStoreData& d, const char* name) {
+bool Shown(const StoreData& d, const char* name) {
   return d.ReadString(kSettings, name, "0") == "0";
 }
 
 }  // namespace
 
-void LoadSettings(TSettings& s, const TStoreData& d, TEnv& env) {
+void LoadSettings(Settings& s, const StoreData& d, Env& env) {
   int32_t today = TodayPacked(env);
   LoadFilter(*s.filter, d, env, today);
   s.auto_check_type = Byte(d, "AutoCheckType", 3, 8);
@@ -199,7 +199,7 @@ void LoadSettings(TSettings& s, const TStoreData& d, TEnv& env) {
   s.quick_check_folders = LoadFolders(d, kQuickCheckFolders, env);
 }
 
-void SaveSettings(const TSettings& s, TStoreData& d) {
+void SaveSettings(const Settings& s, StoreData& d) {
   SaveFilter(*s.filter, d);
   auto i = [&](const char* name, int32_t v) { d.WriteInteger(kSettings, name, v); };
   auto b = [&](const char* name, bool v) { d.WriteBool(kSettings, name, v); };
@@ -267,15 +267,15 @@ void SaveSettings(const TSettings& s, TStoreData& d) {
   SaveFolders(d, kQuickCheckFolders, s.quick_check_folders);
 }
 
-void LoadSettings(TSettings& settings, const TSettingsStore& store, TEnv& env) {
+void LoadSettings(Settings& settings, const SettingsStore& store, Env& env) {
   LoadSettings(settings, store.Read(), env);
 }
 
-int SaveSettings(const TSettings& settings, TSettingsStore& store) {
-  return store.Update([&](TStoreData& d) { SaveSettings(settings, d); });
+int SaveSettings(const Settings& settings, SettingsStore& store) {
+  return store.Update([&](StoreData& d) { SaveSettings(settings, d); });
 }
 
-std::optional<std::string> CheckAfterScanAction(const TSettings& settings) {
+std::optional<std::string> CheckAfterScanAction(const Settings& settings) {
   switch (settings.after_scan) {
     case 3:
     case 6:

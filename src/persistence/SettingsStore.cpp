@@ -12,15 +12,15 @@ namespace {
 
 constexpr size_t kMaxStoreSize = 64 << 20;
 
-const char* TypeName(TValueType t) {
+const char* TypeName(ValueType t) {
   switch (t) {
-    case TValueType::Dword:
+    case ValueType::Dword:
       return "DWORD";
-    case TValueType::String:
+    case ValueType::String:
       return "SZ";
-    case TValueType::ExpandString:
+    case ValueType::ExpandString:
       return "EXPAND_SZ";
-    case TValueType::Binary:
+    case ValueType::Binary:
       return "BINARY";
   }
   return "SZ";
@@ -50,28 +50,28 @@ bool Unhex(std::string_view hex, std::string& bytes) {
 
 }  // namespace
 
-const TStoredValue* TStoreData::Find(const std::string& key, const std::string& name) const {
+const StoredValue* StoreData::Find(const std::string& key, const std::string& name) const {
   auto k = keys.find(key);
   if (k == keys.end()) return nullptr;
   auto v = k->second.find(name);
   return v == k->second.end() ? nullptr : &v->second;
 }
 
-bool TStoreData::ReadBool(const std::string& key, const std::string& name, bool fallback) const {
-  const TStoredValue* v = Find(key, name);
-  return v != nullptr && v->type == TValueType::Dword ? v->dword != 0 : fallback;
+bool StoreData::ReadBool(const std::string& key, const std::string& name, bool fallback) const {
+  const StoredValue* v = Find(key, name);
+  return v != nullptr && v->type == ValueType::Dword ? v->dword != 0 : fallback;
 }
 
-int32_t TStoreData::ReadInteger(const std::string& key, const std::string& name,
-                                int32_t fallback) const {
-  const TStoredValue* v = Find(key, name);
-  return v != nullptr && v->type == TValueType::Dword ? static_cast<int32_t>(v->dword) : fallback;
+int32_t StoreData::ReadInteger(const std::string& key, const std::string& name,
+                               int32_t fallback) const {
+  const StoredValue* v = Find(key, name);
+  return v != nullptr && v->type == ValueType::Dword ? static_cast<int32_t>(v->dword) : fallback;
 }
 
-double TStoreData::ReadFloat(const std::string& key, const std::string& name,
-                             double fallback) const {
-  const TStoredValue* v = Find(key, name);
-  if (v == nullptr || v->type != TValueType::Binary || v->text.size() != 8) return fallback;
+double StoreData::ReadFloat(const std::string& key, const std::string& name,
+                            double fallback) const {
+  const StoredValue* v = Find(key, name);
+  if (v == nullptr || v->type != ValueType::Binary || v->text.size() != 8) return fallback;
   // Eight bytes of an IEEE-754 double, little-endian.
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i)
@@ -81,49 +81,49 @@ double TStoreData::ReadFloat(const std::string& key, const std::string& name,
   return d;
 }
 
-std::string TStoreData::ReadString(const std::string& key, const std::string& name,
-                                   const std::string& fallback) const {
-  const TStoredValue* v = Find(key, name);
-  if (v == nullptr || (v->type != TValueType::String && v->type != TValueType::ExpandString))
+std::string StoreData::ReadString(const std::string& key, const std::string& name,
+                                  const std::string& fallback) const {
+  const StoredValue* v = Find(key, name);
+  if (v == nullptr || (v->type != ValueType::String && v->type != ValueType::ExpandString))
     return fallback;
   return v->text;
 }
 
-void TStoreData::WriteBool(const std::string& key, const std::string& name, bool value) {
+void StoreData::WriteBool(const std::string& key, const std::string& name, bool value) {
   WriteInteger(key, name, value ? 1 : 0);
 }
 
-void TStoreData::WriteInteger(const std::string& key, const std::string& name, int32_t value) {
-  TStoredValue v;
-  v.type = TValueType::Dword;
+void StoreData::WriteInteger(const std::string& key, const std::string& name, int32_t value) {
+  StoredValue v;
+  v.type = ValueType::Dword;
   v.dword = static_cast<uint32_t>(value);
   keys[key][name] = v;
 }
 
-void TStoreData::WriteFloat(const std::string& key, const std::string& name, double value) {
+void StoreData::WriteFloat(const std::string& key, const std::string& name, double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  TStoredValue v;
-  v.type = TValueType::Binary;
+  StoredValue v;
+  v.type = ValueType::Binary;
   for (int i = 0; i < 8; ++i)
     v.text += static_cast<char>(bits >> (8 * i) & 0xFF);
   keys[key][name] = v;
 }
 
-void TStoreData::WriteString(const std::string& key, const std::string& name,
-                             const std::string& value) {
-  TStoredValue v;
-  v.type = TValueType::String;
+void StoreData::WriteString(const std::string& key, const std::string& name,
+                            const std::string& value) {
+  StoredValue v;
+  v.type = ValueType::String;
   v.text = value;
   keys[key][name] = v;
 }
 
-void TStoreData::ClearKey(const std::string& key) {
+void StoreData::ClearKey(const std::string& key) {
   auto k = keys.find(key);
   if (k != keys.end()) k->second.clear();
 }
 
-std::string FormatStore(const TStoreData& data) {
+std::string FormatStore(const StoreData& data) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("QuillaneSettings");
   for (const auto& [key, values] : data.keys) {
@@ -133,13 +133,13 @@ std::string FormatStore(const TStoreData& data) {
       pugi::xml_node v = k.append_child("Value");
       v.append_attribute("Name") = EncodeXmlText(name).c_str();
       v.append_attribute("Type") = TypeName(value.type);
-      std::string text = value.type == TValueType::Dword    ? std::to_string(value.dword)
-                         : value.type == TValueType::Binary ? Hex(value.text)
-                                                            : EncodeXmlText(value.text);
+      std::string text = value.type == ValueType::Dword    ? std::to_string(value.dword)
+                         : value.type == ValueType::Binary ? Hex(value.text)
+                                                           : EncodeXmlText(value.text);
       v.text().set(text.c_str());
     }
   }
-  struct TWriter : pugi::xml_writer {
+  struct FaultAtomicFile : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override {
       out.append(static_cast<const char*>(data), size);
@@ -149,29 +149,29 @@ std::string FormatStore(const TStoreData& data) {
   return writer.out;
 }
 
-std::optional<TStoreData> ParseStore(const std::string& text) {
+std::optional<StoreData> ParseStore(const std::string& text) {
   pugi::xml_document doc;
   if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
     return std::nullopt;
   pugi::xml_node root = doc.child("QuillaneSettings");
   if (!root) return std::nullopt;
-  TStoreData data;
+  StoreData data;
   for (pugi::xml_node k : root.children("Key")) {
     auto& values = data.keys[DecodeXmlText(k.attribute("Name").value())];
     for (pugi::xml_node v : k.children("Value")) {
       std::string name = DecodeXmlText(v.attribute("Name").value());
       std::string type = v.attribute("Type").value();
       std::string body = v.text().get();
-      TStoredValue value;
+      StoredValue value;
       if (type == "DWORD") {
-        value.type = TValueType::Dword;
+        value.type = ValueType::Dword;
         auto r = std::from_chars(body.data(), body.data() + body.size(), value.dword);
         if (r.ec != std::errc() || r.ptr != body.data() + body.size()) continue;  // unreadable
       } else if (type == "BINARY") {
-        value.type = TValueType::Binary;
+        value.type = ValueType::Binary;
         if (!Unhex(body, value.text)) continue;
       } else if (type == "SZ" || type == "EXPAND_SZ") {
-        value.type = type == "SZ" ? TValueType::String : TValueType::ExpandString;
+        value.type = type == "SZ" ? ValueType::String : ValueType::ExpandString;
         value.text = DecodeXmlText(body);
       } else {
         continue;  // a type this program does not know reads as missing
@@ -182,65 +182,64 @@ std::optional<TStoreData> ParseStore(const std::string& text) {
   return data;
 }
 
-TSettingsStore::TSettingsStore(TEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+SettingsStore::SettingsStore(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
-std::string TSettingsStore::DefaultPath(TEnv& env) {
+std::string SettingsStore::DefaultPath(Env& env) {
   std::vector<std::string> homes = env.UserDataFolders();
   std::string config = homes.empty() ? env.HomeFolder() + ".config/" : homes[0];
   return config + "quillane/settings.xml";
 }
 
-TStoreData TSettingsStore::Read() const {
+StoreData SettingsStore::Read() const {
   std::string text;
   if (env_.ReadWholeFile(path_, kMaxStoreSize, text) != 0) return {};
-  std::optional<TStoreData> data = ParseStore(text);
-  return data ? *data : TStoreData{};
+  std::optional<StoreData> data = ParseStore(text);
+  return data ? *data : StoreData{};
 }
 
-int TSettingsStore::Update(const std::function<void(TStoreData&)>& change) {
+int SettingsStore::Update(const std::function<void(StoreData&)>& change) {
   size_t slash = path_.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     if (int err = env_.CreateFolders(path_.substr(0, slash)); err != 0) return err;
   }
-  std::unique_ptr<TFileLock> lock;
+  std::unique_ptr<FileLock> lock;
   if (int err = env_.LockFile(path_ + ".lock", lock); err != 0) return err;
-  TStoreData data = Read();
+  StoreData data = Read();
   change(data);
   return env_.WriteFileAtomically(path_, FormatStore(data));
 }
 
-bool TSettingsStore::ReadRegBool(const std::string& key, const std::string& name,
-                                 bool fallback) const {
+bool SettingsStore::ReadRegBool(const std::string& key, const std::string& name,
+                                bool fallback) const {
   return Read().ReadBool(key, name, fallback);
 }
-int32_t TSettingsStore::ReadRegInteger(const std::string& key, const std::string& name,
-                                       int32_t fallback) const {
+int32_t SettingsStore::ReadRegInteger(const std::string& key, const std::string& name,
+                                      int32_t fallback) const {
   return Read().ReadInteger(key, name, fallback);
 }
-double TSettingsStore::ReadRegFloat(const std::string& key, const std::string& name,
-                                    double fallback) const {
+double SettingsStore::ReadRegFloat(const std::string& key, const std::string& name,
+                                   double fallback) const {
   return Read().ReadFloat(key, name, fallback);
 }
-std::string TSettingsStore::ReadRegString(const std::string& key, const std::string& name,
-                                          const std::string& fallback) const {
+std::string SettingsStore::ReadRegString(const std::string& key, const std::string& name,
+                                         const std::string& fallback) const {
   return Read().ReadString(key, name, fallback);
 }
-int TSettingsStore::WriteRegBool(const std::string& key, const std::string& name, bool value) {
-  return Update([&](TStoreData& d) { d.WriteBool(key, name, value); });
+int SettingsStore::WriteRegBool(const std::string& key, const std::string& name, bool value) {
+  return Update([&](StoreData& d) { d.WriteBool(key, name, value); });
 }
-int TSettingsStore::WriteRegInteger(const std::string& key, const std::string& name,
-                                    int32_t value) {
-  return Update([&](TStoreData& d) { d.WriteInteger(key, name, value); });
+int SettingsStore::WriteRegInteger(const std::string& key, const std::string& name, int32_t value) {
+  return Update([&](StoreData& d) { d.WriteInteger(key, name, value); });
 }
-int TSettingsStore::WriteRegFloat(const std::string& key, const std::string& name, double value) {
-  return Update([&](TStoreData& d) { d.WriteFloat(key, name, value); });
+int SettingsStore::WriteRegFloat(const std::string& key, const std::string& name, double value) {
+  return Update([&](StoreData& d) { d.WriteFloat(key, name, value); });
 }
-int TSettingsStore::WriteRegString(const std::string& key, const std::string& name,
-                                   const std::string& value) {
-  return Update([&](TStoreData& d) { d.WriteString(key, name, value); });
+int SettingsStore::WriteRegString(const std::string& key, const std::string& name,
+                                  const std::string& value) {
+  return Update([&](StoreData& d) { d.WriteString(key, name, value); });
 }
-int TSettingsStore::ClearRegKey(const std::string& key) {
-  return Update([&](TStoreData& d) { d.ClearKey(key); });
+int SettingsStore::ClearRegKey(const std::string& key) {
+  return Update([&](StoreData& d) { d.ClearKey(key); });
 }
 
 }  // namespace quillane

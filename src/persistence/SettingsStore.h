@@ -20,19 +20,19 @@
 
 namespace quillane {
 
-enum class TValueType { Dword, String, ExpandString, Binary };
+enum class ValueType { Dword, String, ExpandString, Binary };
 
-struct TStoredValue {
-  TValueType type = TValueType::String;
+struct StoredValue {
+  ValueType type = ValueType::String;
   uint32_t dword = 0;
   std::string text;  // the text, or the bytes of binary data
 };
 
 // The store's content: key -> value name -> value.
-struct TStoreData {
-  std::map<std::string, std::map<std::string, TStoredValue>> keys;
+struct StoreData {
+  std::map<std::string, std::map<std::string, StoredValue>> keys;
 
-  const TStoredValue* Find(const std::string& key, const std::string& name) const;
+  const StoredValue* Find(const std::string& key, const std::string& name) const;
   bool ReadBool(const std::string& key, const std::string& name, bool fallback) const;
   int32_t ReadInteger(const std::string& key, const std::string& name, int32_t fallback) const;
   double ReadFloat(const std::string& key, const std::string& name, double fallback) const;
@@ -46,17 +46,17 @@ struct TStoreData {
   void ClearKey(const std::string& key);
 };
 
-class TSettingsStore {
+class SettingsStore {
  public:
-  TSettingsStore(TEnv& env, std::string path);
+  SettingsStore(Env& env, std::string path);
   // The user's store: "quillane/settings.xml" in the XDG config home.
-  static std::string DefaultPath(TEnv& env);
+  static std::string DefaultPath(Env& env);
 
   const std::string& Path() const { return path_; }
   // The current content; empty when the file is missing or cannot be read.
-  TStoreData Read() const;
+  StoreData Read() const;
   // Applies a change to the current content and writes it back; 0 or errno.
-  int Update(const std::function<void(TStoreData&)>& change);
+  int Update(const std::function<void(StoreData&)>& change);
 
   // The nine access functions; each opens the store, does its one operation and closes it.
   bool ReadRegBool(const std::string& key, const std::string& name, bool fallback) const;
@@ -71,12 +71,12 @@ class TSettingsStore {
   int ClearRegKey(const std::string& key);
 
  private:
-  TEnv& env_;
+  Env& env_;
   std::string path_;
 };
 
 // The file's text for the content, and the content of a text (nothing when it is not a store).
-std::string FormatStore(const TStoreData& data);
-std::optional<TStoreData> ParseStore(const std::string& text);
+std::string FormatStore(const StoreData& data);
+std::optional<StoreData> ParseStore(const std::string& text);
 
 }  // namespace quillane

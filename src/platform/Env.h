@@ -1,8 +1,8 @@
 // The operating system as the core sees it: file system, system facts, threads and clock.
 //
-// The core never includes an OS header; it reaches the system only through TEnv. The POSIX
+// The core never includes an OS header; it reaches the system only through Env. The POSIX
 // implementation lives in platform/posix/, a Windows one will live in platform/win32/, and the
-// tests wrap TEnv to inject faults (a folder that cannot be listed, a read that fails, a file that
+// tests wrap Env to inject faults (a folder that cannot be listed, a read that fails, a file that
 // vanishes between two stages).
 //
 // Every method may be called from any thread. Errors are returned as errno values (0 = success);
@@ -18,7 +18,7 @@
 
 namespace quillane {
 
-enum class TEntryKind : uint8_t {
+enum class EntryKind : uint8_t {
   Unknown,  // the listing could not tell; ask Stat
   File,     // regular file
   Folder,
@@ -27,8 +27,8 @@ enum class TEntryKind : uint8_t {
 };
 
 // What the core needs to know of one file system entry.
-struct TFileInfo {
-  TEntryKind kind = TEntryKind::Unknown;
+struct FileInfo {
+  EntryKind kind = EntryKind::Unknown;
   int64_t size = 0;
   // Seconds since 1970-01-01 UTC. Created is the birth time where the file system keeps one,
   // otherwise the last-write time.
@@ -53,38 +53,38 @@ struct TFileInfo {
 };
 
 // One extended attribute of a file: name and value as bytes.
-struct TExtendedAttribute {
+struct ExtendedAttribute {
   std::string name;
   std::string value;
 };
 
-struct TDirEntry {
+struct DirEntry {
   std::string name;
-  TEntryKind kind = TEntryKind::Unknown;
+  EntryKind kind = EntryKind::Unknown;
 };
 
 // An open folder: its entries in the file system's own order, and lookups relative to it (so
 // that folders deeper than the system's path limit work as well as shallow ones).
-class TFolderListing {
+class FolderListing {
  public:
-  virtual ~TFolderListing() = default;
+  virtual ~FolderListing() = default;
   // Fills entry with the next entry other than "." and ".."; false at the end or on an error.
-  virtual bool Next(TDirEntry& entry) = 0;
+  virtual bool Next(DirEntry& entry) = 0;
   // errno of the failure that ended Next early, 0 when the listing simply ended.
   virtual int Error() const = 0;
   // Information on the entry name of this folder; followLinks decides whether a symbolic link
   // describes itself or its target.
-  virtual int Stat(const std::string& name, bool follow_links, TFileInfo& info) = 0;
+  virtual int Stat(const std::string& name, bool follow_links, FileInfo& info) = 0;
   // Device and inode of the folder itself.
-  virtual const TFileInfo& Info() const = 0;
+  virtual const FileInfo& Info() const = 0;
   // True when the folder lies on a pseudo file system (proc, sysfs, cgroup, debugfs ...).
   virtual bool OnPseudoFileSystem() = 0;
 };
 
 // A file open for reading.
-class TReadableFile {
+class ReadableFile {
  public:
-  virtual ~TReadableFile() = default;
+  virtual ~ReadableFile() = default;
   // Reads up to length bytes at offset, retrying short reads until length bytes or the end of
   // the file. Returns the number of bytes read, or -errno.
   virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t length) = 0;
@@ -96,18 +96,18 @@ class TReadableFile {
   // Hints that the file will be read from start to end.
   virtual void AdviseSequential() {}
   // Information on the open file itself.
-  virtual int Info(TFileInfo& info) = 0;
+  virtual int Info(FileInfo& info) = 0;
   // The file's extended attributes; none where the system has none.
-  virtual int ExtendedAttributes(std::vector<TExtendedAttribute>& attributes) {
+  virtual int ExtendedAttributes(std::vector<ExtendedAttribute>& attributes) {
     attributes.clear();
     return 0;
   }
 };
 
 // A text file written from the start, flushed line by line by its users.
-class TWritableFile {
+class WritableFile {
  public:
-  virtual ~TWritableFile() = default;
+  virtual ~WritableFile() = default;
   virtual int Append(std::string_view data) = 0;
   virtual int Flush() = 0;
 };
@@ -115,9 +115,9 @@ class TWritableFile {
 // A file written under a temporary name beside its final path and renamed over that path only
 // by Commit, so that a failure at any point leaves an earlier file of that name as it was.
 // Destroying it without a successful Commit removes the temporary file.
-class TAtomicFile {
+class AtomicFile {
  public:
-  virtual ~TAtomicFile() = default;
+  virtual ~AtomicFile() = default;
   virtual int Append(std::string_view data) = 0;
   // Flushes to the disk and renames over the final path; 0 or errno.
   virtual int Commit() = 0;
@@ -126,17 +126,17 @@ class TAtomicFile {
   virtual int CommitNoReplace() { return ENOTSUP; }
   // Gives the file the permissions, the access and last-write times and, where permitted, the
   // owner and group of like.
-  virtual int CopyAttributes(const TFileInfo& like) {
+  virtual int CopyAttributes(const FileInfo& like) {
     (void)like;
     return 0;
   }
   // Sets extended attributes; those the target cannot hold are left out, as a move by the
   // system's own tools would.
-  virtual void SetExtendedAttributes(const std::vector<TExtendedAttribute>& attributes) {
+  virtual void SetExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) {
     (void)attributes;
   }
   // Information on the file written so far.
-  virtual int Info(TFileInfo& info) {
+  virtual int Info(FileInfo& info) {
     (void)info;
     return ENOTSUP;
   }
@@ -145,51 +145,50 @@ class TAtomicFile {
 // A folder held open. File actions name the entries of this very folder, never a path: once
 // it is open, no folder on its path swapped for a link can redirect them, and paths of any
 // length work. Every call may come from any thread. Errors are errno values.
-class TFolderHandle {
+class FolderHandle {
  public:
-  virtual ~TFolderHandle() = default;
+  virtual ~FolderHandle() = default;
   // The path the folder was opened under (for messages).
   virtual const std::string& Path() const = 0;
   // Information on the folder itself.
-  virtual const TFileInfo& Info() const = 0;
+  virtual const FileInfo& Info() const = 0;
   // Information on an entry; a link describes itself.
-  virtual int StatEntry(const std::string& name, TFileInfo& info) = 0;
+  virtual int StatEntry(const std::string& name, FileInfo& info) = 0;
   // Opens the folder at relative (names separated by "/", without "." or ".."), never passing
   // through a symbolic link: one on the way fails with ELOOP.
-  virtual int OpenBeneath(const std::string& relative, std::unique_ptr<TFolderHandle>& folder) = 0;
+  virtual int OpenBeneath(const std::string& relative, std::unique_ptr<FolderHandle>& folder) = 0;
   // Creates a subfolder; EEXIST when the name is taken.
   virtual int CreateSubfolder(const std::string& name) = 0;
   // Opens a regular file for reading; a link, a FIFO or a device in its place fails.
-  virtual int OpenEntryForReading(const std::string& name,
-                                  std::unique_ptr<TReadableFile>& file) = 0;
+  virtual int OpenEntryForReading(const std::string& name, std::unique_ptr<ReadableFile>& file) = 0;
   // Removes a file or a link, never a folder.
   virtual int RemoveEntry(const std::string& name) = 0;
   // Removes a subfolder when it is empty.
   virtual int RemoveSubfolder(const std::string& name) = 0;
   // Gives an entry a name in folder to (of the same system). Without replace an existing entry
   // is never replaced (EEXIST); across file systems the call fails with EXDEV.
-  virtual int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& to_name,
+  virtual int RenameEntry(const std::string& name, FolderHandle& to, const std::string& to_name,
                           bool replace) = 0;
   virtual int CreateSymlink(const std::string& name, const std::string& target) = 0;
   // Starts writing a file that is created under a temporary name in this folder and given
   // name by its Commit (which replaces) or CommitNoReplace.
-  virtual int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) = 0;
-  // Moves an entry into the freedesktop.org trash that serves it (see TEnv::MoveToTrash).
+  virtual int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) = 0;
+  // Moves an entry into the freedesktop.org trash that serves it (see Env::MoveToTrash).
   virtual int MoveEntryToTrash(const std::string& name, const std::string& home_trash) = 0;
   // Flushes the folder itself, so that entries renamed into it survive a crash.
   virtual int Sync() = 0;
 };
 
 // What kind of storage holds a path.
-enum class TDriveKind { Fixed, Removable, Network, Unknown };
+enum class DriveKind { Fixed, Removable, Network, Unknown };
 
 // An exclusive lock, held until destroyed.
-class TFileLock {
+class FileLock {
  public:
-  virtual ~TFileLock() = default;
+  virtual ~FileLock() = default;
 };
 
-struct TSystemFacts {
+struct SystemFacts {
   std::string os_name;        // for example "Debian GNU/Linux 12 (bookworm)"; empty when unknown
   std::string cpu_name;       // empty when unknown
   int cpu_mhz = 0;            // 0 when unknown
@@ -198,31 +197,31 @@ struct TSystemFacts {
 };
 
 // Broken-down local or UTC time.
-struct TCalendarTime {
+struct CalendarTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
-class TEnv {
+class Env {
  public:
-  virtual ~TEnv() = default;
+  virtual ~Env() = default;
 
   // The process-wide implementation for this operating system.
-  static TEnv& Default();
+  static Env& Default();
 
   // ---- file system ----
-  virtual int OpenFolder(const std::string& path, std::unique_ptr<TFolderListing>& listing) = 0;
+  virtual int OpenFolder(const std::string& path, std::unique_ptr<FolderListing>& listing) = 0;
   // Holds the folder at path open for file actions (links on the path are followed: the caller
   // named it).
-  virtual int OpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) = 0;
-  virtual int Stat(const std::string& path, bool follow_links, TFileInfo& info) = 0;
+  virtual int OpenFolderHandle(const std::string& path, std::unique_ptr<FolderHandle>& folder) = 0;
+  virtual int Stat(const std::string& path, bool follow_links, FileInfo& info) = 0;
   // The canonical absolute path (every link resolved), without a trailing separator.
   virtual int CanonicalPath(const std::string& path, std::string& canonical) = 0;
-  virtual int OpenForReading(const std::string& path, std::unique_ptr<TReadableFile>& file) = 0;
+  virtual int OpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) = 0;
   // Creates the file anew (an existing one is emptied).
-  virtual int CreateTextFile(const std::string& path, std::unique_ptr<TWritableFile>& file) = 0;
-  // Starts writing path through a temporary file in the same folder (see TAtomicFile). When path
+  virtual int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) = 0;
+  // Starts writing path through a temporary file in the same folder (see AtomicFile). When path
   // is a symbolic link, the file it points to is written, and the link stays.
-  virtual int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) = 0;
+  virtual int CreateAtomicFile(const std::string& path, std::unique_ptr<AtomicFile>& file) = 0;
   // Writes data to path the same way in one call.
   int WriteFileAtomically(const std::string& path, std::string_view data);
   // The whole content of a file, refusing files larger than maxSize (EFBIG).
@@ -231,14 +230,14 @@ class TEnv {
   virtual int CreateFolders(const std::string& path) = 0;
   // Holds an exclusive lock on the file (created if missing) until the handle is destroyed, so
   // that programs updating one file take turns.
-  virtual int LockFile(const std::string& path, std::unique_ptr<TFileLock>& lock) = 0;
+  virtual int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
 
-  // ---- file actions (the action run works through TFolderHandle instead) ----
+  // ---- file actions (the action run works through FolderHandle instead) ----
   // Renames without ever replacing: EEXIST when the target exists, EXDEV across devices.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // Bytes available to the user on the file system that holds path.
   virtual int FreeSpace(const std::string& path, int64_t& bytes) = 0;
-  virtual TDriveKind DriveKind(const std::string& path) = 0;
+  virtual DriveKind DriveKindOf(const std::string& path) = 0;
   // Moves a file into the freedesktop.org trash that serves it: homeTrash (the user's
   // "Trash/" folder in the XDG data home) for a file on that folder's mount, else the trash of
   // the top folder of the file's own mount ("$topdir/.Trash/$uid" when "$topdir/.Trash" is a
@@ -265,7 +264,7 @@ class TEnv {
   virtual bool IsTerminal(int stream) = 0;
 
   // ---- machine and threads ----
-  virtual TSystemFacts SystemFacts() = 0;
+  virtual SystemFacts ReadSystemFacts() = 0;
   virtual unsigned LogicalProcessors() = 0;
   // Priority levels 0-6: idle, lowest, below normal, normal, above normal, highest,
   // time-critical. Raising above normal may be refused; that is ignored.
@@ -277,41 +276,41 @@ class TEnv {
 
   // ---- clock ----
   virtual int64_t NowUtc() = 0;  // seconds since 1970-01-01 UTC
-  virtual TCalendarTime LocalTime(int64_t utc_seconds) = 0;
-  virtual int64_t UtcFromLocal(const TCalendarTime& local) = 0;
+  virtual CalendarTime LocalTime(int64_t utc_seconds) = 0;
+  virtual int64_t UtcFromLocal(const CalendarTime& local) = 0;
 };
 
-// A TEnv that forwards every call to another one; tests derive from it and override the calls
+// A Env that forwards every call to another one; tests derive from it and override the calls
 // they want to fail.
-class TEnvWrapper : public TEnv {
+class EnvWrapper : public Env {
  public:
-  explicit TEnvWrapper(TEnv& target) : target_(target) {}
-  TEnv& Target() { return target_; }
+  explicit EnvWrapper(Env& target) : target_(target) {}
+  Env& Target() { return target_; }
 
-  int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
+  int OpenFolder(const std::string& p, std::unique_ptr<FolderListing>& l) override {
     return target_.OpenFolder(p, l);
   }
-  int OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) override {
+  int OpenFolderHandle(const std::string& p, std::unique_ptr<FolderHandle>& f) override {
     return target_.OpenFolderHandle(p, f);
   }
-  int Stat(const std::string& p, bool f, TFileInfo& i) override { return target_.Stat(p, f, i); }
+  int Stat(const std::string& p, bool f, FileInfo& i) override { return target_.Stat(p, f, i); }
   int CanonicalPath(const std::string& p, std::string& c) override {
     return target_.CanonicalPath(p, c);
   }
-  int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override {
+  int OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) override {
     return target_.OpenForReading(p, f);
   }
-  int CreateTextFile(const std::string& p, std::unique_ptr<TWritableFile>& f) override {
+  int CreateTextFile(const std::string& p, std::unique_ptr<WritableFile>& f) override {
     return target_.CreateTextFile(p, f);
   }
-  int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override {
+  int CreateAtomicFile(const std::string& p, std::unique_ptr<AtomicFile>& f) override {
     return target_.CreateAtomicFile(p, f);
   }
   int RenameNoReplace(const std::string& f, const std::string& t) override {
     return target_.RenameNoReplace(f, t);
   }
   int FreeSpace(const std::string& p, int64_t& b) override { return target_.FreeSpace(p, b); }
-  TDriveKind DriveKind(const std::string& p) override { return target_.DriveKind(p); }
+  DriveKind DriveKindOf(const std::string& p) override { return target_.DriveKindOf(p); }
   int MoveToTrash(const std::string& p, const std::string& h) override {
     return target_.MoveToTrash(p, h);
   }
@@ -320,7 +319,7 @@ class TEnvWrapper : public TEnv {
     return target_.ReadWholeFile(p, m, c);
   }
   int CreateFolders(const std::string& p) override { return target_.CreateFolders(p); }
-  int LockFile(const std::string& p, std::unique_ptr<TFileLock>& l) override {
+  int LockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
     return target_.LockFile(p, l);
   }
   std::string HomeFolder() override { return target_.HomeFolder(); }
@@ -331,16 +330,16 @@ class TEnvWrapper : public TEnv {
   std::string ProgramFolder() override { return target_.ProgramFolder(); }
   std::string WorkingFolder() override { return target_.WorkingFolder(); }
   bool IsTerminal(int stream) override { return target_.IsTerminal(stream); }
-  TSystemFacts SystemFacts() override { return target_.SystemFacts(); }
+  SystemFacts ReadSystemFacts() override { return target_.ReadSystemFacts(); }
   unsigned LogicalProcessors() override { return target_.LogicalProcessors(); }
   void SetCurrentThreadPriority(int level) override { target_.SetCurrentThreadPriority(level); }
   std::string CollationKey(std::string_view t) override { return target_.CollationKey(t); }
   int64_t NowUtc() override { return target_.NowUtc(); }
-  TCalendarTime LocalTime(int64_t t) override { return target_.LocalTime(t); }
-  int64_t UtcFromLocal(const TCalendarTime& l) override { return target_.UtcFromLocal(l); }
+  CalendarTime LocalTime(int64_t t) override { return target_.LocalTime(t); }
+  int64_t UtcFromLocal(const CalendarTime& l) override { return target_.UtcFromLocal(l); }
 
  private:
-  TEnv& target_;
+  Env& target_;
 };
 
 // The system's message for an errno value.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "actions/SingleFile.h"
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
 
@@ -13,8 +13,8 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TFaultEnv;
-using test::TTempTree;
+using test::FaultEnv;
+using test::TempTree;
 
 bool Exists(const std::string& p) {
   return fs::exists(fs::symlink_status(p));
@@ -30,17 +30,17 @@ class ActionRunTest : public ::testing::Test {
   // whose name starts with "m" is marked.
   void Scan() {
     finder_.folders = {{tree_.Path("src/"), 0}};
-    TSettings scan(env_);
-    TDFinderThread worker(finder_, scan, walker_, env_);
+    Settings scan(env_);
+    ScanWorker worker(finder_, scan, walker_, env_);
     worker.Execute();
     for (const auto& r : finder_.files)
       if (r->Name().starts_with("m")) r->state = 1;
   }
-  TActionOutcome Run(int action) {
+  ActionOutcome Run(int action) {
     settings_.perform_action = static_cast<uint8_t>(action);
-    TActionHooks hooks;
+    ActionHooks hooks;
     hooks.log = [&](const std::string& line) { log_ += line + "\n"; };
-    hooks.done = [&](const TActionStep& step) { done_.push_back(DescribeDone(step)); };
+    hooks.done = [&](const ActionStep& step) { done_.push_back(DescribeDone(step)); };
     hooks.confirm = [](const std::string&) { return true; };
     hooks.stop = [&] { return stop_after_-- == 0; };
     return RunAction(finder_, settings_, env_, hooks);
@@ -48,17 +48,17 @@ class ActionRunTest : public ::testing::Test {
   std::string Names() {
     std::string out;
     for (const auto& g : finder_.groups) {
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         out += std::string(r->Name()) + (r->state ? "*" : "") + " ";
       out += "| ";
     }
     return out;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
-  TFindFile walker_;
+  TempTree tree_;
+  FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
+  FolderWalker walker_;
   std::string log_;
   std::vector<std::string> done_;
   int stop_after_ = -1;
@@ -75,7 +75,7 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
     settings_.move_to_folder = tree_.Path("target");
     tree_.Folder("target");
     log_.clear();
-    TActionOutcome o = Run(action);
+    ActionOutcome o = Run(action);
     EXPECT_TRUE(o.ran);
     EXPECT_EQ(o.total, 2u);
     EXPECT_EQ(o.handled, 2u) << log_;
@@ -122,7 +122,7 @@ TEST_F(ActionRunTest, AnExistingTargetIsNeverReplaced) {
   settings_.move_to_folder = tree_.Path("target");
   settings_.keep_folder_structure = false;
   tree_.Folder("target");
-  TActionOutcome o = Run(paCopy);
+  ActionOutcome o = Run(paCopy);
   EXPECT_EQ(o.failed, 0u);
   // Flat, the second file of one name gets a name of its own.
   EXPECT_EQ(tree_.Read("target/m1.txt"), "same");
@@ -165,7 +165,7 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
   env_.fail = [&](const std::string& op, const std::string& p) {
     return op == "delete" && p == tree_.Path("src/m3.txt") ? EACCES : 0;
   };
-  TActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(paDelete);
   EXPECT_NE(log_.find("File not found: " + tree_.Path("src/m1.txt") + "\n"), std::string::npos);
   EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m2.txt") + "\n"),
             std::string::npos);
@@ -190,7 +190,7 @@ TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
   tree_.Remove("src/m1.txt");
   settings_.move_to_folder = tree_.Path("target");
   tree_.Folder("target");
-  TActionOutcome o = Run(paCopy);
+  ActionOutcome o = Run(paCopy);
   EXPECT_EQ(o.handled, 2u) << log_;
   EXPECT_TRUE(Exists(tree_.Path("target") + tree_.Path("src/m2.txt")));
   // The copied file keeps its record and its mark; the missing one is gone from the results
@@ -212,7 +212,7 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
                ? EROFS
                : 0;
   };
-  TActionOutcome o = Run(paMove);
+  ActionOutcome o = Run(paMove);
   EXPECT_EQ(o.handled, 0u);
   EXPECT_EQ(tree_.Read("src/m1.txt"), "same");
   // A file whose target folder cannot be made is named with the reason (the first folder of the
@@ -248,7 +248,7 @@ TEST_F(ActionRunTest, StopKeepsTheRestMarked) {
     tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
   stop_after_ = 2;
-  TActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(paDelete);
   EXPECT_EQ(o.handled, 2u);
   EXPECT_EQ(o.total, 5u);
   EXPECT_EQ(finder_.groups[0]->Count(), 4u);  // the kept file and three still marked
@@ -285,7 +285,7 @@ TEST_F(ActionRunTest, LinksPointAtTheFirstUnmarkedFile) {
   tree_.Write("src/e/m1", "other");
   tree_.Write("src/f/m2", "other");
   Scan();
-  TActionOutcome o = Run(paLink);
+  ActionOutcome o = Run(paLink);
   std::string kept =
       std::string(finder_.groups[0]->items[0]->Name()) == "A.txt" ? "src/a/A.txt" : "src/d/D.txt";
   EXPECT_EQ(fs::read_symlink(tree_.Path("src/b/mB.txt")), tree_.Path(kept));
@@ -321,7 +321,7 @@ TEST_F(ActionRunTest, SingleFileCommands) {
   tree_.Write("src/n1", "other");
   tree_.Write("src/n2", "other");
   Scan();
-  TDImage* r = nullptr;
+  FileRecord* r = nullptr;
   for (const auto& f : finder_.files)
     if (f->Name() == "m1.txt") r = f.get();
   ASSERT_NE(r, nullptr);
@@ -360,7 +360,7 @@ TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
     settings_.move_to_folder = tree_.Path("target");
     tree_.Folder("target");
     log_.clear();
-    TActionOutcome o = Run(action);
+    ActionOutcome o = Run(action);
     EXPECT_EQ(o.failed, 1u) << action;
     EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m1.txt")),
               std::string::npos)
@@ -379,7 +379,7 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
   Scan();
   ASSERT_EQ(finder_.followed_links.count(tree_.Path("src/ext/")), 1u);
   settings_.delete_empty_folders = true;
-  TActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(paDelete);
   EXPECT_EQ(o.handled, 1u) << log_;
   EXPECT_FALSE(Exists(tree_.Path("outside/sub/m1.txt")));
   EXPECT_TRUE(fs::is_directory(tree_.Path("outside/sub")));  // outside every scanned folder
@@ -416,7 +416,7 @@ TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
     settings_.keep_folder_structure = false;
     tree_.Folder("target");
     log_.clear();
-    TActionOutcome o = Run(action);
+    ActionOutcome o = Run(action);
     EXPECT_EQ(o.handled, 1u) << action << log_;
     if (action == paMove || action == paCopy) {
       EXPECT_EQ(tree_.Read("target/deep.bin"), "deep content");
@@ -433,11 +433,11 @@ TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
   for (int i = 1; i <= 40; ++i)
     tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
-  TActionPlan plan = PlanAction(finder_, settings_);
+  ActionPlan plan = PlanAction(finder_, settings_);
   std::vector<std::string> expected;
-  for (const TActionStep& step : plan.steps) {
-    TActionStep as = step;
-    as.kind = TStepKind::Delete;
+  for (const ActionStep& step : plan.steps) {
+    ActionStep as = step;
+    as.kind = StepKind::Delete;
     expected.push_back(DescribeDone(as));
   }
   Run(paDelete);
@@ -455,7 +455,7 @@ TEST_F(ActionRunTest, AGroupMustStillKeepAFile) {
   for (const auto& r : finder_.files)
     if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->state = 2;
   tree_.Remove("src/keep.txt");
-  TActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(paDelete);
   EXPECT_EQ(o.handled, 2u);
   EXPECT_EQ(o.failed, 1u);
   EXPECT_EQ(tree_.Read("src/m1.txt"), "same");

@@ -15,28 +15,28 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FaultEnv;
 using test::SeededBytes;
-using test::TFaultEnv;
-using test::TTempTree;
+using test::TempTree;
 
 bool Exists(const std::string& p) {
   return fs::exists(fs::symlink_status(p));
 }
 
-std::unique_ptr<TFolderHandle> Folder(TEnv& env, const std::string& path) {
-  std::unique_ptr<TFolderHandle> folder;
+std::unique_ptr<FolderHandle> Folder(Env& env, const std::string& path) {
+  std::unique_ptr<FolderHandle> folder;
   EXPECT_EQ(env.OpenFolderHandle(path, folder), 0) << path;
   return folder;
 }
 
 // A file as the checks hand it to the actions.
-TCheckedFile Checked(TEnv& env, const std::string& path) {
-  TCheckedFile c;
+CheckedFile Checked(Env& env, const std::string& path) {
+  CheckedFile c;
   size_t slash = path.rfind('/');
   c.folder = Folder(env, path.substr(0, slash + 1));
   c.name = path.substr(slash + 1);
   EXPECT_EQ(c.folder->StatEntry(c.name, c.info), 0) << path;
-  c.verdict = TVerdict::Go;
+  c.verdict = Verdict::Go;
   return c;
 }
 
@@ -64,7 +64,7 @@ TEST(FileHelpersTest, TargetPaths) {
   std::unordered_set<std::string> used;
   const char* expected[] = {"/t/a.jpg", "/t/a(1).jpg", "/t/a(2).jpg"};
   for (int i = 0; i < 3; ++i) {
-    TTargetPath t = TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used);
+    TargetPath t = TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used);
     EXPECT_EQ(t.path, expected[i]);
     EXPECT_EQ(t.renamed, i > 0);
   }
@@ -77,12 +77,12 @@ TEST(FileHelpersTest, TargetPaths) {
 }
 
 TEST(FileHelpersTest, TransfersNeverReplaceATarget) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   tree.Write("a", "source");
   tree.Write("b", "existing");
   auto root = Folder(env, tree.Root());
-  TCheckedFile a = Checked(env, tree.Path("a"));
+  CheckedFile a = Checked(env, tree.Path("a"));
   EXPECT_EQ(MoveCheckedFile(a, *root, "b"), EEXIST);
   EXPECT_EQ(CopyCheckedFile(a, *root, "b"), EEXIST);
   EXPECT_EQ(tree.Read("a"), "source");
@@ -99,14 +99,14 @@ TEST(FileHelpersTest, TransfersNeverReplaceATarget) {
 }
 
 TEST(FileHelpersTest, CopiesKeepTimesPermissionsAndExtendedAttributes) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   tree.Write("a", SeededBytes(3 << 20, 1));
   chmod(tree.Path("a").c_str(), 0640);
   bool attributes = setxattr(tree.Path("a").c_str(), "user.origin", "camera", 6, 0) == 0;
   struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
   ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("a").c_str(), times, 0), 0);
-  TCheckedFile a = Checked(env, tree.Path("a"));
+  CheckedFile a = Checked(env, tree.Path("a"));
   ASSERT_EQ(CopyCheckedFile(a, *Folder(env, tree.Root()), "b"), 0);
   EXPECT_EQ(tree.Read("b"), tree.Read("a"));
   struct stat sa, sb;
@@ -124,10 +124,10 @@ TEST(FileHelpersTest, CopiesKeepTimesPermissionsAndExtendedAttributes) {
 }
 
 TEST(FileHelpersTest, AnInterruptedCopyLeavesNoFileUnderTheFinalName) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   tree.Write("a", SeededBytes(3 << 20, 2));
-  TCheckedFile a = Checked(env, tree.Path("a"));
+  CheckedFile a = Checked(env, tree.Path("a"));
   auto root = Folder(env, tree.Root());
   for (const char* failing : {"append", "commit"}) {
     env.fail = [&](const std::string& op, const std::string& p) {
@@ -142,13 +142,13 @@ TEST(FileHelpersTest, AnInterruptedCopyLeavesNoFileUnderTheFinalName) {
 
 TEST(FileHelpersTest, MovesAcrossFileSystemsKeepTheSourceUntilTheCopyIsComplete) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
-  TTempTree other("/dev/shm");
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree other("/dev/shm");
+  TempTree tree;
+  FaultEnv env;
   std::string data = SeededBytes(2 << 20, 3);
   tree.Write("a", data);
   auto target = Folder(env, other.Root());
-  TCheckedFile a = Checked(env, tree.Path("a"));
+  CheckedFile a = Checked(env, tree.Path("a"));
   env.fail = [&](const std::string& op, const std::string&) { return op == "commit" ? EIO : 0; };
   EXPECT_EQ(MoveCheckedFile(a, *target, "a"), EIO);
   EXPECT_EQ(tree.Read("a"), data);  // the source is still there
@@ -161,20 +161,20 @@ TEST(FileHelpersTest, MovesAcrossFileSystemsKeepTheSourceUntilTheCopyIsComplete)
 
 // Between the checks and the action the file was edited: every action leaves it alone.
 TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   env.data_home = tree.Path("data/");
   tree.Write("kept", "same");
   auto root = Folder(env, tree.Root());
-  const std::function<int(TCheckedFile&)> actions[] = {
-      [&](TCheckedFile& f) { return TrashCheckedFile(env, f); },
-      [&](TCheckedFile& f) { return DeleteCheckedFile(f); },
-      [&](TCheckedFile& f) { return MoveCheckedFile(f, *root, "moved"); },
-      [&](TCheckedFile& f) { return LinkCheckedFile(f, tree.Path("kept")); },
+  const std::function<int(CheckedFile&)> actions[] = {
+      [&](CheckedFile& f) { return TrashCheckedFile(env, f); },
+      [&](CheckedFile& f) { return DeleteCheckedFile(f); },
+      [&](CheckedFile& f) { return MoveCheckedFile(f, *root, "moved"); },
+      [&](CheckedFile& f) { return LinkCheckedFile(f, tree.Path("kept")); },
   };
   for (const auto& action : actions) {
     tree.Write("f", "old!");
-    TCheckedFile f = Checked(env, tree.Path("f"));
+    CheckedFile f = Checked(env, tree.Path("f"));
     tree.Write("f", "new!");
     EXPECT_EQ(action(f), kFileChanged);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tree.Path("f"))));
@@ -184,14 +184,14 @@ TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
 }
 
 TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   tree.Write("kept", "same");
   tree.Write("copy", "same");
   env.fail = [&](const std::string& op, const std::string&) {
     return op == "rename-replace" ? EIO : 0;
   };
-  TCheckedFile copy = Checked(env, tree.Path("copy"));
+  CheckedFile copy = Checked(env, tree.Path("copy"));
   EXPECT_EQ(LinkCheckedFile(copy, tree.Path("kept")), EIO);
   EXPECT_FALSE(fs::is_symlink(tree.Path("copy")));  // the file is as it was
   EXPECT_EQ(tree.Read("copy"), "same");
@@ -202,12 +202,12 @@ TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
 }
 
 TEST(FileHelpersTest, TheTrashKeepsFilesAndTheirInfo) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   env.data_home = tree.Path("data/");
   tree.Write("docs/a b.txt", "one");
   tree.Write("other/a b.txt", "two");
-  TCheckedFile one = Checked(env, tree.Path("docs/a b.txt"));
+  CheckedFile one = Checked(env, tree.Path("docs/a b.txt"));
   ASSERT_EQ(TrashCheckedFile(env, one), 0);
   ASSERT_EQ(env.MoveToTrash(tree.Path("other/a b.txt"), HomeTrash(env)), 0);
   EXPECT_FALSE(Exists(tree.Path("docs/a b.txt")));
@@ -222,16 +222,16 @@ TEST(FileHelpersTest, TheTrashKeepsFilesAndTheirInfo) {
   // No trash can take it: the file stays, never deleted for good.
   tree.Write("c", "x");
   env.fail = [](const std::string& op, const std::string&) { return op == "trash" ? EXDEV : 0; };
-  TCheckedFile c = Checked(env, tree.Path("c"));
+  CheckedFile c = Checked(env, tree.Path("c"));
   EXPECT_EQ(TrashCheckedFile(env, c), EXDEV);
   EXPECT_EQ(tree.Read("c"), "x");
 }
 
 TEST(FileHelpersTest, FilesOnAnotherFileSystemGoToItsOwnTrash) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
-  TTempTree other("/dev/shm");
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree other("/dev/shm");
+  TempTree tree;
+  FaultEnv env;
   env.data_home = tree.Path("data/");
   std::string name = "moved-to-trash-" + other.Root().substr(other.Root().size() - 7, 6);
   other.Write(name, "content");
@@ -249,8 +249,8 @@ TEST(FileHelpersTest, FilesOnAnotherFileSystemGoToItsOwnTrash) {
 }
 
 TEST(FileHelpersTest, SplitPathNeedsAnExistingFolder) {
-  TTempTree tree;
-  TFaultEnv env;
+  TempTree tree;
+  FaultEnv env;
   tree.Write("d/a.txt", "x");
   auto split = SplitPath(env, tree.Path("d/a.txt"));
   ASSERT_TRUE(split.has_value());

@@ -10,16 +10,16 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TCliRun;
+using test::CliRun;
 
-class ActCommandTest : public test::TCliTest {
+class ActCommandTest : public test::CliTest {
  protected:
   std::string P() { return tree_.Path("p.qwpj"); }
   // src/a.txt kept, src/sub/b.txt marked (the longer path), saved as p.qwpj.
   void ScanPair() {
     tree_.Write("src/a.txt", "same");
     tree_.Write("src/sub/b.txt", "same");
-    TCliRun r = Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("src")});
+    CliRun r = Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("src")});
     ASSERT_EQ(r.status, 0) << r.err;
   }
 };
@@ -27,24 +27,24 @@ class ActCommandTest : public test::TCliTest {
 TEST_F(ActCommandTest, DryRunQuestionsAndTheRun) {
   ScanPair();
   // A dry run shows the plan and touches nothing.
-  TCliRun dry = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--dry-run"});
+  CliRun dry = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--dry-run"});
   EXPECT_EQ(dry.status, 0);
   EXPECT_EQ(dry.out, "move " + tree_.Path("src/sub/b.txt") + " -> " + tree_.Path("t") +
                          tree_.Path("src/sub/b.txt") + "\n");
   EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
   // Without --yes and without a terminal to ask on, nothing happens.
-  TCliRun refused = Run({"act", P(), "--action", "trash"});
+  CliRun refused = Run({"act", P(), "--action", "trash"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(Has(refused.err, "standard input is not a terminal"));
   // On a terminal, a "no" stops it, and says so; the question names the platform's trash.
-  TCliRun no = Run({"act", P(), "--action", "trash"}, "n\n");
+  CliRun no = Run({"act", P(), "--action", "trash"}, "n\n");
   EXPECT_EQ(no.status, 1);
   EXPECT_TRUE(Has(no.err, "Do you want to delete all checked files to the Trash? [y/N]")) << no.err;
   EXPECT_TRUE(Has(no.err, "quillane-cli: nothing was done.")) << no.err;
   EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
   // Answered yes: one line per file on standard output, the rest on standard error, and the
   // project keeps what is left.
-  TCliRun done = Run({"act", P(), "--action", "trash"}, "y\n");
+  CliRun done = Run({"act", P(), "--action", "trash"}, "y\n");
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "trash " + tree_.Path("src/sub/b.txt") + "\ntrashed " +
                           tree_.Path("src/sub/b.txt") + "\n");
@@ -57,7 +57,7 @@ TEST_F(ActCommandTest, DryRunQuestionsAndTheRun) {
   EXPECT_EQ(tree_.Read("data/Trash/files/b.txt"), "same");
   EXPECT_EQ(Run({"open", P()}).out,
             "Group 1: 1 files of 4 bytes\n" + tree_.Path("src/a.txt") + "\n");
-  TCliRun none = Run({"act", P(), "--action", "trash", "--yes"});
+  CliRun none = Run({"act", P(), "--action", "trash", "--yes"});
   EXPECT_EQ(none.status, 1);
   EXPECT_TRUE(Has(none.err, "You have not checked any files!"));
 }
@@ -65,7 +65,7 @@ TEST_F(ActCommandTest, DryRunQuestionsAndTheRun) {
 TEST_F(ActCommandTest, FailuresStayMarkedInTheProject) {
   ScanPair();
   tree_.Write("t" + tree_.Path("src/sub/b.txt"), "in the way");
-  TCliRun r = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--yes"});
+  CliRun r = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--yes"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(Has(r.err, "Cannot move file: " + tree_.Path("src/sub/b.txt") +
@@ -79,7 +79,7 @@ TEST_F(ActCommandTest, FailuresStayMarkedInTheProject) {
 // "RemoveSingleFileGroups" a group left with one file goes, as in the window.
 TEST_F(ActCommandTest, TheSummaryAgreesWithTheSavedProject) {
   ScanPair();
-  TCliRun copy = Run({"act", P(), "--action", "copy", "--target", tree_.Path("t"), "--yes"});
+  CliRun copy = Run({"act", P(), "--action", "copy", "--target", tree_.Path("t"), "--yes"});
   EXPECT_EQ(copy.status, 0) << copy.err;
   EXPECT_EQ(copy.out, "copied " + tree_.Path("src/sub/b.txt") + " -> " + tree_.Path("t") +
                           tree_.Path("src/sub/b.txt") + "\n");
@@ -89,7 +89,7 @@ TEST_F(ActCommandTest, TheSummaryAgreesWithTheSavedProject) {
       << copy.err;
   EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("src/sub/b.txt")));
 
-  TSettingsStore store(env_, TSettingsStore::DefaultPath(env_));
+  SettingsStore store(env_, SettingsStore::DefaultPath(env_));
   ASSERT_EQ(store.WriteRegBool("Settings", "RemoveSingleFileGroups", true), 0);
   EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes", "--settings"}).status, 0);
   EXPECT_EQ(Run({"open", P()}).out, "");  // the group of one file went
@@ -98,9 +98,9 @@ TEST_F(ActCommandTest, TheSummaryAgreesWithTheSavedProject) {
 
 TEST_F(ActCommandTest, TwoRunsOnOneProjectTakeTurns) {
   ScanPair();
-  std::unique_ptr<TFileLock> held;
+  std::unique_ptr<FileLock> held;
   ASSERT_EQ(env_.LockFile(P() + ".lock", held), 0);
-  TCliRun r{};
+  CliRun r{};
   std::thread run([&] { r = Run({"act", P(), "--action", "delete", "--yes"}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");  // still waiting for its turn
@@ -117,7 +117,7 @@ TEST_F(ActCommandTest, LockAndSaveFailures) {
   env_.fail = [&](const std::string& op, const std::string& p) {
     return op == "lock" && p == P() + ".lock" ? EROFS : 0;
   };
-  TCliRun locked = Run({"act", P(), "--action", "delete", "--yes"});
+  CliRun locked = Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_TRUE(Has(locked.err, "cannot lock \"" + P() + "\": Read-only file system")) << locked.err;
   EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
@@ -126,7 +126,7 @@ TEST_F(ActCommandTest, LockAndSaveFailures) {
   env_.fail = [&](const std::string& op, const std::string& p) {
     return op == "create" && p == P() ? ENOSPC : 0;
   };
-  TCliRun unsaved = Run({"act", P(), "--action", "delete", "--yes"});
+  CliRun unsaved = Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(unsaved.status, 1);
   EXPECT_TRUE(Has(unsaved.err, "cannot save \"" + P() + "\": No space left on device"))
       << unsaved.err;
@@ -152,7 +152,7 @@ TEST_F(ActCommandTest, NamesAreEscapedInEveryLine) {
   tree_.Write("src/sub/b\nc.txt", "same");
   ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("src")}).status,
             0);
-  TCliRun r = Run({"act", P(), "--action", "delete", "--yes"});
+  CliRun r = Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(r.out, "deleted " + tree_.Path("src/sub/b\\nc.txt") + "\n");
 }
 

@@ -17,16 +17,16 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TCliRun;
+using test::CliRun;
 
-class ActRegressionTest : public test::TCliTest {
+class ActRegressionTest : public test::CliTest {
  protected:
   std::string P() { return tree_.Path("p.qwpj"); }
   // Scans folder with the rule and saves the project p.qwpj.
   // The date rules compare last-write times here.
   void ScanAndSave(const std::string& rule, const std::string& folder) {
-    TCliRun r = Run({"scan", "--autocheck", rule, "--date-type", "modified", "--export", P(),
-                     tree_.Path(folder)});
+    CliRun r = Run({"scan", "--autocheck", rule, "--date-type", "modified", "--export", P(),
+                    tree_.Path(folder)});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   void Age(const std::string& relative, int hours) {
@@ -38,9 +38,9 @@ class ActRegressionTest : public test::TCliTest {
   }
   // A file element as a scan would write it, its size and dates read from the file itself.
   std::string FileElement(const std::string& path, int mark, const std::string& size_from = "") {
-    TFileInfo info;
+    FileInfo info;
     std::string real = size_from.empty() ? path : size_from;
-    if (env_.Stat(real.substr(0, real.find('\0')), false, info) != 0) info = TFileInfo();
+    if (env_.Stat(real.substr(0, real.find('\0')), false, info) != 0) info = FileInfo();
     return "<F FS=\"" + std::to_string(info.size) + "\" FN=\"" + EscapeXml(EncodeXmlText(path)) +
            "\" C=\"" + std::to_string(mark) + "\" S=\"1\" CFD=\"" +
            std::to_string(DosDateTimeFromUtc(info.created_utc)) + "\" FD=\"" +
@@ -77,7 +77,7 @@ TEST_F(ActRegressionTest, TheFileToKeepIsCheckedBeforeActing) {
   }
   EXPECT_EQ(Run({"act", tree_.Path("p-older.qwpj"), "--action", "delete", "--yes"}).status, 0);
   EXPECT_FALSE(IsFile("d/old.txt"));
-  TCliRun second = Run({"act", tree_.Path("p-newer.qwpj"), "--action", "delete", "--yes"});
+  CliRun second = Run({"act", tree_.Path("p-newer.qwpj"), "--action", "delete", "--yes"});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(tree_.Read("d/new.txt"), "same");
 
@@ -122,7 +122,7 @@ TEST_F(ActRegressionTest, AFolderSwappedForALinkIsNotFollowed) {
                         fs::last_write_time(tree_.Path("tree/a/x.jpg")));
     tree_.Remove("tree/a");
     tree_.Symlink("tree/a", tree_.Path("outside"));
-    TCliRun r = Run({"act", P(), "--action", action, "--target", tree_.Path("target"), "--yes"});
+    CliRun r = Run({"act", P(), "--action", action, "--target", tree_.Path("target"), "--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(IsFile("outside/x.jpg"));
     EXPECT_EQ(tree_.Read("outside/x.jpg"), "PHOTO");
@@ -155,7 +155,7 @@ TEST_F(ActRegressionTest, AnEditKeepingSizeAndTimeIsNoticed) {
 // A move to another file system: the source changes while it is copied.
 TEST_F(ActRegressionTest, AMoveAcrossFileSystemsKeepsASourceThatChangedDuringTheCopy) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
-  test::TTempTree other("/dev/shm");
+  test::TempTree other("/dev/shm");
   tree_.Write("d/keep.txt", "same content");
   tree_.Write("d/sub/copy.txt", "same content");
   ScanAndSave("longer-path", "d");
@@ -164,7 +164,7 @@ TEST_F(ActRegressionTest, AMoveAcrossFileSystemsKeepsASourceThatChangedDuringThe
       tree_.Write("d/sub/copy.txt", "changed content");
     return 0;
   };
-  TCliRun r = Run({"act", P(), "--action", "move", "--target", other.Root(), "--yes"});
+  CliRun r = Run({"act", P(), "--action", "move", "--target", other.Root(), "--yes"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(tree_.Read("d/sub/copy.txt"), "changed content");
   EXPECT_FALSE(fs::exists(other.Root() + tree_.Path("d/sub/copy.txt").substr(1)));
@@ -176,7 +176,7 @@ TEST_F(ActRegressionTest, FolderLinksLeadNowhereProtectedNorOutside) {
   tree_.Write("config/app/settings.xml", "value");
   tree_.Write("scan/settings-copy.xml", "value");
   tree_.Symlink("scan/cfg", tree_.Path("config"));
-  TCliRun r = Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("scan")});
+  CliRun r = Run({"scan", "--autocheck", "longer-path", "--export", P(), tree_.Path("scan")});
   EXPECT_FALSE(Has(r.out, tree_.Path("scan/cfg/"))) << r.out;
   Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(tree_.Read("config/app/settings.xml"), "value");
@@ -194,8 +194,8 @@ TEST_F(ActRegressionTest, ExclusionFoldersGivenThroughALinkCount) {
   tree_.Write("other/y.jpg", "same");
   Age("pics/x.jpg", 48);
   tree_.Symlink("piclink", tree_.Path("pics"));
-  TCliRun r = Run({"scan", "--autocheck", "older", "--date-type", "modified",
-                   "--exclude-from-autocheck", tree_.Path("piclink"), tree_.Path("other")});
+  CliRun r = Run({"scan", "--autocheck", "older", "--date-type", "modified",
+                  "--exclude-from-autocheck", tree_.Path("piclink"), tree_.Path("other")});
   ASSERT_TRUE(Has(r.out, tree_.Path("pics/x.jpg"))) << r.out;
   EXPECT_FALSE(Has(r.out, "*" + tree_.Path("pics/x.jpg"))) << r.out;
 }
@@ -206,7 +206,7 @@ TEST_F(ActRegressionTest, AnUnreachableFileIsAFailureNotAMissingFile) {
   tree_.Write("d/sub/copy.txt", "same");
   ScanAndSave("longer-path", "d");
   env_.locked_folders = {tree_.Path("d/sub/")};
-  TCliRun r = Run({"act", P(), "--action", "delete", "--yes"});
+  CliRun r = Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "Permission denied")) << r.out << r.err;
   env_.locked_folders.clear();
@@ -245,7 +245,7 @@ TEST_F(ActRegressionTest, AProjectCannotAimTheActionAnywhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteProject(c.group, folder);
-    TCliRun r = Run({"act", P(), "--action", "delete", "--yes"});
+    CliRun r = Run({"act", P(), "--action", "delete", "--yes"});
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(IsFile(c.victim));
   }
@@ -256,19 +256,19 @@ TEST_F(ActRegressionTest, AProjectCannotAimTheActionAnywhere) {
 TEST_F(ActRegressionTest, StoredSettingsOutOfRangeGiveTheirDefaults) {
   tree_.Write("d/a", "same");
   tree_.Write("d/b", "same");
-  const std::function<void(TSettingsStore&)> values[] = {
-      [](TSettingsStore& s) { s.WriteRegInteger("Settings", "FindMode", 4); },
-      [](TSettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", std::nan("")); },
-      [](TSettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", 0); },
-      [](TSettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", -100); },
+  const std::function<void(SettingsStore&)> values[] = {
+      [](SettingsStore& s) { s.WriteRegInteger("Settings", "FindMode", 4); },
+      [](SettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", std::nan("")); },
+      [](SettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", 0); },
+      [](SettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", -100); },
   };
   for (const auto& value : values) {
     tree_.Remove("config");
-    TSettingsStore store(env_, TSettingsStore::DefaultPath(env_));
+    SettingsStore store(env_, SettingsStore::DefaultPath(env_));
     value(store);
-    TCliRun scan = Run({"scan", "--settings", "--export", P(), tree_.Path("d")});
+    CliRun scan = Run({"scan", "--settings", "--export", P(), tree_.Path("d")});
     EXPECT_EQ(scan.status, 0) << scan.err;
-    TCliRun open = Run({"open", P()});
+    CliRun open = Run({"open", P()});
     EXPECT_EQ(open.status, 0) << open.err;
     EXPECT_TRUE(Has(open.out, tree_.Path("d/a"))) << open.out;
   }

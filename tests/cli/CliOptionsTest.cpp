@@ -69,7 +69,7 @@ TEST(CliOptionsTest, ScanOptions) {
                              "--odd"},
                             error);
   ASSERT_TRUE(p.has_value()) << error;
-  const TScanOptions& o = p->scan;
+  const ScanArgs& o = p->scan;
   EXPECT_EQ(o.find_mode, 2);
   EXPECT_FLOAT_EQ(*o.similarity, 87.5f);
   EXPECT_EQ(o.same_ext, true);
@@ -106,14 +106,14 @@ TEST(CliOptionsTest, ScanOptions) {
   auto open =
       ParseCommandLine({"open", "p.qwpj", "--date-type", "modified", "--export", "x.csv"}, error);
   ASSERT_TRUE(open.has_value()) << error;
-  EXPECT_EQ(open->command, TCommand::Open);
+  EXPECT_EQ(open->command, Command::Open);
   EXPECT_EQ(open->open.project, "p.qwpj");
   EXPECT_EQ(open->open.date_type, 1);
   EXPECT_EQ(open->open.export_list, "x.csv");
   // A flagged folder alone is a folder to scan.
   EXPECT_TRUE(ParseCommandLine({"scan", "--no-self-scan", "/x"}, error).has_value());
-  EXPECT_EQ(ParseCommandLine({"--version"}, error)->command, TCommand::Version);
-  EXPECT_EQ(ParseCommandLine({"--help"}, error)->command, TCommand::Help);
+  EXPECT_EQ(ParseCommandLine({"--version"}, error)->command, Command::Version);
+  EXPECT_EQ(ParseCommandLine({"--help"}, error)->command, Command::Help);
 }
 
 }  // namespace

@@ -14,20 +14,20 @@
 
 namespace quillane::test {
 
-struct TCliRun {
+struct CliRun {
   int status;
   std::string out, err;
 };
 
-class TCliTest : public ::testing::Test {
+class CliTest : public ::testing::Test {
  protected:
-  TCliTest() {
+  CliTest() {
     env_.config_home = tree_.Path("config/");
     env_.data_home = tree_.Path("data/");
   }
   // Runs the command line; answers, when given, are what the user types on a terminal.
-  TCliRun Run(std::vector<std::string> args, const char* answers = nullptr) {
-    TCliIo io;
+  CliRun Run(std::vector<std::string> args, const char* answers = nullptr) {
+    CliIo io;
     io.out = std::tmpfile();
     io.err = std::tmpfile();
     io.in = std::tmpfile();
@@ -53,8 +53,8 @@ class TCliTest : public ::testing::Test {
   static bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
+  TempTree tree_;
+  FaultEnv env_;
 };
 
 }  // namespace quillane::test

@@ -9,9 +9,9 @@
 namespace quillane {
 namespace {
 
-using TRun = test::TCliRun;
+using CliRun = test::CliRun;
 
-class ScanCommandTest : public test::TCliTest {};
+class ScanCommandTest : public test::CliTest {};
 
 TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
   tree_.Write("a.txt", "same");
@@ -20,7 +20,7 @@ TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
   tree_.Write("s1/unique.txt", "other content");
   tree_.Write("x/1.bin", "pair");
   tree_.Write("x/y/2.bin", "pair");
-  TRun r = Run({"scan", "--quiet", tree_.Root()});
+  CliRun r = Run({"scan", "--quiet", tree_.Root()});
   EXPECT_EQ(r.status, 0);
   // Groups in the order their first files were found (breadth first).
   EXPECT_EQ(r.out, "Group 1: 3 files of 4 bytes\n" + tree_.Path("a.txt") + "\n" +
@@ -38,14 +38,14 @@ TEST_F(ScanCommandTest, EmptyFilesOnlyWhenAsked) {
   tree_.Write("e1", "");
   tree_.Write("e2", "");
   EXPECT_EQ(Run({"scan", tree_.Root()}).out, "");
-  TRun r = Run({"scan", "--include-empty", tree_.Root()});
+  CliRun r = Run({"scan", "--include-empty", tree_.Root()});
   EXPECT_NE(r.out.find("Group 1: 2 files of 0 bytes"), std::string::npos);
 }
 
 TEST_F(ScanCommandTest, FoldersGivenTwiceOrNestedAreScannedOnce) {
   tree_.Write("d/a", "one");
   tree_.Write("d/b", "two");
-  TRun r = Run({"scan", tree_.Path("d"), tree_.Path("d/"), tree_.Root()});
+  CliRun r = Run({"scan", tree_.Path("d"), tree_.Path("d/"), tree_.Root()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");  // no file found twice, so no group
 }
@@ -59,27 +59,27 @@ TEST_F(ScanCommandTest, RelativeFoldersAreTakenFromTheWorkingFolder) {
   for (size_t i = 1; i < cwd.size(); ++i)
     if (cwd[i] == '/') relative += "../";
   relative += tree_.Root().substr(1) + "./";
-  TRun r = Run({"scan", relative});
+  CliRun r = Run({"scan", relative});
   EXPECT_NE(r.out.find(tree_.Path("a") + "\n"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(ScanCommandTest, MissingFoldersAreWarnedAboutAndSkipped) {
   tree_.Write("file", "x");
-  TRun r = Run({"scan", tree_.Path("missing"), tree_.Path("file"), tree_.Root()});
+  CliRun r = Run({"scan", tree_.Path("missing"), tree_.Path("file"), tree_.Root()});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(
       r.err.find("warning: skipping \"" + tree_.Path("missing") + "\": No such file or directory"),
       std::string::npos);
   EXPECT_NE(r.err.find("warning: skipping \"" + tree_.Path("file") + "\": not a folder"),
             std::string::npos);
-  TRun none = Run({"scan", tree_.Path("missing")});
+  CliRun none = Run({"scan", tree_.Path("missing")});
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("Please add at least one folder to scan"), std::string::npos);
 }
 
 TEST_F(ScanCommandTest, ExitStatusForUsageHelpAndVersion) {
   // A usage error is one line and where to look, not the whole text.
-  TRun bad = Run({"scan", "--similarity", "20", tree_.Root()});
+  CliRun bad = Run({"scan", "--similarity", "20", tree_.Root()});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err,
             "quillane-cli: --similarity must be a number from 30 to 100, not \"20\"\n"
@@ -88,13 +88,13 @@ TEST_F(ScanCommandTest, ExitStatusForUsageHelpAndVersion) {
             "quillane-cli: --action is needed\nTry 'quillane-cli act --help'.\n");
   EXPECT_EQ(Run({"frobnicate"}).err,
             "quillane-cli: unknown command \"frobnicate\"\nTry 'quillane-cli --help'.\n");
-  TRun help = Run({"--help"});
+  CliRun help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage:"));
   // Each command's own help, by --help or -h anywhere before "--".
   for (const char* command : {"scan", "open", "act"}) {
     for (const char* flag : {"--help", "-h"}) {
-      TRun own = Run({command, "x", flag});
+      CliRun own = Run({command, "x", flag});
       EXPECT_EQ(own.status, 0);
       EXPECT_TRUE(own.out.starts_with(std::string("Usage: quillane-cli ") + command)) << own.out;
     }
@@ -106,7 +106,7 @@ TEST_F(ScanCommandTest, ExitStatusForUsageHelpAndVersion) {
 TEST_F(ScanCommandTest, NamesThatAreNotUtf8ArePrintedAsTheyAre) {
   tree_.Write("bad\xFF.txt", "same");
   tree_.Write("good.txt", "same");
-  TRun r = Run({"scan", tree_.Root()});
+  CliRun r = Run({"scan", tree_.Root()});
   EXPECT_NE(r.out.find(tree_.Path("bad\xFF.txt") + "\n"), std::string::npos);
 }
 
@@ -114,14 +114,14 @@ TEST_F(ScanCommandTest, ExportsAfterTheScan) {
   tree_.Write("a,b.txt", "same");
   tree_.Write("c.txt", "same");
   env_.now = 1464093000;
-  TRun r = Run({"scan", "--export", tree_.Path("out.csv"), tree_.Root()});
+  CliRun r = Run({"scan", "--export", tree_.Path("out.csv"), tree_.Root()});
   EXPECT_EQ(r.status, 0);
   std::string csv = tree_.Read("out.csv");
   EXPECT_TRUE(csv.starts_with(
       "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"));
   EXPECT_NE(csv.find(",\"a,b.txt\"," + tree_.Root() + ",4,"), std::string::npos) << csv;
 
-  TRun failed = Run({"scan", "--export", tree_.Path("no/such/folder/out.csv"), tree_.Root()});
+  CliRun failed = Run({"scan", "--export", tree_.Path("no/such/folder/out.csv"), tree_.Root()});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("cannot write \"" + tree_.Path("no/such/folder/out.csv") + "\""),
             std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(ScanCommandTest, InterruptStopsTheScanAndStillPrints) {
   env_.before_open_folder = [&](const std::string& p) {
     if (p == tree_.Path("sub/")) RequestInterrupt();
   };
-  TRun r = Run({"scan", "--quiet", tree_.Root()});
+  CliRun r = Run({"scan", "--quiet", tree_.Root()});
   EXPECT_EQ(r.status, 130);
   EXPECT_NE(r.err.find("Aborted by user."), std::string::npos);
   EXPECT_NE(r.err.find("duplicate groups found"), std::string::npos);
@@ -144,9 +144,9 @@ TEST_F(ScanCommandTest, InterruptStopsTheScanAndStillPrints) {
 TEST_F(ScanCommandTest, ProjectsSavedByAScanOpenAndConvert) {
   tree_.Write("d/a", "same");
   tree_.Write("d/b", "same");
-  TRun scan = Run({"scan", "--export", tree_.Path("r.qwpj"), tree_.Path("d")});
+  CliRun scan = Run({"scan", "--export", tree_.Path("r.qwpj"), tree_.Path("d")});
   ASSERT_EQ(scan.status, 0) << scan.err;
-  TRun open =
+  CliRun open =
       Run({"open", tree_.Path("r.qwpj"), "--export", tree_.Path("r.csv;") + tree_.Path("r.xml")});
   EXPECT_EQ(open.status, 0) << open.err;
   EXPECT_EQ(open.out, scan.out);
@@ -156,13 +156,13 @@ TEST_F(ScanCommandTest, ProjectsSavedByAScanOpenAndConvert) {
 
 TEST_F(ScanCommandTest, AProjectThatCannotBeReadIsNamedWithTheReason) {
   tree_.Write("bad.qwpj", "not a project at all");
-  TRun r = Run({"open", tree_.Path("bad.qwpj")});
+  CliRun r = Run({"open", tree_.Path("bad.qwpj")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot open \"" + tree_.Path("bad.qwpj") +
                        "\": the file's length does not match its length prefix"),
             std::string::npos)
       << r.err;
-  TRun missing = Run({"open", tree_.Path("none.qwpj")});
+  CliRun missing = Run({"open", tree_.Path("none.qwpj")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos);
 }
@@ -170,7 +170,7 @@ TEST_F(ScanCommandTest, AProjectThatCannotBeReadIsNamedWithTheReason) {
 TEST_F(ScanCommandTest, StoredSettingsOnlyWhenAsked) {
   tree_.Write("d/a", "one");
   tree_.Write("d/b", "two");  // the same size, another content
-  TSettingsStore store(env_, TSettingsStore::DefaultPath(env_));
+  SettingsStore store(env_, SettingsStore::DefaultPath(env_));
   ASSERT_EQ(store.WriteRegInteger("Settings", "FindMode", 3), 0);  // "File Size"
   EXPECT_EQ(Run({"scan", tree_.Path("d")}).out, "");
   EXPECT_NE(Run({"scan", "--settings", tree_.Path("d")}).out.find("Group 1: 2 files"),
@@ -186,24 +186,24 @@ TEST_F(ScanCommandTest, MarkingFilterAndOrder) {
   tree_.Write("big/x.log", "22222222");
   tree_.Write("big/y.log", "22222222");
   // Marking: the longest path stays; .raw files are never marked.
-  TRun r = Run({"scan", "--autocheck", "longer-path", "--keep-ext", ".raw", tree_.Path("a")});
+  CliRun r = Run({"scan", "--autocheck", "longer-path", "--keep-ext", ".raw", tree_.Path("a")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Group 1: 3 files of 4 bytes\n*" + tree_.Path("a/one.jpg") + "\n*" +
                        tree_.Path("a/b/two.jpg") + "\n" + tree_.Path("a/b/c/three.raw") + "\n");
   // The filter leaves the .log files out, or takes only them.
   EXPECT_EQ(Run({"scan", "--filter-ext", ".log", tree_.Root()}).out.find(".log"),
             std::string::npos);
-  TRun only = Run({"scan", "--filter-mode", "include", "--filter-ext", ".log", tree_.Root()});
+  CliRun only = Run({"scan", "--filter-mode", "include", "--filter-ext", ".log", tree_.Root()});
   EXPECT_EQ(only.out.find(".jpg"), std::string::npos);
   EXPECT_NE(only.out.find(".log"), std::string::npos);
   // The bigger files first.
-  TRun sorted = Run({"scan", "--sort", "size:desc", tree_.Root()});
+  CliRun sorted = Run({"scan", "--sort", "size:desc", tree_.Root()});
   EXPECT_TRUE(sorted.out.starts_with("Group 2: 2 files of 8 bytes")) << sorted.out;
 }
 
 TEST_F(ScanCommandTest, SizeRulesAreRefusedForEqualFiles) {
   tree_.Write("a", "x");
-  TRun r = Run({"scan", "--autocheck", "smaller", tree_.Root()});
+  CliRun r = Run({"scan", "--autocheck", "smaller", tree_.Root()});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(
       r.err.find("The selected auto-check action is not applicable in equal files scan mode."),
@@ -220,7 +220,7 @@ TEST_F(ScanCommandTest, ListingsForPeopleAndForScripts) {
   tree_.Write("odd/tab\there\\.txt", "same");
   tree_.Write("odd/bad\xFF.txt", "same");
   const std::string nul(1, '\0');
-  TRun human = Run({"scan", "--sort", "name", "--autocheck", "longer-name", tree_.Root()});
+  CliRun human = Run({"scan", "--sort", "name", "--autocheck", "longer-name", tree_.Root()});
   // Group numbers follow the walk's order.
   for (const char* number : {"Group 1:", "Group 2:"})
     human.out.replace(human.out.find(number), 8, "Group:");
@@ -232,11 +232,11 @@ TEST_F(ScanCommandTest, ListingsForPeopleAndForScripts) {
       << human.out;
   EXPECT_TRUE(Has(human.err, "keeping one file per group would free 1.50 KB."));  // 1536 + 2 * 4
 
-  TRun print0 = Run({"scan", "--sort", "name", "--print0", "--omit-first", tree_.Root()});
+  CliRun print0 = Run({"scan", "--sort", "name", "--print0", "--omit-first", tree_.Root()});
   EXPECT_EQ(print0.out, tree_.Path("big/b.bin") + nul + nul + tree_.Path("odd/line\nbreak.txt") +
                             nul + tree_.Path("odd/tab\there\\.txt") + nul);
 
-  TRun json =
+  CliRun json =
       Run({"scan", "--sort", "name", "--json", "--autocheck", "longer-name", tree_.Path("odd")});
   auto file = [&](const std::string& path, bool marked) {
     return "{\"path\":\"" + tree_.Path(path) + "\",\"size\":4,\"marked\":" +
@@ -254,7 +254,7 @@ TEST_F(ScanCommandTest, ListingsForPeopleAndForScripts) {
 TEST_F(ScanCommandTest, AnExportThatWouldWriteNothingIsRefusedBeforeTheScan) {
   tree_.Write("a", "same");
   tree_.Write("b", "same");
-  TRun r = Run({"scan", "--export", tree_.Path("out.txt"), tree_.Root()});
+  CliRun r = Run({"scan", "--export", tree_.Path("out.txt"), tree_.Root()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(Has(
@@ -265,7 +265,7 @@ TEST_F(ScanCommandTest, AnExportThatWouldWriteNothingIsRefusedBeforeTheScan) {
 TEST_F(ScanCommandTest, AProtectedFolderGivenIsNamedWithTheWayToScanIt) {
   tree_.Write("config/app/a", "same");
   tree_.Write("config/app/b", "same");
-  TRun r = Run({"scan", tree_.Path("config/app")});
+  CliRun r = Run({"scan", tree_.Path("config/app")});
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(Has(r.err, "warning: skipping \"" + tree_.Path("config/app/") + "\"")) << r.err;
   EXPECT_TRUE(Has(r.err, "(--no-protect scans it)"));
@@ -276,7 +276,7 @@ TEST_F(ScanCommandTest, TheLogSaysWhereItIs) {
   tree_.Write("d/a", "x");
   env_.documents = tree_.Path("docs/");
   tree_.Folder("docs");
-  TRun r = Run({"scan", "--log", tree_.Path("d")});
+  CliRun r = Run({"scan", "--log", tree_.Path("d")});
   EXPECT_TRUE(Has(r.err, "Scan log written to \"" + tree_.Path("docs/Quillane_Log.txt") + "\"."))
       << r.err;
   EXPECT_TRUE(tree_.Read("docs/Quillane_Log.txt").find("Retreiving file list...") !=

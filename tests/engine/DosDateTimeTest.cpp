@@ -7,7 +7,7 @@ namespace {
 
 TEST(DosDateTimeTest, PacksCalendarTimesInTheFatLayout) {
   struct Case {
-    TCalendarTime time;
+    CalendarTime time;
     int32_t packed;
   };
   const Case cases[] = {
@@ -25,7 +25,7 @@ TEST(DosDateTimeTest, PacksCalendarTimesInTheFatLayout) {
 TEST(DosDateTimeTest, TakesUtcTimeStampsAsTheyAre) {
   // 2016-05-24 12:30:00 UTC.
   EXPECT_EQ(DosDateTimeFromUtc(1464093000), 1220043712);
-  TCalendarTime t;
+  CalendarTime t;
   ASSERT_TRUE(UnpackDosDateTime(DosDateTimeFromUtc(951782400 + 86399), t));  // 2000-02-29 23:59:59
   EXPECT_EQ(t.year, 2000);
   EXPECT_EQ(t.month, 2);
@@ -36,7 +36,7 @@ TEST(DosDateTimeTest, TakesUtcTimeStampsAsTheyAre) {
 }
 
 TEST(DosDateTimeTest, RejectsValuesThatAreNoDate) {
-  TCalendarTime t;
+  CalendarTime t;
   EXPECT_FALSE(UnpackDosDateTime(0, t));  // month 0
   EXPECT_FALSE(UnpackDosDateTime(PackDosDateTime({2021, 4, 31, 0, 0, 0}), t));
   EXPECT_FALSE(UnpackDosDateTime(PackDosDateTime({2021, 2, 29, 0, 0, 0}), t));

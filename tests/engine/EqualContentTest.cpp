@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
@@ -14,29 +14,29 @@
 namespace quillane {
 namespace {
 
+using test::FaultEnv;
 using test::SeededBytes;
-using test::TFaultEnv;
-using test::TTempTree;
+using test::TempTree;
 
 // The plain procedure the partitioning must reproduce: block 0 of every record hashed from the
 // last record to the first (unreadable ones removed), then every record compared with every
 // record of its size through SameContent, pairs joined with AddPair.
-void PairwisePreprocess(TScanContext& c) {
+void PairwisePreprocess(ScanContext& c) {
   int32_t n = 0;
   for (size_t i = c.finder.files.size(); i-- > 0;) {
     c.finder.progress.store(++n);
-    TDImage* r = c.finder.files[i].get();
+    FileRecord* r = c.finder.files[i].get();
     if (!EnsureBlockHash(c.env, *r, *c.block_pool, 0)) c.finder.RemoveFile(r);
   }
 }
-void PairwiseCompare(TScanContext& c) {
-  TDFinder& f = c.finder;
+void PairwiseCompare(ScanContext& c) {
+  ScanResult& f = c.finder;
   f.progress.store(1);
   f.phase.store(2);
   for (size_t i = 0; i < f.files.size(); ++i) {
-    TDImage& a = *f.files[i];
+    FileRecord& a = *f.files[i];
     if (a.group != nullptr) continue;
-    for (TDImage* b : f.size_index.Bucket(a.size)) {
+    for (FileRecord* b : f.size_index.Bucket(a.size)) {
       if (b == &a) continue;
       if (c.settings.scan_equal_ext_only && !b->SameExt(a)) continue;
       if (!MayCompare(a, *b)) continue;
@@ -45,7 +45,7 @@ void PairwiseCompare(TScanContext& c) {
   }
   f.phase.store(3);
 }
-const TCompareMethod kPairwise{PairwisePreprocess, PairwiseCompare};
+const MethodSteps kPairwise{PairwisePreprocess, PairwiseCompare};
 
 class EqualContentTest : public ::testing::Test {
  protected:
@@ -53,16 +53,16 @@ class EqualContentTest : public ::testing::Test {
 
   // Scans the folders (by default the tree) and returns the result as text: every group's
   // number, then its files (below the first folder) with their similarities, in order.
-  std::string Scan(const TCompareMethod* method = nullptr) {
+  std::string Scan(const MethodSteps* method = nullptr) {
     if (finder_.folders.empty()) finder_.folders = {{tree_.Root(), 0}};
     const std::string root = finder_.folders.front().path;
-    TDFinderThread worker(finder_, settings_, walker_, env_);
+    ScanWorker worker(finder_, settings_, walker_, env_);
     worker.method_override = method;
     worker.Execute();
     std::string out;
     for (const auto& g : finder_.groups) {
       out += "#" + std::to_string(g->number) + "\n";
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         out += r->FullPath().substr(root.size()) + " " + std::to_string(r->similarity) + "\n";
     }
     for (const auto& r : finder_.files)
@@ -70,11 +70,11 @@ class EqualContentTest : public ::testing::Test {
     return out;
   }
 
-  TTempTree tree_;
-  TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
-  TFindFile walker_;
+  TempTree tree_;
+  FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
+  FolderWalker walker_;
 };
 
 TEST_F(EqualContentTest, BlockLayout) {
@@ -124,7 +124,7 @@ TEST_F(EqualContentTest, SameExtensionRule) {
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
   ASSERT_EQ(finder_.groups[0]->Count(), 2u);
-  for (const TDImage* r : finder_.groups[0]->items)
+  for (const FileRecord* r : finder_.groups[0]->items)
     EXPECT_EQ(r->Ext(), ".jpg");
 }
 
@@ -135,13 +135,13 @@ TEST_F(EqualContentTest, EmptyFilesOnlyWhenAsked) {
   settings_.skip_zero_files = false;
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
-  for (const TDImage* r : finder_.groups[0]->items)
+  for (const FileRecord* r : finder_.groups[0]->items)
     EXPECT_EQ(r->similarity, 1.0f);
   EXPECT_TRUE(env_.Opened().empty());  // nothing to read in an empty file
 }
 
 TEST_F(EqualContentTest, PoolHandsOutCountPlusOneBuffers) {
-  TByteArrayPool pool(3, 16);
+  ByteArrayPool pool(3, 16);
   std::vector<uint8_t*> taken;
   for (int i = 0; i < 4; ++i) {
     taken.push_back(pool.Acquire());
@@ -190,7 +190,7 @@ TEST_F(EqualContentTest, FilesThatVanishOrFailAreNeverGrouped) {
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
   std::vector<std::string> members;
-  for (const TDImage* r : finder_.groups[0]->items)
+  for (const FileRecord* r : finder_.groups[0]->items)
     members.push_back(r->FullPath());
   EXPECT_EQ(members.size(), 2u);
   EXPECT_NE(std::find(members.begin(), members.end(), tree_.Path("a")), members.end());
@@ -208,7 +208,7 @@ TEST_F(EqualContentTest, FilesThatChangeSizeMeanwhile) {
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
   ASSERT_EQ(finder_.groups[0]->Count(), 2u);
-  for (const TDImage* r : finder_.groups[0]->items)
+  for (const FileRecord* r : finder_.groups[0]->items)
     EXPECT_TRUE(r->Name().starts_with("stays"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(EqualContentTest, DeepPathsAreRead) {
 // Generated trees: families of files of sizes around the block edges, each with copies that are
 // identical or differ at one byte near an edge, under names whose extensions make the
 // same-extension rule split classes, in folders one of which may not be compared with itself.
-void MakeTree(const TTempTree& tree, uint32_t seed) {
+void MakeTree(const TempTree& tree, uint32_t seed) {
   std::mt19937 rng(seed);
   const int64_t sizes[] = {
       0, 1, 2, 100, 4096, 32767, 32768, 32769, 40000, 65536, 32768 + 1048576 + 7};
@@ -254,7 +254,7 @@ void MakeTree(const TTempTree& tree, uint32_t seed) {
 TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
   settings_.skip_zero_files = false;
   for (uint32_t seed = 1; seed <= 12; ++seed) {
-    TTempTree generated;
+    TempTree generated;
     MakeTree(generated, seed);
     for (bool same_ext : {false, true}) {
       for (bool self_scan : {false, true}) {

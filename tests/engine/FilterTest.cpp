@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/DImage.h"
 #include "engine/DosDateTime.h"
+#include "engine/FileRecord.h"
 #include "engine/Mask.h"
 
 namespace quillane {
 namespace {
 
-TSearchRec Entry(const std::string& name, int64_t size, int64_t created_utc = 1000000000) {
-  TSearchRec e;
+WalkEntry Entry(const std::string& name, int64_t size, int64_t created_utc = 1000000000) {
+  WalkEntry e;
   e.name = name;
-  e.info.kind = TEntryKind::File;
+  e.info.kind = EntryKind::File;
   e.info.size = size;
   e.info.created_utc = e.info.modified_utc = e.info.accessed_utc = created_utc;
   return e;
@@ -48,73 +48,74 @@ TEST(MaskTest, Masks) {
 
 TEST(FilterTest, ExcludeModeAnyCriterion) {
   struct Case {
-    std::function<void(TFilter&)> set;
-    TSearchRec entry;
+    std::function<void(FilterSettings&)> set;
+    WalkEntry entry;
     bool hit;
   };
   const std::vector<Case> cases = {
-      {[](TFilter& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.LOG", 1), true},
-      {[](TFilter& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.txt", 1), false},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.LOG", 1), true},
+      {[](FilterSettings& f) { f.SetExcludeExt("*.tmp|*.log"); }, Entry("a.txt", 1), false},
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_file_names = true;
          f.SetExcludeFileNameWords("DSC*|0001");
        },
        Entry("DSC0001.jpg", 1), true},
-      {[](TFilter& f) { f.SetExcludeFileNameWords("DSC*"); }, Entry("DSC0001.jpg", 1), false},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) { f.SetExcludeFileNameWords("DSC*"); }, Entry("DSC0001.jpg", 1),
+       false},
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_smaller_file_size = true;
          f.filt_smaller_file_size = 2;
          f.filt_smaller_file_size_type = 1;
        },
        Entry("a", 2047), true},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_smaller_file_size = true;
          f.filt_smaller_file_size = 2;
          f.filt_smaller_file_size_type = 1;
        },
        Entry("a", 2048), false},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_bigger_file_size = true;
          f.filt_bigger_file_size = 0;
        },
        Entry("a", 1), true},  // a bound of 0 counts
-      {[](TFilter& f) {
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_bigger_file_size = true;
          f.filt_bigger_file_size = 1;
          f.filt_bigger_file_size_type = 2;
        },
        Entry("a", 1048576), false},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_older_files = true;
          f.filt_older_files_date = PackDosDateTime({2010, 1, 1, 0, 0, 0});
        },
        Entry("a", 1, 1000000000), true},  // 2001
-      {[](TFilter& f) {
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_newer_files = true;
          f.filt_newer_files_date = PackDosDateTime({2040, 1, 1, 0, 0, 0});
        },
        Entry("a", 1, 2524608000), true},  // 2050: after 2040 despite the sign bit
-      {[](TFilter& f) { f.folders = {"/data/skip/"}; }, Entry("a", 1), true},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) { f.folders = {"/data/skip/"}; }, Entry("a", 1), true},
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_folder_names = true;
          f.SetExcludeFolderNameWords("CACHE");
        },
        Entry("a", 1), true},
-      {[](TFilter& f) {
+      {[](FilterSettings& f) {
          f.filt_do_not_mark_folder_names = true;
          f.SetExcludeFolderNameWords("/data/s?ip/*");
        },
        Entry("a", 1), true},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
-    TFilter f;
+    FilterSettings f;
     cases[i].set(f);
     EXPECT_EQ(f.Matches("/data/skip/cache/", cases[i].entry), cases[i].hit) << "case " << i;
   }
 }
 
 TEST(FilterTest, IncludeModeNeedsEveryActiveCriterion) {
-  TFilter f;
+  FilterSettings f;
   f.filter_mode = 1;
   EXPECT_TRUE(f.Matches("/d/", Entry("anything", 1)));  // nothing active: every file takes part
   f.SetExcludeExt("*.jpg");

@@ -7,51 +7,50 @@
 #include <string_view>
 
 #include "engine/AbortFlag.h"
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
 
 namespace quillane {
 namespace {
 
+using test::FaultEnv;
 using test::SeededBytes;
-using test::TFaultEnv;
-using test::TTempTree;
+using test::TempTree;
 
 class SimilarContentTest : public ::testing::Test {
  protected:
   SimilarContentTest() : walker_(env_) {
     settings_.find_mode = 1;
-    pools_ = {std::make_shared<TByteArrayPool>(2, 1048576),
-              std::make_shared<TByteArrayPool>(4, 32769),
-              std::make_shared<TIntArrayPool>(4, 32769)};
+    pools_ = {std::make_shared<ByteArrayPool>(2, 1048576),
+              std::make_shared<ByteArrayPool>(4, 32769), std::make_shared<IntArrayPool>(4, 32769)};
   }
   double Similarity(const std::string& a, const std::string& b, double threshold = 0.3) {
-    TSimilarFile fa{tree_.Path(a), static_cast<int64_t>(tree_.Read(a).size()), std::nullopt};
-    TSimilarFile fb{tree_.Path(b), static_cast<int64_t>(tree_.Read(b).size()), std::nullopt};
-    TSimilarity s = SimilarityTo(env_, fa, fb, pools_, threshold);
+    SimilarFile fa{tree_.Path(a), static_cast<int64_t>(tree_.Read(a).size()), std::nullopt};
+    SimilarFile fb{tree_.Path(b), static_cast<int64_t>(tree_.Read(b).size()), std::nullopt};
+    SimilarityResult s = SimilarityTo(env_, fa, fb, pools_, threshold);
     EXPECT_TRUE(s.ok);
     return s.value;
   }
-  std::string Scan(std::vector<TScanFolder> folders = {}) {
-    finder_.folders = folders.empty() ? std::vector<TScanFolder>{{tree_.Root(), 0}} : folders;
-    TDFinderThread worker(finder_, settings_, walker_, env_);
+  std::string Scan(std::vector<ScanFolder> folders = {}) {
+    finder_.folders = folders.empty() ? std::vector<ScanFolder>{{tree_.Root(), 0}} : folders;
+    ScanWorker worker(finder_, settings_, walker_, env_);
     worker.Execute();
     std::string out;
     for (const auto& g : finder_.groups) {
       out += "#" + std::to_string(g->number) + ":";
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         out += " " + std::string(r->Name()) + "=" + std::to_string(r->similarity);
       out += "\n";
     }
     return out;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
-  TFindFile walker_;
-  TSimilarPools pools_;
+  TempTree tree_;
+  FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
+  FolderWalker walker_;
+  SimilarPools pools_;
 };
 
 TEST(SuffixArrayTest, SortsEverySuffixWithTheEmptyOneFirst) {
@@ -84,8 +83,8 @@ TEST_F(SimilarContentTest, IdenticalFilesAreEqualByTheirFingerprints) {
   std::string data = SeededBytes(300000, 1);
   tree_.Write("a", data);
   tree_.Write("b", data);
-  TSimilarFile fa{tree_.Path("a"), 300000, std::nullopt}, fb{tree_.Path("b"), 300000, std::nullopt};
-  TSimilarity s = SimilarityTo(env_, fa, fb, pools_, 0.95);
+  SimilarFile fa{tree_.Path("a"), 300000, std::nullopt}, fb{tree_.Path("b"), 300000, std::nullopt};
+  SimilarityResult s = SimilarityTo(env_, fa, fb, pools_, 0.95);
   EXPECT_TRUE(s.ok);
   EXPECT_EQ(s.value, 1.0f);
   EXPECT_TRUE(s.computed[0] && s.computed[1]);
@@ -134,8 +133,8 @@ TEST_F(SimilarContentTest, SizesTooFarApartNeverPair) {
 TEST_F(SimilarContentTest, DifferentFilesStopEarly) {
   tree_.Write("a", SeededBytes(327680, 5));
   tree_.Write("b", SeededBytes(327680, 6));
-  TSimilarFile fa{tree_.Path("a"), 327680, std::nullopt}, fb{tree_.Path("b"), 327680, std::nullopt};
-  TSimilarity s = SimilarityTo(env_, fa, fb, pools_, 0.95);
+  SimilarFile fa{tree_.Path("a"), 327680, std::nullopt}, fb{tree_.Path("b"), 327680, std::nullopt};
+  SimilarityResult s = SimilarityTo(env_, fa, fb, pools_, 0.95);
   EXPECT_TRUE(s.ok);
   EXPECT_EQ(s.value, 0.0f);
   // Past the fingerprints, only the first 32 KiB block of each was diffed.
@@ -152,7 +151,7 @@ TEST_F(SimilarContentTest, UnreadableFilesGiveNoResult) {
 }
 
 // Near-copies: edits, insertions and truncations of a few originals.
-void MakeNearCopies(const TTempTree& tree, uint32_t seed) {
+void MakeNearCopies(const TempTree& tree, uint32_t seed) {
   std::mt19937 rng(seed);
   for (int family = 0; family < 6; ++family) {
     std::string base = SeededBytes(20000 + rng() % 60000, seed * 10 + family);

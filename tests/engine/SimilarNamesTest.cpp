@@ -10,7 +10,7 @@
 namespace quillane {
 namespace {
 
-using test::TMethodHarness;
+using test::MethodHarness;
 
 std::u16string U(const char* s) {
   return NameKey(s, false);
@@ -85,7 +85,7 @@ TEST(SimilarNamesTest, GroupsByNames) {
       {87.6, false, "abcd.txt", "abdc.txt", false},
   };
   for (const Case& c : cases) {
-    TMethodHarness h;
+    MethodHarness h;
     h.settings.similarity = c.similarity;
     h.settings.do_not_compare_ext = c.ignore_ext;
     h.Add("/d", c.a, 1);
@@ -98,7 +98,7 @@ TEST(SimilarNamesTest, GroupsByNames) {
 
 TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
   for (size_t longer : {11u, 21u}) {
-    TMethodHarness h;
+    MethodHarness h;
     h.settings.similarity = 95;
     h.Add("/d", std::string(longer - 1, 'a'), 1);
     h.Add("/d", std::string(longer, 'a'), 1);
@@ -110,15 +110,15 @@ TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
 }
 
 // The plain double loop the index must reproduce.
-void PairwiseNames(TScanContext& c) {
-  TDFinder& f = c.finder;
+void PairwiseNames(ScanContext& c) {
+  ScanResult& f = c.finder;
   const double t = static_cast<double>(c.settings.similarity) / 100.0;
   std::vector<std::u16string> keys;
   for (const auto& r : f.files)
     keys.push_back(NameKey(r->Name(), c.settings.do_not_compare_ext));
   for (size_t i = 0; i < f.files.size(); ++i) {
     for (size_t j = i + 1; j < f.files.size(); ++j) {
-      TDImage &a = *f.files[i], &b = *f.files[j];
+      FileRecord &a = *f.files[i], &b = *f.files[j];
       size_t s = std::min(keys[i].size(), keys[j].size()),
              l = std::max(keys[i].size(), keys[j].size());
       if (l > 0 && t > static_cast<double>(s) / static_cast<double>(l)) continue;
@@ -177,8 +177,8 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
     std::vector<std::string> names = GeneratedNames(seed);
     for (float similarity : {30.0f, 55.5f, 80.0f, 90.0f, 95.0f, 99.9f, 100.0f}) {
       for (int variant = 0; variant < 3; ++variant) {
-        TMethodHarness expected, actual;
-        for (TMethodHarness* h : {&expected, &actual}) {
+        MethodHarness expected, actual;
+        for (MethodHarness* h : {&expected, &actual}) {
           h->settings.similarity = similarity;
           h->settings.do_not_compare_ext = variant == 1;
           h->settings.scan_equal_ext_only = variant == 2;
@@ -198,7 +198,7 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
 }
 
 TEST(SimilarNamesTest, EqualSizes) {
-  TMethodHarness h;
+  MethodHarness h;
   h.settings.skip_zero_files = false;
   for (int64_t size : {100, 200, 0, 100, 200, 0, 0, 7})
     h.Add("/d", "f" + std::to_string(h.finder.files.size()), size);
@@ -210,11 +210,11 @@ TEST(SimilarNamesTest, EqualSizes) {
 }
 
 // The plain loop of the equal-size method.
-void PairwiseSizes(TScanContext& c) {
-  TDFinder& f = c.finder;
+void PairwiseSizes(ScanContext& c) {
+  ScanResult& f = c.finder;
   for (size_t i = 0; i < f.files.size(); ++i)
     for (size_t j = i + 1; j < f.files.size(); ++j) {
-      TDImage &a = *f.files[i], &b = *f.files[j];
+      FileRecord &a = *f.files[i], &b = *f.files[j];
       if ((a.group == nullptr || b.group == nullptr) && a.size == b.size && MayCompare(a, b))
         f.AddPair(a, b, 1.0f, false);
     }
@@ -223,11 +223,11 @@ void PairwiseSizes(TScanContext& c) {
 TEST(SimilarNamesTest, EqualSizesGiveThePlainLoopsResultWithSelfScanFolders) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 rng(seed);
-    TMethodHarness expected, actual;
+    MethodHarness expected, actual;
     for (int i = 0; i < 120; ++i) {
       int64_t size = rng() % 6;
       auto entry = static_cast<uint16_t>(rng() % 4 == 0 ? 0 : rng() % 3 + 1);
-      for (TMethodHarness* h : {&expected, &actual})
+      for (MethodHarness* h : {&expected, &actual})
         h->Add("/e" + std::to_string(entry), "f" + std::to_string(i), size, entry);
     }
     expected.Run(PairwiseSizes);

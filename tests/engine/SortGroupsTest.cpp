@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/DFinder.h"
 #include "engine/DosDateTime.h"
+#include "engine/ScanResult.h"
 #include "support/FaultEnv.h"
 
 namespace quillane {
@@ -23,11 +23,11 @@ class SortGroupsTest : public ::testing::Test {
                         {"/x", "C.txt", 30, 2050}, {"/w", "d.txt", 30, 2002},
                         {"/v", "e.txt", 20, 2004}, {"/u", "F.txt", 20, 2000}};
     for (const Row& r : rows) {
-      TFileInfo info;
-      info.kind = TEntryKind::File;
+      FileInfo info;
+      info.kind = EntryKind::File;
       info.size = r.size;
-      finder_.files.push_back(std::make_unique<TDImage>(r.folder, r.name, info));
-      TDImage& rec = *finder_.files.back();
+      finder_.files.push_back(std::make_unique<FileRecord>(r.folder, r.name, info));
+      FileRecord& rec = *finder_.files.back();
       rec.created = rec.modified = rec.accessed = PackDosDateTime({r.year, 1, 1, 0, 0, 0});
     }
     auto& f = finder_.files;
@@ -39,14 +39,14 @@ class SortGroupsTest : public ::testing::Test {
     std::string s;
     for (const auto& g : finder_.groups) {
       s += std::to_string(g->number) + ":";
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         s += std::string(r->Name(), 0, 1);
       s += " ";
     }
     return s;
   }
-  test::TFaultEnv env_;
-  TDFinder finder_;
+  test::FaultEnv env_;
+  ScanResult finder_;
 };
 
 TEST_F(SortGroupsTest, EveryColumnInBothDirections) {
@@ -68,7 +68,7 @@ TEST_F(SortGroupsTest, EveryColumnInBothDirections) {
     EXPECT_EQ(Order(), c.order) << "column " << c.column << (c.descending ? " desc" : "");
     EXPECT_EQ(finder_.sort_descending, c.descending);
     for (const auto& g : finder_.groups)  // groups never lose or swap members
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         EXPECT_EQ(r->group, g.get());
   }
 }
@@ -84,7 +84,7 @@ TEST_F(SortGroupsTest, SimilarityInWholePoints) {
 }
 
 TEST_F(SortGroupsTest, EmptyGroupsGoLast) {
-  finder_.groups.insert(finder_.groups.begin(), std::make_unique<TDGroup>());
+  finder_.groups.insert(finder_.groups.begin(), std::make_unique<DuplicateGroup>());
   finder_.groups.front()->number = 9;
   finder_.SortGroups(3, false, env_);
   EXPECT_EQ(finder_.groups.back()->number, 9);

@@ -31,14 +31,14 @@ TEST(TextTest, SplitsAtBarsOnly) {
 }
 
 TEST(TextTest, SharedTextKeepsOneCopy) {
-  TSharedText a("folder/");
-  TSharedText b = a;
+  SharedText a("folder/");
+  SharedText b = a;
   EXPECT_TRUE(a.SameBlock(b));
   EXPECT_EQ(b.View(), "folder/");
-  TSharedText c(std::move(b));
+  SharedText c(std::move(b));
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(c.View(), "folder/");
-  a = TSharedText("other");
+  a = SharedText("other");
   EXPECT_EQ(c.View(), "folder/");
 }
 

@@ -13,15 +13,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // A gate that tasks wait at until the test opens it.
-struct TGate {
+struct Gate {
   std::promise<void> promise;
   std::shared_future<void> future = promise.get_future().share();
   void Open() { promise.set_value(); }
 };
 
-TThreadPool::TOptions Options(unsigned workers, TThreadPool::TMode mode,
-                              std::chrono::milliseconds hang) {
-  TThreadPool::TOptions o;
+ThreadPool::Options Options(unsigned workers, ThreadPool::Mode mode,
+                            std::chrono::milliseconds hang) {
+  ThreadPool::Options o;
   o.max_workers = workers;
   o.mode = mode;
   o.hang_limit = hang;
@@ -29,17 +29,17 @@ TThreadPool::TOptions Options(unsigned workers, TThreadPool::TMode mode,
 }
 
 TEST(ThreadPoolTest, AnIdlePoolStartsNoThread) {
-  TThreadPool pool(TEnv::Default(), Options(4, TThreadPool::TMode::Comparison, 10000ms));
+  ThreadPool pool(Env::Default(), Options(4, ThreadPool::Mode::Comparison, 10000ms));
   EXPECT_EQ(pool.Started(), 0u);
 }
 
 TEST(ThreadPoolTest, AFifthTaskWaitsForAFreeWorker) {
-  auto gates = std::make_shared<std::array<TGate, 4>>();
+  auto gates = std::make_shared<std::array<Gate, 4>>();
   auto ran = std::make_shared<std::atomic<int>>(0);
   auto fifth_thread = std::make_shared<std::thread::id>();
   auto first_threads = std::make_shared<std::array<std::thread::id, 4>>();
   {
-    TThreadPool pool(TEnv::Default(), Options(4, TThreadPool::TMode::Comparison, 10000ms));
+    ThreadPool pool(Env::Default(), Options(4, ThreadPool::Mode::Comparison, 10000ms));
     for (int i = 0; i < 4; ++i) {
       ASSERT_TRUE(pool.Queue([gates, first_threads, i] {
         (*first_threads)[static_cast<size_t>(i)] = std::this_thread::get_id();
@@ -64,11 +64,11 @@ TEST(ThreadPoolTest, AFifthTaskWaitsForAFreeWorker) {
 }
 
 TEST(ThreadPoolTest, HungWorkersAreGivenUpAndReplaced) {
-  auto release = std::make_shared<TGate>();
+  auto release = std::make_shared<Gate>();
   auto finished = std::make_shared<std::atomic<int>>(0);
   auto ran_fifth = std::make_shared<std::atomic<bool>>(false);
   {
-    TThreadPool pool(TEnv::Default(), Options(4, TThreadPool::TMode::Comparison, 100ms));
+    ThreadPool pool(Env::Default(), Options(4, ThreadPool::Mode::Comparison, 100ms));
     for (int i = 0; i < 4; ++i)
       pool.Queue([release, finished] {
         release->future.wait();
@@ -95,7 +95,7 @@ TEST(ThreadPoolTest, HungWorkersAreGivenUpAndReplaced) {
 TEST(ThreadPoolTest, TransferModeRunsEveryTaskToItsEnd) {
   auto done = std::make_shared<std::atomic<int>>(0);
   {
-    TThreadPool pool(TEnv::Default(), Options(2, TThreadPool::TMode::Transfer, 5ms));
+    ThreadPool pool(Env::Default(), Options(2, ThreadPool::Mode::Transfer, 5ms));
     for (int i = 0; i < 10; ++i)
       EXPECT_TRUE(pool.Queue([done] {
         std::this_thread::sleep_for(20ms);
@@ -109,7 +109,7 @@ TEST(ThreadPoolTest, TransferModeRunsEveryTaskToItsEnd) {
 TEST(ThreadPoolTest, ATaskThatThrowsDoesNotStopItsWorker) {
   auto done = std::make_shared<std::atomic<int>>(0);
   {
-    TThreadPool pool(TEnv::Default(), Options(1, TThreadPool::TMode::Transfer, 1000ms));
+    ThreadPool pool(Env::Default(), Options(1, ThreadPool::Mode::Transfer, 1000ms));
     pool.Queue([] { throw std::runtime_error("failed"); });
     pool.Queue([done] { done->fetch_add(1); });
   }

@@ -8,14 +8,14 @@
 
 #include "actions/ActionPlan.h"
 #include "cli/Listing.h"
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "persistence/Project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillane;
-  static TSettings settings;
-  TDFinder finder;
+  static Settings settings;
+  ScanResult finder;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string bytes(input);
   if (!input.empty() && input[0] == 'X') {
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.perform_action = action;
     settings.move_to_folder = "/target";
     settings.keep_folder_structure = action % 2 == 0;
-    TActionPlan plan = PlanAction(finder, settings);
-    for (const TActionStep& step : plan.steps)
+    ActionPlan plan = PlanAction(finder, settings);
+    for (const ActionStep& step : plan.steps)
       printed += EscapeControl(DescribeStep(step)).size();
   }
   return printed == static_cast<size_t>(-1);

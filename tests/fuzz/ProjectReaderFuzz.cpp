@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "persistence/Project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillane;
-  static TSettings settings;
-  TDFinder finder;
+  static Settings settings;
+  ScanResult finder;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (!input.empty() && input[0] == 'X') {
     std::string body = ScrambleText(input.substr(1));

@@ -8,7 +8,7 @@
 namespace quillane {
 namespace {
 
-struct TFile {
+struct FaultReadableFile {
   std::string folder;
   std::string name;
   int64_t size;
@@ -17,14 +17,14 @@ struct TFile {
 
 class AutoCheckTest : public ::testing::Test {
  protected:
-  TDGroup& Group(const std::vector<TFile>& files) {
-    std::vector<TDImage*> records;
-    for (const TFile& f : files) {
-      TFileInfo info;
-      info.kind = TEntryKind::File;
+  DuplicateGroup& Group(const std::vector<FaultReadableFile>& files) {
+    std::vector<FileRecord*> records;
+    for (const FaultReadableFile& f : files) {
+      FileInfo info;
+      info.kind = EntryKind::File;
       info.size = f.size;
-      finder_.files.push_back(std::make_unique<TDImage>(f.folder, f.name, info));
-      TDImage& r = *finder_.files.back();
+      finder_.files.push_back(std::make_unique<FileRecord>(f.folder, f.name, info));
+      FileRecord& r = *finder_.files.back();
       r.created = r.modified = r.accessed = f.date;
       records.push_back(&r);
     }
@@ -32,15 +32,15 @@ class AutoCheckTest : public ::testing::Test {
       finder_.AddPair(*records[0], *records[i], 1, false);
     return *finder_.groups.back();
   }
-  std::string States(const TDGroup& g) {
+  std::string States(const DuplicateGroup& g) {
     std::string s;
-    for (const TDImage* r : g.items)
+    for (const FileRecord* r : g.items)
       s += static_cast<char>('0' + r->state);
     return s;
   }
-  test::TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
+  test::FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
 };
 
 const int32_t kDay1 = PackDosDateTime({2001, 1, 1, 0, 0, 0});
@@ -50,7 +50,7 @@ const int32_t kDay3 = PackDosDateTime({2003, 1, 1, 0, 0, 0});
 TEST_F(AutoCheckTest, EachRuleKeepsItsFile) {
   struct Case {
     int rule;
-    std::vector<TFile> files;
+    std::vector<FaultReadableFile> files;
     const char* states;
   };
   const std::vector<Case> cases = {
@@ -68,7 +68,7 @@ TEST_F(AutoCheckTest, EachRuleKeepsItsFile) {
       {acNone, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}}, "00"},
   };
   for (const Case& c : cases) {
-    TDGroup& g = Group(c.files);
+    DuplicateGroup& g = Group(c.files);
     g.items[0]->state = 2;  // auto-check clears user marks too
     settings_.auto_check_type = static_cast<uint8_t>(c.rule);
     AutoCheckGroup(finder_, settings_, g);
@@ -80,10 +80,11 @@ TEST_F(AutoCheckTest, DatesFrom2044OnStillKeepAFile) {
   const int32_t y2050 = PackDosDateTime({2050, 1, 1, 0, 0, 0});
   const int32_t y2060 = PackDosDateTime({2060, 1, 1, 0, 0, 0});
   settings_.auto_check_type = acOlder;  // keeps the newest
-  TDGroup& mixed = Group({{"/a", "x", 1, y2060}, {"/a", "y", 1, y2050}, {"/a", "z", 1, kDay1}});
+  DuplicateGroup& mixed =
+      Group({{"/a", "x", 1, y2060}, {"/a", "y", 1, y2050}, {"/a", "z", 1, kDay1}});
   AutoCheckGroup(finder_, settings_, mixed);
   EXPECT_EQ(States(mixed), "011");
-  TDGroup& late = Group({{"/a", "x", 1, y2050}, {"/a", "y", 1, y2050}});
+  DuplicateGroup& late = Group({{"/a", "x", 1, y2050}, {"/a", "y", 1, y2050}});
   AutoCheckGroup(finder_, settings_, late);
   EXPECT_EQ(States(late), "10");        // never all marked
   settings_.auto_check_type = acNewer;  // keeps the oldest
@@ -94,13 +95,13 @@ TEST_F(AutoCheckTest, DatesFrom2044OnStillKeepAFile) {
 TEST_F(AutoCheckTest, ExcludedFilesStayAndEveryCandidateIsMarked) {
   finder_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", 0}};
   settings_.auto_check_type = acSmaller;
-  TDGroup& g =
+  DuplicateGroup& g =
       Group({{"/other", "a", 5, kDay1}, {"/keep/sub", "b", 1, kDay1}, {"/other", "c", 9, kDay1}});
   AutoCheckGroup(finder_, settings_, g);
   EXPECT_EQ(States(g), "101");
   EXPECT_TRUE(g.items[1]->in_excluded_folder);
   settings_.SetExcludeExt("*.raw");
-  TDGroup& all = Group({{"/other", "a.raw", 5, kDay1}, {"/keep", "b", 1, kDay1}});
+  DuplicateGroup& all = Group({{"/other", "a.raw", 5, kDay1}, {"/keep", "b", 1, kDay1}});
   AutoCheckGroup(finder_, settings_, all);
   EXPECT_EQ(States(all), "00");  // no candidate: nothing marked
   EXPECT_TRUE(all.items[0]->excluded_by_rule);
@@ -122,8 +123,8 @@ TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
 
 TEST_F(AutoCheckTest, SingleFileGroupsAreDropped) {
   Group({{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}});
-  TDGroup& g = Group({{"/b", "x", 1, kDay1}, {"/b", "y", 1, kDay1}});
-  TDImage* gone = g.items[1];
+  DuplicateGroup& g = Group({{"/b", "x", 1, kDay1}, {"/b", "y", 1, kDay1}});
+  FileRecord* gone = g.items[1];
   g.items.pop_back();
   finder_.RemoveFile(gone);
   EXPECT_EQ(DropSingleFileGroups(finder_), 1u);

@@ -9,30 +9,30 @@ namespace quillane {
 namespace {
 
 TEST(ExclusionsTest, Rules) {
-  test::TFaultEnv env;
+  test::FaultEnv env;
   struct Case {
     const char* path;
     int64_t size;
-    std::function<void(TSettings&)> set;
+    std::function<void(Settings&)> set;
     bool excluded;
   };
-  auto ext = [](const char* t) { return [t](TSettings& s) { s.SetExcludeExt(t); }; };
+  auto ext = [](const char* t) { return [t](Settings& s) { s.SetExcludeExt(t); }; };
   auto words = [](const char* t, bool full_path) {
-    return [t, full_path](TSettings& s) {
+    return [t, full_path](Settings& s) {
       s.do_not_mark_file_names = true;
       s.do_not_mark_folders = full_path;
       s.SetExcludeFileNameWords(t);
     };
   };
   auto smaller = [](int64_t v, uint8_t unit) {
-    return [v, unit](TSettings& s) {
+    return [v, unit](Settings& s) {
       s.do_not_mark_smaller_file_size = true;
       s.smaller_file_size = v;
       s.smaller_file_size_type = unit;
     };
   };
   auto bigger = [](int64_t v, uint8_t unit) {
-    return [v, unit](TSettings& s) {
+    return [v, unit](Settings& s) {
       s.do_not_mark_bigger_file_size = true;
       s.bigger_file_size = v;
       s.bigger_file_size_type = unit;
@@ -59,24 +59,24 @@ TEST(ExclusionsTest, Rules) {
       {"/d/a", 1048576, bigger(1, 2), false},
   };
   for (const Case& c : cases) {
-    TSettings s(env);
+    Settings s(env);
     c.set(s);
     std::string path = c.path;
     size_t slash = path.rfind('/');
-    TFileInfo info;
-    info.kind = TEntryKind::File;
+    FileInfo info;
+    info.kind = EntryKind::File;
     info.size = c.size;
-    TDImage r(path.substr(0, slash), path.substr(slash + 1), info);
+    FileRecord r(path.substr(0, slash), path.substr(slash + 1), info);
     EXPECT_EQ(IsExcludedFromAutoCheck(s, r), c.excluded) << c.path << " size " << c.size;
   }
 }
 
 TEST(ExclusionsTest, DatesWithTheirKindsAndTheUnsignedOrder) {
-  test::TFaultEnv env;
-  TSettings s(env);
-  TFileInfo info;
-  info.kind = TEntryKind::File;
-  TDImage r("/d", "a", info);
+  test::FaultEnv env;
+  Settings s(env);
+  FileInfo info;
+  info.kind = EntryKind::File;
+  FileRecord r("/d", "a", info);
   r.created = PackDosDateTime({2001, 1, 1, 0, 0, 0});
   r.modified = PackDosDateTime({2050, 1, 1, 0, 0, 0});
   s.do_not_mark_older_files = true;

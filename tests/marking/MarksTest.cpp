@@ -17,10 +17,10 @@ class MarksTest : public ::testing::Test {
         {"/a", "x.jpg"}, {"/a", "y.txt"}, {"/b", "z.jpg"}, {"/b", "w.raw"}, {"/c", "v.jpg"}};
     int64_t sizes[] = {100, 2000, 100, 50, 50};
     for (int i = 0; i < 5; ++i) {
-      TFileInfo info;
-      info.kind = TEntryKind::File;
+      FileInfo info;
+      info.kind = EntryKind::File;
       info.size = sizes[i];
-      finder_.files.push_back(std::make_unique<TDImage>(files[i][0], files[i][1], info));
+      finder_.files.push_back(std::make_unique<FileRecord>(files[i][0], files[i][1], info));
       finder_.files.back()->created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
     }
     auto& f = finder_.files;
@@ -29,25 +29,25 @@ class MarksTest : public ::testing::Test {
     finder_.AddPair(*f[3], *f[4], 1, false);
   }
   void Set(const std::string& states) {
-    TSelection all = AllRecords(finder_);
+    Selection all = AllRecords(finder_);
     for (size_t i = 0; i < all.size(); ++i)
       all[i]->state = static_cast<uint8_t>(states[i] - '0');
   }
   std::string States() {
     std::string s;
-    for (const TDImage* r : AllRecords(finder_))
+    for (const FileRecord* r : AllRecords(finder_))
       s += static_cast<char>('0' + r->state);
     return s;
   }
-  TSelection Pick(std::initializer_list<int> rows) {
-    TSelection all = AllRecords(finder_), out;
+  Selection Pick(std::initializer_list<int> rows) {
+    Selection all = AllRecords(finder_), out;
     for (int r : rows)
       out.push_back(all[static_cast<size_t>(r)]);
     return out;
   }
-  test::TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
+  test::FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
 };
 
 TEST_F(MarksTest, ManualCommands) {
@@ -96,7 +96,7 @@ TEST_F(MarksTest, CheckAllExceptExcluded) {
 }
 
 TEST_F(MarksTest, QuickCheckNeedsEveryActiveCriterion) {
-  test::TTempTree tree;
+  test::TempTree tree;
   EXPECT_FALSE(QuickCheck(finder_, settings_, true));  // no criterion: nothing meets them
   settings_.SetQuickCheckExt("*.JPG");
   QuickCheck(finder_, settings_, true);

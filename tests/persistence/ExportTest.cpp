@@ -10,8 +10,8 @@
 namespace quillane {
 namespace {
 
-using test::TFaultEnv;
-using test::TTempTree;
+using test::FaultEnv;
+using test::TempTree;
 
 TEST(XmlTextTest, FloatTexts) {
   struct Case {
@@ -38,30 +38,30 @@ TEST(XmlTextTest, EscapesTheFourEntitiesOnly) {
 class ExportTest : public ::testing::Test {
  protected:
   ExportTest() { env_.now = 1464093000; }  // 2016-05-24 12:30:00 UTC, the local time here
-  TDImage& Add(std::string_view folder, std::string_view name, int64_t size, int64_t modified) {
-    TFileInfo info;
-    info.kind = TEntryKind::File;
+  FileRecord& Add(std::string_view folder, std::string_view name, int64_t size, int64_t modified) {
+    FileInfo info;
+    info.kind = EntryKind::File;
     info.size = size;
     info.created_utc = info.accessed_utc = 1464048000;  // 2016-05-24 00:00:00: midnight
     info.modified_utc = modified;
-    finder_.files.push_back(std::make_unique<TDImage>(folder, name, info));
+    finder_.files.push_back(std::make_unique<FileRecord>(folder, name, info));
     return *finder_.files.back();
   }
   void Build() {
-    TDImage& a = Add("/data", "a,b.txt", 10, 1464093000);
-    TDImage& b = Add("/data/sub", "say \"hi\".txt", 10, 1464093001);
-    TDImage& c = Add("/x", "<c>&.jpg", 20, 1464093000);
-    TDImage& d = Add("/y", "d.jpg", 20, 1464093000);
+    FileRecord& a = Add("/data", "a,b.txt", 10, 1464093000);
+    FileRecord& b = Add("/data/sub", "say \"hi\".txt", 10, 1464093001);
+    FileRecord& c = Add("/x", "<c>&.jpg", 20, 1464093000);
+    FileRecord& d = Add("/y", "d.jpg", 20, 1464093000);
     finder_.AddPair(a, b, 1.0f, false);
     finder_.AddPair(c, d, 0.97f, false);
     finder_.groups[1]->number = 5;  // numbers keep their gaps
     b.state = 2;
     d.state = 1;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
+  TempTree tree_;
+  FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
 };
 
 TEST_F(ExportTest, CsvByteForByte) {
@@ -110,8 +110,8 @@ TEST_F(ExportTest, EmptyResult) {
 }
 
 TEST_F(ExportTest, InvalidDatesShowTheCurrentTime) {
-  TDImage& a = Add("/d", "a", 1, 0);
-  TDImage& b = Add("/d", "b", 1, 0);
+  FileRecord& a = Add("/d", "a", 1, 0);
+  FileRecord& b = Add("/d", "b", 1, 0);
   a.modified = b.modified = 0;  // no date at all
   finder_.AddPair(a, b, 1, false);
   settings_.compare_date_type = dtModified;
@@ -129,7 +129,7 @@ TEST_F(ExportTest, DateAndTimeTags) {
 TEST_F(ExportTest, ExportListChoosesByExtensionWithCase) {
   Build();
   std::vector<std::string> projects;
-  TExportError e =
+  ExportError e =
       ExportFiles(finder_, settings_, env_,
                   tree_.Path("a.csv") + ";" + tree_.Path("b.xml") + ";" + tree_.Path("C.CSV") +
                       ";" + tree_.Path("p.qwpj") + ";" + tree_.Path("x.txt") + "; ",
@@ -148,16 +148,16 @@ TEST_F(ExportTest, ExportListChoosesByExtensionWithCase) {
 TEST_F(ExportTest, AFailedExportStopsTheListAndKeepsTheOldFile) {
   Build();
   tree_.Write("old.csv", "previous");
-  TExportError e = ExportFiles(finder_, settings_, env_,
-                               tree_.Path("missing/x.csv") + ";" + tree_.Path("old.csv"));
+  ExportError e = ExportFiles(finder_, settings_, env_,
+                              tree_.Path("missing/x.csv") + ";" + tree_.Path("old.csv"));
   EXPECT_EQ(e.code, ENOENT);
   EXPECT_EQ(e.path, tree_.Path("missing/x.csv"));
   EXPECT_EQ(tree_.Read("old.csv"), "previous");  // not reached
   // A write that fails half-way leaves the earlier file whole.
-  class FullDisk : public TFaultEnv {
+  class FullDisk : public FaultEnv {
    public:
-    int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override {
-      class Failing : public TAtomicFile {
+    int CreateAtomicFile(const std::string& p, std::unique_ptr<AtomicFile>& f) override {
+      class Failing : public AtomicFile {
        public:
         int Append(std::string_view) override { return ENOSPC; }
         int Commit() override { return ENOSPC; }

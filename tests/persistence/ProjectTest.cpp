@@ -12,28 +12,28 @@
 namespace quillane {
 namespace {
 
-using test::TFaultEnv;
-using test::TTempTree;
+using test::FaultEnv;
+using test::TempTree;
 
 class ProjectTest : public ::testing::Test {
  protected:
-  TDImage& Add(TDFinder& f, std::string folder, std::string name, int64_t size) {
-    TFileInfo info;
-    info.kind = TEntryKind::File;
+  FileRecord& Add(ScanResult& f, std::string folder, std::string name, int64_t size) {
+    FileInfo info;
+    info.kind = EntryKind::File;
     info.size = size;
-    f.files.push_back(std::make_unique<TDImage>(folder, name, info));
+    f.files.push_back(std::make_unique<FileRecord>(folder, name, info));
     return *f.files.back();
   }
   // A result with every kind of value: marks, similarities, dates, gaps in the group numbers,
   // folder flags, and names XML cannot hold as they are.
-  void Build(TDFinder& f) {
-    TDImage& a = Add(f, "/data/", "a & b <c> \"d\" 'e'.txt", 1024);
-    TDImage& b = Add(f, "/data/sub/",
-                     "bad\xFF"
-                     "name\x01\ttab\nline\xEE\x80\x80.bin",
-                     1024);
-    TDImage& c = Add(f, "/x/", "c.jpg", 7);
-    TDImage& d = Add(f, "/y/", "d.JPG", 7);
+  void Build(ScanResult& f) {
+    FileRecord& a = Add(f, "/data/", "a & b <c> \"d\" 'e'.txt", 1024);
+    FileRecord& b = Add(f, "/data/sub/",
+                        "bad\xFF"
+                        "name\x01\ttab\nline\xEE\x80\x80.bin",
+                        1024);
+    FileRecord& c = Add(f, "/x/", "c.jpg", 7);
+    FileRecord& d = Add(f, "/y/", "d.JPG", 7);
     f.AddPair(a, b, 1.0f, false);
     f.AddPair(c, d, 0.97f, false);
     f.groups[0]->number = 3;
@@ -47,38 +47,38 @@ class ProjectTest : public ::testing::Test {
                  {"/x/", kNoSelfScan | kExcludeFromAutoCheck},
                  {"/y/", 0}};
   }
-  std::string Dump(const TDFinder& f) {
+  std::string Dump(const ScanResult& f) {
     std::string out;
     for (const auto& g : f.groups) {
       out += "G" + std::to_string(g->number) + "\n";
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         out += r->FullPath() + "|" + std::to_string(r->size) + "|" + std::to_string(r->state) +
                "|" + std::to_string(r->similarity) + "|" + std::to_string(r->created) + "|" +
                std::to_string(r->modified) + "|" + std::to_string(r->accessed) + "|" +
                (r->group == g.get() ? "in" : "OUT") + "\n";
     }
-    for (const TScanFolder& folder : f.folders)
+    for (const ScanFolder& folder : f.folders)
       out += folder.path + "=" + std::to_string(folder.flags) + "\n";
     return out;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
+  TempTree tree_;
+  FaultEnv env_;
 };
 
 TEST_F(ProjectTest, SaveAndReopenRestoreEverything) {
-  TDFinder source;
+  ScanResult source;
   Build(source);
-  TSettings settings(env_);
+  Settings settings(env_);
   settings.find_mode = 1;
   settings.similarity = 96.3f;
   settings.do_not_compare_ext = true;
   settings.scan_equal_ext_only = true;
-  TProject project;
+  Project project;
   ASSERT_EQ(project.SaveProjectAs(tree_.Path("p.qwpj"), source, settings, env_), 0);
   EXPECT_FALSE(project.is_modified);
 
-  TDFinder loaded;
-  TSettings back(env_);
+  ScanResult loaded;
+  Settings back(env_);
   ASSERT_EQ(LoadProject(tree_.Path("p.qwpj"), env_, loaded, back), "");
   EXPECT_EQ(Dump(loaded), Dump(source));
   EXPECT_EQ(back.find_mode, 1);
@@ -89,14 +89,14 @@ TEST_F(ProjectTest, SaveAndReopenRestoreEverything) {
 }
 
 TEST_F(ProjectTest, XmlTextPieceByPiece) {
-  TDFinder f;
-  TSettings s(env_);
+  ScanResult f;
+  Settings s(env_);
   EXPECT_EQ(ProjectXml(f, s),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
             "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
             "</ScanEqualExtOnly><Folders></Folders></Project>");
-  TDImage& a = Add(f, "/d/", "it's & <b>.txt", 1024);
-  TDImage& b = Add(f, "/d/", "c\"d.txt", 1024);
+  FileRecord& a = Add(f, "/d/", "it's & <b>.txt", 1024);
+  FileRecord& b = Add(f, "/d/", "c\"d.txt", 1024);
   f.AddPair(a, b, 0.97f, false);
   a.created = a.modified = a.accessed = 1220043712;
   b.created = b.modified = b.accessed = 1220043712;
@@ -115,10 +115,10 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
 }
 
 TEST_F(ProjectTest, LengthPrefixMarkerAndScrambling) {
-  TDFinder f;
+  ScanResult f;
   Build(f);
-  TSettings s(env_);
-  TProject project;
+  Settings s(env_);
+  Project project;
   ASSERT_EQ(project.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
   std::string bytes = tree_.Read("p.qwpj");
   uint32_t n = 0;
@@ -166,12 +166,12 @@ TEST_F(ProjectTest, NamesXmlCannotHoldSurviveAsValidXml) {
 }
 
 TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
-  TDFinder f;
+  ScanResult f;
   Build(f);
-  TSettings s(env_);
+  Settings s(env_);
   std::string good;
   {
-    TProject p;
+    Project p;
     ASSERT_EQ(p.SaveProjectAs(tree_.Path("good.qwpj"), f, s, env_), 0);
     good = tree_.Read("good.qwpj");
   }
@@ -264,10 +264,10 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
                        "</a></a></a></a></a></a></Project>"),
        "nests too deep"},
   };
-  TDFinder current;
+  ScanResult current;
   Build(current);
   std::string before = Dump(current);
-  TSettings settings(env_);
+  Settings settings(env_);
   settings.find_mode = 2;
   cases.insert(cases.end(), records.begin(), records.end());
   {
@@ -283,40 +283,40 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
 
 // Groups a run emptied are dropped on reading; they show nothing.
 TEST_F(ProjectTest, EmptyGroupsAreDropped) {
-  TDFinder f;
+  ScanResult f;
   Build(f);
-  auto empty = std::make_unique<TDGroup>();
+  auto empty = std::make_unique<DuplicateGroup>();
   empty->number = 99;
   f.groups.insert(f.groups.begin(), std::move(empty));
-  TSettings s(env_);
-  TProject p;
+  Settings s(env_);
+  Project p;
   ASSERT_EQ(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
-  TDFinder read;
+  ScanResult read;
   ASSERT_EQ(LoadProject(tree_.Path("p.qwpj"), env_, read, s), "");
   ASSERT_EQ(read.groups.size(), f.groups.size() - 1);
   EXPECT_EQ(read.groups[0]->number, f.groups[1]->number);
 }
 
 TEST_F(ProjectTest, AnInterruptedSaveLeavesTheOldFile) {
-  TDFinder f;
+  ScanResult f;
   Build(f);
-  TSettings s(env_);
-  TProject p;
+  Settings s(env_);
+  Project p;
   ASSERT_EQ(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
   std::string before = tree_.Read("p.qwpj");
-  class FailingFlush : public TFaultEnv {
+  class FailingFlush : public FaultEnv {
    public:
-    int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) override {
-      std::unique_ptr<TAtomicFile> real;
-      int err = TFaultEnv::CreateAtomicFile(path, real);
+    int CreateAtomicFile(const std::string& path, std::unique_ptr<AtomicFile>& file) override {
+      std::unique_ptr<AtomicFile> real;
+      int err = FaultEnv::CreateAtomicFile(path, real);
       if (err != 0) return err;
-      class Failing : public TAtomicFile {
+      class Failing : public AtomicFile {
        public:
-        explicit Failing(std::unique_ptr<TAtomicFile> r) : real_(std::move(r)) {}
+        explicit Failing(std::unique_ptr<AtomicFile> r) : real_(std::move(r)) {}
         int Append(std::string_view d) override { return real_->Append(d.substr(0, d.size() / 2)); }
         int Commit() override { return EIO; }  // the flush fails; the temporary file is dropped
        private:
-        std::unique_ptr<TAtomicFile> real_;
+        std::unique_ptr<AtomicFile> real_;
       };
       file = std::make_unique<Failing>(std::move(real));
       return 0;

@@ -13,28 +13,28 @@
 namespace quillane {
 namespace {
 
-using test::TFaultEnv;
-using test::TTempTree;
+using test::FaultEnv;
+using test::TempTree;
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
   SettingsStoreTest() : store_(env_, tree_.Path("config/quillane/settings.xml")) {
     env_.now = 1464093000;  // 2016-05-24 12:30 UTC, local here
   }
-  TStoredValue Raw(TValueType type, std::string text, uint32_t dword = 0) {
-    TStoredValue v;
+  StoredValue Raw(ValueType type, std::string text, uint32_t dword = 0) {
+    StoredValue v;
     v.type = type;
     v.text = std::move(text);
     v.dword = dword;
     return v;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
-  TSettingsStore store_;
+  TempTree tree_;
+  FaultEnv env_;
+  SettingsStore store_;
 };
 
 TEST_F(SettingsStoreTest, FirstStartGivesEveryDefault) {
-  TSettings s(env_);
+  Settings s(env_);
   LoadSettings(s, store_, env_);
   const int32_t today = PackDosDateTime({2016, 5, 24, 0, 0, 0});
   EXPECT_EQ(s.auto_check_type, 3);
@@ -56,32 +56,32 @@ TEST_F(SettingsStoreTest, FirstStartGivesEveryDefault) {
 
 TEST_F(SettingsStoreTest, ReadingRules) {
   struct Case {
-    TStoredValue value;
+    StoredValue value;
     float similarity;
   };
-  TStoredValue eight;
-  TStoreData helper;
+  StoredValue eight;
+  StoreData helper;
   helper.WriteFloat("Settings", "Similarity", 87.5);
   eight = *helper.Find("Settings", "Similarity");
   const Case cases[] = {
-      {Raw(TValueType::Dword, "", 80), 95.0f},                 // a float stored as a DWORD
-      {Raw(TValueType::Binary, std::string(4, '\1')), 95.0f},  // or as 4 bytes
-      {Raw(TValueType::String, "80"), 95.0f},
+      {Raw(ValueType::Dword, "", 80), 95.0f},                 // a float stored as a DWORD
+      {Raw(ValueType::Binary, std::string(4, '\1')), 95.0f},  // or as 4 bytes
+      {Raw(ValueType::String, "80"), 95.0f},
       {eight, 87.5f},
   };
   for (const Case& c : cases) {
-    TStoreData d;
+    StoreData d;
     d.keys["Settings"]["Similarity"] = c.value;
-    TSettings s(env_);
+    Settings s(env_);
     LoadSettings(s, d, env_);
     EXPECT_EQ(s.similarity, c.similarity);
   }
   // Booleans and integers must be DWORDs.
-  TStoreData d;
-  d.keys["Settings"]["Recurse"] = Raw(TValueType::String, "0");
-  d.keys["Settings"]["FindMode"] = Raw(TValueType::Dword, "", 2);
-  d.keys["Settings"]["SkipZeroFiles"] = Raw(TValueType::Dword, "", 7);  // any non-zero is true
-  TSettings s(env_);
+  StoreData d;
+  d.keys["Settings"]["Recurse"] = Raw(ValueType::String, "0");
+  d.keys["Settings"]["FindMode"] = Raw(ValueType::Dword, "", 2);
+  d.keys["Settings"]["SkipZeroFiles"] = Raw(ValueType::Dword, "", 7);  // any non-zero is true
+  Settings s(env_);
   LoadSettings(s, d, env_);
   EXPECT_TRUE(s.recurse);
   EXPECT_EQ(s.find_mode, 2);
@@ -90,7 +90,7 @@ TEST_F(SettingsStoreTest, ReadingRules) {
 
 // A value outside its range reads as its default, as a missing one does.
 TEST_F(SettingsStoreTest, ValuesOutOfRangeGiveTheirDefaults) {
-  TStoreData d;
+  StoreData d;
   for (const auto& [name, value] :
        std::vector<std::pair<const char*, int32_t>>{{"AutoCheckType", 9},
                                                     {"PerformAction", 5},
@@ -106,9 +106,9 @@ TEST_F(SettingsStoreTest, ValuesOutOfRangeGiveTheirDefaults) {
                                                     {"QuickDateNewerType", -1}})
     d.WriteInteger("Settings", name, value);
   d.WriteFloat("Settings", "Similarity", 100.5);
-  TSettings s(env_), defaults(env_);
+  Settings s(env_), defaults(env_);
   LoadSettings(s, d, env_);
-  LoadSettings(defaults, TStoreData(), env_);
+  LoadSettings(defaults, StoreData(), env_);
   EXPECT_EQ(s.auto_check_type, defaults.auto_check_type);
   EXPECT_EQ(s.perform_action, defaults.perform_action);
   EXPECT_EQ(s.find_mode, defaults.find_mode);
@@ -126,17 +126,17 @@ TEST_F(SettingsStoreTest, ValuesOutOfRangeGiveTheirDefaults) {
 
 TEST_F(SettingsStoreTest, WarningFlagsAreTexts) {
   for (const char* text : {"1", "-1", "True"}) {
-    TStoreData d;
+    StoreData d;
     d.WriteString("Settings", "HideMoveWarningMsg", text);
-    TSettings s(env_);
+    Settings s(env_);
     LoadSettings(s, d, env_);
     EXPECT_FALSE(s.show_move_warning) << text;
     SaveSettings(s, d);
     EXPECT_EQ(d.ReadString("Settings", "HideMoveWarningMsg", "?"), "-1");
   }
-  TStoreData d;
+  StoreData d;
   d.WriteString("Settings", "HideMoveWarningMsg", "0");
-  TSettings s(env_);
+  Settings s(env_);
   LoadSettings(s, d, env_);
   EXPECT_TRUE(s.show_move_warning);
   SaveSettings(s, d);
@@ -146,11 +146,11 @@ TEST_F(SettingsStoreTest, WarningFlagsAreTexts) {
 TEST_F(SettingsStoreTest, QuickCheckFoldersStopAtAGapAndSkipMissingFolders) {
   tree_.Folder("a");
   tree_.Folder("b");
-  TStoreData d;
+  StoreData d;
   d.WriteString("QuickCheckFolders", "0", tree_.Path("a"));
   d.WriteString("QuickCheckFolders", "1", tree_.Path("b"));
   d.WriteString("QuickCheckFolders", "3", tree_.Path("a"));
-  TSettings s(env_);
+  Settings s(env_);
   LoadSettings(s, d, env_);
   EXPECT_EQ(s.quick_check_folders, (std::vector<std::string>{tree_.Path("a/"), tree_.Path("b/")}));
 
@@ -163,9 +163,9 @@ TEST_F(SettingsStoreTest, QuickCheckFoldersStopAtAGapAndSkipMissingFolders) {
 }
 
 TEST_F(SettingsStoreTest, ListTextsAreTrimmed) {
-  TStoreData d;
+  StoreData d;
   d.WriteString("Settings", "ExcludeExt", "  *.tmp|*.bak\t ");
-  TSettings s(env_);
+  Settings s(env_);
   LoadSettings(s, d, env_);
   EXPECT_EQ(s.exclude_ext, "*.tmp|*.bak");
   EXPECT_EQ(s.exclude_ext_list, (std::vector<std::string>{"*.tmp", "*.bak"}));
@@ -174,7 +174,7 @@ TEST_F(SettingsStoreTest, ListTextsAreTrimmed) {
 TEST_F(SettingsStoreTest, EverySettingSurvivesSaveAndLoad) {
   tree_.Folder("q");
   tree_.Folder("f");
-  TSettings a(env_);
+  Settings a(env_);
   a.auto_check_type = 7;
   a.SetExcludeExt("*.raw|*.psd");
   a.SetExcludeFileNameWords("copy|backup");
@@ -219,7 +219,7 @@ TEST_F(SettingsStoreTest, EverySettingSurvivesSaveAndLoad) {
   a.quick_date_newer_type = 1;
   a.exclude_date_older_type = 2;
   a.exclude_date_newer_type = 1;
-  TFilter& f = *a.filter;
+  FilterSettings& f = *a.filter;
   f.folders = {tree_.Path("f/")};
   f.filter_mode = 1;
   f.enable_filter = true;
@@ -240,9 +240,9 @@ TEST_F(SettingsStoreTest, EverySettingSurvivesSaveAndLoad) {
   f.filter_date_newer_type = 2;
   ASSERT_EQ(SaveSettings(a, store_), 0);
 
-  TSettings b(env_);
+  Settings b(env_);
   LoadSettings(b, store_, env_);
-  TStoreData da, db;
+  StoreData da, db;
   SaveSettings(a, da);
   SaveSettings(b, db);
   EXPECT_EQ(FormatStore(db), FormatStore(da));  // every stored value came back
@@ -276,13 +276,13 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> writers;
   for (int w = 0; w < 4; ++w)
     writers.emplace_back([&, w] {
-      TSettingsStore own(env_, store_.Path());  // as if another program
+      SettingsStore own(env_, store_.Path());  // as if another program
       for (int i = 0; i < 20; ++i)
         ASSERT_EQ(own.WriteRegInteger("W" + std::to_string(w), std::to_string(i), i), 0);
     });
   for (auto& t : writers)
     t.join();
-  TStoreData d = store_.Read();
+  StoreData d = store_.Read();
   for (int w = 0; w < 4; ++w)
     for (int i = 0; i < 20; ++i)
       EXPECT_EQ(d.ReadInteger("W" + std::to_string(w), std::to_string(i), -1), i);
@@ -290,10 +290,10 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
 
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheStore) {
   ASSERT_EQ(store_.WriteRegInteger("Settings", "FindMode", 1), 0);
-  class FullDisk : public TFaultEnv {
+  class FullDisk : public FaultEnv {
    public:
-    int CreateAtomicFile(const std::string&, std::unique_ptr<TAtomicFile>& f) override {
-      class Failing : public TAtomicFile {
+    int CreateAtomicFile(const std::string&, std::unique_ptr<AtomicFile>& f) override {
+      class Failing : public AtomicFile {
        public:
         int Append(std::string_view) override { return ENOSPC; }
         int Commit() override { return ENOSPC; }
@@ -302,13 +302,13 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheStore) {
       return 0;
     }
   } full;
-  TSettingsStore failing(full, store_.Path());
+  SettingsStore failing(full, store_.Path());
   EXPECT_EQ(failing.WriteRegInteger("Settings", "FindMode", 2), ENOSPC);
   EXPECT_EQ(store_.ReadRegInteger("Settings", "FindMode", 0), 1);
 }
 
 TEST_F(SettingsStoreTest, AfterScanActions) {
-  TSettings s(env_);
+  Settings s(env_);
   for (uint8_t v : {0, 1, 2}) {
     s.after_scan = v;
     EXPECT_FALSE(CheckAfterScanAction(s).has_value());
@@ -323,22 +323,22 @@ TEST_F(SettingsStoreTest, AfterScanActions) {
 }
 
 TEST(RecentProjectsTest, OrderLimitAndReadingStop) {
-  TRecentProjects recent;
+  RecentProjects recent;
   for (const char* p : {"/1", "/2", "/3", "/4", "/5", "/6"})
     recent.AddFile(p);
   EXPECT_EQ(recent.file_list, (std::vector<std::string>{"/6", "/5", "/4", "/3", "/2"}));
   recent.AddFile("/6");
   recent.AddFile("/3");
   EXPECT_EQ(recent.file_list, (std::vector<std::string>{"/3", "/6", "/5", "/4", "/2"}));
-  TStoreData d;
+  StoreData d;
   recent.file_list.resize(3);
   recent.Write(d);
   EXPECT_EQ(d.ReadString("", "MRU5", "?"), "");  // every position written
-  TRecentProjects back;
+  RecentProjects back;
   back.Read(d);
   EXPECT_EQ(back.file_list, (std::vector<std::string>{"/3", "/6", "/5"}));
   // Reading stops at the first missing value; blank ones are skipped.
-  TStoreData gap;
+  StoreData gap;
   gap.WriteString("", "MRU1", "/a");
   gap.WriteString("", "MRU3", "/c");
   back.Read(gap);

@@ -1,4 +1,4 @@
-// The folder handles and the trash of the system's own TEnv: what the file actions rely on.
+// The folder handles and the trash of the system's own Env: what the file actions rely on.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,17 +13,17 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TTempTree;
+using test::TempTree;
 
 class FolderHandleTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TFolderHandle> Open(const std::string& path) {
-    std::unique_ptr<TFolderHandle> folder;
+  std::unique_ptr<FolderHandle> Open(const std::string& path) {
+    std::unique_ptr<FolderHandle> folder;
     EXPECT_EQ(env_.OpenFolderHandle(path, folder), 0) << path;
     return folder;
   }
-  TEnv& env_ = TEnv::Default();
-  TTempTree tree_;
+  Env& env_ = Env::Default();
+  TempTree tree_;
 };
 
 // A link anywhere on the way is refused, on short paths (one system call) and on paths beyond
@@ -39,7 +39,7 @@ TEST_F(FolderHandleTest, OpenBeneathNeverPassesALink) {
   fs::create_directory_symlink(tree_.Path("d/moved"), tree_.Path("d/") + relative.substr(0, 250));
 
   auto root = Open(tree_.Root());
-  std::unique_ptr<TFolderHandle> folder;
+  std::unique_ptr<FolderHandle> folder;
   EXPECT_EQ(root->OpenBeneath("real/sub", folder), 0);
   EXPECT_EQ(folder->Path(), tree_.Path("real/sub"));
   EXPECT_EQ(root->OpenBeneath("a/link/sub", folder), ELOOP);
@@ -55,9 +55,9 @@ TEST_F(FolderHandleTest, NamesAreOneNameEach) {
   auto root = Open(tree_.Root());
   const std::string bad[] = {"", ".", "..", "a/b", std::string("f\0.bak", 6)};
   for (const std::string& name : bad) {
-    TFileInfo info;
-    std::unique_ptr<TReadableFile> file;
-    std::unique_ptr<TAtomicFile> atomic;
+    FileInfo info;
+    std::unique_ptr<ReadableFile> file;
+    std::unique_ptr<AtomicFile> atomic;
     EXPECT_EQ(root->StatEntry(name, info), EINVAL) << name;
     EXPECT_EQ(root->RemoveEntry(name), EINVAL) << name;
     EXPECT_EQ(root->OpenEntryForReading(name, file), EINVAL) << name;
@@ -74,7 +74,7 @@ TEST_F(FolderHandleTest, RenamesAndNewFilesNeverReplaceUnlessAsked) {
   auto root = Open(tree_.Root());
   EXPECT_EQ(root->RenameEntry("a", *root, "b", false), EEXIST);
   EXPECT_EQ(tree_.Read("b"), "b");
-  std::unique_ptr<TAtomicFile> file;
+  std::unique_ptr<AtomicFile> file;
   ASSERT_EQ(root->CreateAtomicEntry("b", file), 0);
   ASSERT_EQ(file->Append("new"), 0);
   EXPECT_EQ(file->CommitNoReplace(), EEXIST);

@@ -11,9 +11,10 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-class TFaultEnv::TFile : public TReadableFile {
+class FaultEnv::FaultReadableFile : public ReadableFile {
  public:
-  TFile(TFaultEnv& env, std::string path, std::unique_ptr<TReadableFile> inner, int64_t fail_from)
+  FaultReadableFile(FaultEnv& env, std::string path, std::unique_ptr<ReadableFile> inner,
+                    int64_t fail_from)
       : env_(env), path_(std::move(path)), inner_(std::move(inner)), fail_from_(fail_from) {}
   int64_t ReadAt(uint64_t offset, void* buffer, size_t length) override {
     if (int64_t e = Check(offset); e != 0) return e;
@@ -23,8 +24,8 @@ class TFaultEnv::TFile : public TReadableFile {
     if (int64_t e = Check(offset); e != 0) return e;
     return inner_->ReadSome(offset, buffer, length);
   }
-  int Info(TFileInfo& info) override { return inner_->Info(info); }
-  int ExtendedAttributes(std::vector<TExtendedAttribute>& a) override {
+  int Info(FileInfo& info) override { return inner_->Info(info); }
+  int ExtendedAttributes(std::vector<ExtendedAttribute>& a) override {
     return inner_->ExtendedAttributes(a);
   }
 
@@ -37,39 +38,39 @@ class TFaultEnv::TFile : public TReadableFile {
     if (fail_from_ >= 0 && static_cast<int64_t>(offset) >= fail_from_) return -EIO;
     return 0;
   }
-  TFaultEnv& env_;
+  FaultEnv& env_;
   std::string path_;
-  std::unique_ptr<TReadableFile> inner_;
+  std::unique_ptr<ReadableFile> inner_;
   int64_t fail_from_;
 };
 
-int TFaultEnv::OpenForReadingChecked(
-    const std::string& p, std::unique_ptr<TReadableFile>& f,
-    const std::function<int(std::unique_ptr<TReadableFile>&)>& open) {
+int FaultEnv::OpenForReadingChecked(
+    const std::string& p, std::unique_ptr<ReadableFile>& f,
+    const std::function<int(std::unique_ptr<ReadableFile>&)>& open) {
   if (before_open_for_reading) before_open_for_reading(p);
   {
     std::lock_guard<std::mutex> guard(lock_);
     opened_.push_back(p);
   }
   if (unopenable_files.count(p) != 0 || Locked(p)) return EACCES;
-  std::unique_ptr<TReadableFile> inner;
+  std::unique_ptr<ReadableFile> inner;
   int err = open(inner);
   if (err != 0) return err;
   auto failing = fail_reads_from.find(p);
-  f = std::make_unique<TFile>(*this, p, std::move(inner),
-                              failing == fail_reads_from.end() ? -1 : failing->second);
+  f = std::make_unique<FaultReadableFile>(*this, p, std::move(inner),
+                                          failing == fail_reads_from.end() ? -1 : failing->second);
   return 0;
 }
 
-int TFaultEnv::OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) {
-  return OpenForReadingChecked(p, f, [&](std::unique_ptr<TReadableFile>& inner) {
+int FaultEnv::OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) {
+  return OpenForReadingChecked(p, f, [&](std::unique_ptr<ReadableFile>& inner) {
     return Target().OpenForReading(p, inner);
   });
 }
 
-class TFaultEnv::TWriter : public TAtomicFile {
+class FaultEnv::FaultAtomicFile : public AtomicFile {
  public:
-  TWriter(TFaultEnv& env, std::string path, std::unique_ptr<TAtomicFile> inner)
+  FaultAtomicFile(FaultEnv& env, std::string path, std::unique_ptr<AtomicFile> inner)
       : env_(env), path_(std::move(path)), inner_(std::move(inner)) {}
   int Append(std::string_view data) override {
     written_ += data.size();
@@ -84,54 +85,54 @@ class TFaultEnv::TWriter : public TAtomicFile {
     if (int e = env_.Check("commit", path_); e != 0) return e;
     return inner_->CommitNoReplace();
   }
-  int CopyAttributes(const TFileInfo& like) override { return inner_->CopyAttributes(like); }
-  void SetExtendedAttributes(const std::vector<TExtendedAttribute>& a) override {
+  int CopyAttributes(const FileInfo& like) override { return inner_->CopyAttributes(like); }
+  void SetExtendedAttributes(const std::vector<ExtendedAttribute>& a) override {
     inner_->SetExtendedAttributes(a);
   }
-  int Info(TFileInfo& info) override { return inner_->Info(info); }
+  int Info(FileInfo& info) override { return inner_->Info(info); }
 
  private:
-  TFaultEnv& env_;
+  FaultEnv& env_;
   std::string path_;
-  std::unique_ptr<TAtomicFile> inner_;
+  std::unique_ptr<AtomicFile> inner_;
   size_t written_ = 0;
 };
 
-int TFaultEnv::CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) {
+int FaultEnv::CreateAtomicFile(const std::string& p, std::unique_ptr<AtomicFile>& f) {
   if (int e = Check("create", p); e != 0) return e;
-  std::unique_ptr<TAtomicFile> inner;
+  std::unique_ptr<AtomicFile> inner;
   if (int e = Target().CreateAtomicFile(p, inner); e != 0) return e;
-  f = std::make_unique<TWriter>(*this, p, std::move(inner));
+  f = std::make_unique<FaultAtomicFile>(*this, p, std::move(inner));
   return 0;
 }
 
 // A folder handle whose every action first asks the test.
-class TFaultEnv::TFolder : public TFolderHandle {
+class FaultEnv::FaultFolder : public FolderHandle {
  public:
-  TFolder(TFaultEnv& env, std::unique_ptr<TFolderHandle> inner)
+  FaultFolder(FaultEnv& env, std::unique_ptr<FolderHandle> inner)
       : env_(env), inner_(std::move(inner)) {}
   const std::string& Path() const override { return inner_->Path(); }
-  const TFileInfo& Info() const override { return inner_->Info(); }
-  int StatEntry(const std::string& name, TFileInfo& info) override {
+  const FileInfo& Info() const override { return inner_->Info(); }
+  int StatEntry(const std::string& name, FileInfo& info) override {
     if (env_.Locked(Join(Path(), name))) return EACCES;
     return inner_->StatEntry(name, info);
   }
-  int OpenBeneath(const std::string& relative, std::unique_ptr<TFolderHandle>& folder) override {
+  int OpenBeneath(const std::string& relative, std::unique_ptr<FolderHandle>& folder) override {
     std::string path = Join(Path(), relative) + "/";
     if (env_.Locked(path)) return EACCES;
     if (int e = env_.Check("open-folder", path); e != 0) return e;
-    std::unique_ptr<TFolderHandle> inner;
+    std::unique_ptr<FolderHandle> inner;
     if (int e = inner_->OpenBeneath(relative, inner); e != 0) return e;
-    folder = std::make_unique<TFolder>(env_, std::move(inner));
+    folder = std::make_unique<FaultFolder>(env_, std::move(inner));
     return 0;
   }
   int CreateSubfolder(const std::string& name) override {
     if (int e = Guard("folders", name); e != 0) return e;
     return inner_->CreateSubfolder(name);
   }
-  int OpenEntryForReading(const std::string& name, std::unique_ptr<TReadableFile>& file) override {
+  int OpenEntryForReading(const std::string& name, std::unique_ptr<ReadableFile>& file) override {
     return env_.OpenForReadingChecked(Join(Path(), name), file,
-                                      [&](std::unique_ptr<TReadableFile>& inner) {
+                                      [&](std::unique_ptr<ReadableFile>& inner) {
                                         return inner_->OpenEntryForReading(name, inner);
                                       });
   }
@@ -143,23 +144,23 @@ class TFaultEnv::TFolder : public TFolderHandle {
     if (int e = Guard("rmdir", name); e != 0) return e;
     return inner_->RemoveSubfolder(name);
   }
-  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& to_name,
+  int RenameEntry(const std::string& name, FolderHandle& to, const std::string& to_name,
                   bool replace) override {
     if (env_.Locked(Join(Path(), name))) return EACCES;
     if (int e = env_.Check(replace ? "rename-replace" : "rename", Join(to.Path(), to_name)); e != 0)
       return e;
-    auto* target = dynamic_cast<TFolder*>(&to);
+    auto* target = dynamic_cast<FaultFolder*>(&to);
     return inner_->RenameEntry(name, target != nullptr ? *target->inner_ : to, to_name, replace);
   }
   int CreateSymlink(const std::string& name, const std::string& target) override {
     if (int e = Guard("symlink", name); e != 0) return e;
     return inner_->CreateSymlink(name, target);
   }
-  int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) override {
+  int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) override {
     if (int e = Guard("create", name); e != 0) return e;
-    std::unique_ptr<TAtomicFile> inner;
+    std::unique_ptr<AtomicFile> inner;
     if (int e = inner_->CreateAtomicEntry(name, inner); e != 0) return e;
-    file = std::make_unique<TWriter>(env_, Join(Path(), name), std::move(inner));
+    file = std::make_unique<FaultAtomicFile>(env_, Join(Path(), name), std::move(inner));
     return 0;
   }
   int MoveEntryToTrash(const std::string& name, const std::string& home_trash) override {
@@ -174,20 +175,20 @@ class TFaultEnv::TFolder : public TFolderHandle {
     if (env_.Locked(path)) return EACCES;
     return env_.Check(operation, path);
   }
-  TFaultEnv& env_;
-  std::unique_ptr<TFolderHandle> inner_;
+  FaultEnv& env_;
+  std::unique_ptr<FolderHandle> inner_;
 };
 
-int TFaultEnv::OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) {
+int FaultEnv::OpenFolderHandle(const std::string& p, std::unique_ptr<FolderHandle>& f) {
   if (Locked(p)) return EACCES;
   if (int e = Check("open-folder", p); e != 0) return e;
-  std::unique_ptr<TFolderHandle> inner;
+  std::unique_ptr<FolderHandle> inner;
   if (int e = Target().OpenFolderHandle(p, inner); e != 0) return e;
-  f = std::make_unique<TFolder>(*this, std::move(inner));
+  f = std::make_unique<FaultFolder>(*this, std::move(inner));
   return 0;
 }
 
-TCalendarTime TFaultEnv::LocalTime(int64_t t) {
+CalendarTime FaultEnv::LocalTime(int64_t t) {
   return local_is_utc ? CalendarFromUtc(t) : Target().LocalTime(t);
 }
 

@@ -1,4 +1,4 @@
-// A TEnv for tests: forwards to the real system and injects the faults a test asks for.
+// A Env for tests: forwards to the real system and injects the faults a test asks for.
 #pragma once
 
 #include <atomic>
@@ -13,9 +13,9 @@
 
 namespace quillane::test {
 
-class TFaultEnv : public TEnvWrapper {
+class FaultEnv : public EnvWrapper {
  public:
-  TFaultEnv() : TEnvWrapper(TEnv::Default()) {}
+  FaultEnv() : EnvWrapper(Env::Default()) {}
 
   // Folders whose listing fails with EACCES, as if unreadable.
   std::set<std::string> unlistable_folders;
@@ -60,14 +60,14 @@ class TFaultEnv : public TEnvWrapper {
     return reads_;
   }
 
-  int OpenFolderHandle(const std::string& p, std::unique_ptr<TFolderHandle>& f) override;
-  int OpenFolder(const std::string& p, std::unique_ptr<TFolderListing>& l) override {
+  int OpenFolderHandle(const std::string& p, std::unique_ptr<FolderHandle>& f) override;
+  int OpenFolder(const std::string& p, std::unique_ptr<FolderListing>& l) override {
     if (before_open_folder) before_open_folder(p);
     if (unlistable_folders.count(p) != 0) return EACCES;
     return Target().OpenFolder(p, l);
   }
-  int OpenForReading(const std::string& p, std::unique_ptr<TReadableFile>& f) override;
-  int Stat(const std::string& p, bool follow, TFileInfo& i) override {
+  int OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) override;
+  int Stat(const std::string& p, bool follow, FileInfo& i) override {
     if (Locked(p)) return EACCES;
     return Target().Stat(p, follow, i);
   }
@@ -97,8 +97,8 @@ class TFaultEnv : public TEnvWrapper {
     }
     return Target().FreeSpace(p, b);
   }
-  int CreateAtomicFile(const std::string& p, std::unique_ptr<TAtomicFile>& f) override;
-  int LockFile(const std::string& p, std::unique_ptr<TFileLock>& l) override {
+  int CreateAtomicFile(const std::string& p, std::unique_ptr<AtomicFile>& f) override;
+  int LockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
     if (int e = Check("lock", p); e != 0) return e;
     return Target().LockFile(p, l);
   }
@@ -108,16 +108,16 @@ class TFaultEnv : public TEnvWrapper {
   unsigned LogicalProcessors() override {
     return processors > 0 ? processors : Target().LogicalProcessors();
   }
-  TCalendarTime LocalTime(int64_t t) override;
+  CalendarTime LocalTime(int64_t t) override;
   int64_t NowUtc() override { return now != 0 ? now : Target().NowUtc(); }
   void SetCurrentThreadPriority(int) override {}
 
  private:
-  class TFile;
-  class TWriter;
-  class TFolder;
-  int OpenForReadingChecked(const std::string& p, std::unique_ptr<TReadableFile>& f,
-                            const std::function<int(std::unique_ptr<TReadableFile>&)>& open);
+  class FaultReadableFile;
+  class FaultAtomicFile;
+  class FaultFolder;
+  int OpenForReadingChecked(const std::string& p, std::unique_ptr<ReadableFile>& f,
+                            const std::function<int(std::unique_ptr<ReadableFile>&)>& open);
   bool Locked(const std::string& path) const {
     for (const std::string& f : locked_folders)
       if (path.size() > f.size() && path.compare(0, f.size(), f) == 0) return true;

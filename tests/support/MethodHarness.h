@@ -5,30 +5,30 @@
 #include <string>
 
 #include "engine/CompareMethods.h"
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 #include "support/FaultEnv.h"
 
 namespace quillane::test {
 
-class TMethodHarness {
+class MethodHarness {
  public:
-  TMethodHarness() : walker(env), thread(finder, settings, walker, env) {}
+  MethodHarness() : walker(env), thread(finder, settings, walker, env) {}
 
-  TDImage& Add(const std::string& folder, const std::string& name, int64_t size,
-               uint16_t self_scan_entry = 0) {
-    TFileInfo info;
-    info.kind = TEntryKind::File;
+  FileRecord& Add(const std::string& folder, const std::string& name, int64_t size,
+                  uint16_t self_scan_entry = 0) {
+    FileInfo info;
+    info.kind = EntryKind::File;
     info.size = size;
-    auto r = std::make_unique<TDImage>(folder, name, info);
+    auto r = std::make_unique<FileRecord>(folder, name, info);
     r->ordinal = static_cast<uint32_t>(finder.files.size());
     r->self_scan_entry = self_scan_entry;
     finder.files.push_back(std::move(r));
     return *finder.files.back();
   }
 
-  void Run(void (*method)(TScanContext&)) {
-    auto pool = std::make_shared<TByteArrayPool>(3, 1048576);
-    TScanContext context{finder, settings, env, pool, processors, thread};
+  void Run(void (*method)(ScanContext&)) {
+    auto pool = std::make_shared<ByteArrayPool>(3, 1048576);
+    ScanContext context{finder, settings, env, pool, processors, thread};
     method(context);
   }
 
@@ -37,18 +37,18 @@ class TMethodHarness {
     std::string out;
     for (const auto& g : finder.groups) {
       out += "#" + std::to_string(g->number) + ":";
-      for (const TDImage* r : g->items)
+      for (const FileRecord* r : g->items)
         out += " " + r->FullPath() + "=" + std::to_string(r->similarity);
       out += "\n";
     }
     return out;
   }
 
-  TFaultEnv env;
-  TSettings settings{env};
-  TDFinder finder;
-  TFindFile walker;
-  TDFinderThread thread;
+  FaultEnv env;
+  Settings settings{env};
+  ScanResult finder;
+  FolderWalker walker;
+  ScanWorker thread;
   unsigned processors = 2;
 };
 

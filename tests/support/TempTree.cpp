@@ -26,9 +26,9 @@ std::string TempFolder() {
 
 }  // namespace
 
-TTempTree::TTempTree() : TTempTree(TempFolder()) {}
+TempTree::TempTree() : TempTree(TempFolder()) {}
 
-TTempTree::TTempTree(const std::string& parent) {
+TempTree::TempTree(const std::string& parent) {
   std::string pattern = parent + "/quillane-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern + "/";
@@ -66,7 +66,7 @@ void RemoveContents(int fd) {
 
 }  // namespace
 
-TTempTree::~TTempTree() {
+TempTree::~TempTree() {
   chmod(root_.c_str(), 0700);
   int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
@@ -76,7 +76,7 @@ TTempTree::~TTempTree() {
   rmdir(root_.c_str());
 }
 
-void TTempTree::Write(std::string_view relative, std::string_view content) const {
+void TempTree::Write(std::string_view relative, std::string_view content) const {
   fs::path p = Path(relative);
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -84,45 +84,45 @@ void TTempTree::Write(std::string_view relative, std::string_view content) const
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-void TTempTree::WriteSized(std::string_view relative, size_t size, uint32_t seed) const {
+void TempTree::WriteSized(std::string_view relative, size_t size, uint32_t seed) const {
   Write(relative, SeededBytes(size, seed));
 }
 
-void TTempTree::Folder(std::string_view relative) const {
+void TempTree::Folder(std::string_view relative) const {
   fs::create_directories(Path(relative));
 }
 
-void TTempTree::Symlink(std::string_view relative, std::string_view target) const {
+void TempTree::Symlink(std::string_view relative, std::string_view target) const {
   fs::path p = Path(relative);
   fs::create_directories(p.parent_path());
   fs::create_symlink(std::string(target), p);
 }
 
-void TTempTree::HardLink(std::string_view relative, std::string_view existing_relative) const {
+void TempTree::HardLink(std::string_view relative, std::string_view existing_relative) const {
   fs::path p = Path(relative);
   fs::create_directories(p.parent_path());
   fs::create_hard_link(Path(existing_relative), p);
 }
 
-void TTempTree::Fifo(std::string_view relative) const {
+void TempTree::Fifo(std::string_view relative) const {
   fs::path p = Path(relative);
   fs::create_directories(p.parent_path());
   if (mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
 }
 
-void TTempTree::Remove(std::string_view relative) const {
+void TempTree::Remove(std::string_view relative) const {
   fs::remove_all(Path(relative));
 }
 
-std::string TTempTree::Read(std::string_view relative) const {
+std::string TempTree::Read(std::string_view relative) const {
   std::ifstream in(Path(relative), std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-std::string TTempTree::DeepFile(std::string_view relative, int depth, size_t name_length,
-                                std::string_view content) const {
+std::string TempTree::DeepFile(std::string_view relative, int depth, size_t name_length,
+                               std::string_view content) const {
   Folder(relative);
   std::string path = Path(relative);
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);

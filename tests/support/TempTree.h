@@ -7,14 +7,14 @@
 
 namespace quillane::test {
 
-class TTempTree {
+class TempTree {
  public:
-  TTempTree();
+  TempTree();
   // A tree in the folder parent (for example on another file system).
-  explicit TTempTree(const std::string& parent);
-  ~TTempTree();
-  TTempTree(const TTempTree&) = delete;
-  TTempTree& operator=(const TTempTree&) = delete;
+  explicit TempTree(const std::string& parent);
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
 
   // The tree's root folder, ending with "/".
   const std::string& Root() const { return root_; }

@@ -1,4 +1,4 @@
-// TEnv on Linux and other POSIX systems.
+// Env on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -55,27 +55,27 @@ constexpr unsigned long kPseudoMagics[] = {
     0x187UL,       // autofs
 };
 
-TEntryKind KindFromDirent(unsigned char type) {
+EntryKind KindFromDirent(unsigned char type) {
   switch (type) {
     case DT_REG:
-      return TEntryKind::File;
+      return EntryKind::File;
     case DT_DIR:
-      return TEntryKind::Folder;
+      return EntryKind::Folder;
     case DT_LNK:
-      return TEntryKind::Link;
+      return EntryKind::Link;
     case DT_UNKNOWN:
-      return TEntryKind::Unknown;
+      return EntryKind::Unknown;
     default:
-      return TEntryKind::Other;
+      return EntryKind::Other;
   }
 }
 
-class PosixFolderListing : public TFolderListing {
+class PosixFolderListing : public FolderListing {
  public:
-  PosixFolderListing(DIR* dir, const TFileInfo& info) : dir_(dir), info_(info) {}
+  PosixFolderListing(DIR* dir, const FileInfo& info) : dir_(dir), info_(info) {}
   ~PosixFolderListing() override { closedir(dir_); }
 
-  bool Next(TDirEntry& entry) override {
+  bool Next(DirEntry& entry) override {
     for (;;) {
       errno = 0;
       struct dirent* d = readdir(dir_);
@@ -91,10 +91,10 @@ class PosixFolderListing : public TFolderListing {
     }
   }
   int Error() const override { return error_; }
-  int Stat(const std::string& name, bool follow_links, TFileInfo& info) override {
+  int Stat(const std::string& name, bool follow_links, FileInfo& info) override {
     return StatAt(dirfd(dir_), name.c_str(), follow_links, info);
   }
-  const TFileInfo& Info() const override { return info_; }
+  const FileInfo& Info() const override { return info_; }
   bool OnPseudoFileSystem() override {
     struct statfs fs;
     if (fstatfs(dirfd(dir_), &fs) != 0) return false;
@@ -105,11 +105,11 @@ class PosixFolderListing : public TFolderListing {
 
  private:
   DIR* dir_;
-  TFileInfo info_;
+  FileInfo info_;
   int error_ = 0;
 };
 
-class PosixWritableFile : public TWritableFile {
+class PosixWritableFile : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
   ~PosixWritableFile() override { close(fd_); }
@@ -120,7 +120,7 @@ class PosixWritableFile : public TWritableFile {
   int fd_;
 };
 
-class PosixFileLock : public TFileLock {
+class PosixFileLock : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
   ~PosixFileLock() override { close(fd_); }  // closing releases the lock
@@ -207,12 +207,12 @@ void ForEachAccount(Visit visit) {
   fclose(f);
 }
 
-class PosixEnv : public TEnv {
+class PosixEnv : public Env {
  public:
-  int OpenFolder(const std::string& path, std::unique_ptr<TFolderListing>& listing) override {
+  int OpenFolder(const std::string& path, std::unique_ptr<FolderListing>& listing) override {
     int fd = OpenDeep(path, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return errno;
-    TFileInfo info;
+    FileInfo info;
     int err = StatAt(fd, "", true, info);
     if (err != 0) {
       close(fd);
@@ -228,12 +228,12 @@ class PosixEnv : public TEnv {
     return 0;
   }
 
-  int OpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) override {
+  int OpenFolderHandle(const std::string& path, std::unique_ptr<FolderHandle>& folder) override {
     return PosixOpenFolderHandle(path, folder);
   }
 
-  int Stat(const std::string& path, bool follow_links, TFileInfo& info) override {
-    TDeepPath deep;
+  int Stat(const std::string& path, bool follow_links, FileInfo& info) override {
+    DeepPath deep;
     int err = deep.Open(path);
     if (err != 0) return err;
     return StatAt(deep.DirFd(), deep.Leaf(), follow_links, info);
@@ -262,7 +262,7 @@ class PosixEnv : public TEnv {
     return 0;
   }
 
-  int OpenForReading(const std::string& path, std::unique_ptr<TReadableFile>& file) override {
+  int OpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
     // The last component must be the regular file that was listed, never a link put there since.
     int fd = OpenDeep(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno;
@@ -276,14 +276,14 @@ class PosixEnv : public TEnv {
     return 0;
   }
 
-  int CreateTextFile(const std::string& path, std::unique_ptr<TWritableFile>& file) override {
+  int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     int fd = OpenDeep(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
     if (fd < 0) return errno;
     file = std::make_unique<PosixWritableFile>(fd);
     return 0;
   }
 
-  int CreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) override {
+  int CreateAtomicFile(const std::string& path, std::unique_ptr<AtomicFile>& file) override {
     return PosixCreateAtomicFile(path, file);
   }
 
@@ -293,7 +293,7 @@ class PosixEnv : public TEnv {
   int FreeSpace(const std::string& path, int64_t& bytes) override {
     return PosixFreeSpace(path, bytes);
   }
-  TDriveKind DriveKind(const std::string& path) override { return PosixDriveKind(path); }
+  DriveKind DriveKindOf(const std::string& path) override { return PosixDriveKind(path); }
   int MoveToTrash(const std::string& path, const std::string& home_trash) override {
     return PosixMoveToTrash(path, home_trash);
   }
@@ -341,7 +341,7 @@ class PosixEnv : public TEnv {
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   }
 
-  int LockFile(const std::string& path, std::unique_ptr<TFileLock>& lock) override {
+  int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     int fd = OpenDeep(path, O_RDWR | O_CREAT | O_NOCTTY, 0644);
     if (fd < 0) return errno;
     while (flock(fd, LOCK_EX) != 0) {
@@ -421,8 +421,8 @@ class PosixEnv : public TEnv {
 
   bool IsTerminal(int stream) override { return isatty(stream) == 1; }
 
-  TSystemFacts SystemFacts() override {
-    TSystemFacts f;
+  SystemFacts ReadSystemFacts() override {
+    SystemFacts f;
     f.os_name = Trim(ReadFirstLine("/etc/os-release", "PRETTY_NAME="));
     struct utsname un;
     if (uname(&un) == 0) {
@@ -504,14 +504,14 @@ class PosixEnv : public TEnv {
 
   int64_t NowUtc() override { return static_cast<int64_t>(time(nullptr)); }
 
-  TCalendarTime LocalTime(int64_t utc_seconds) override {
+  CalendarTime LocalTime(int64_t utc_seconds) override {
     time_t t = static_cast<time_t>(utc_seconds);
     struct tm tm {};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   }
 
-  int64_t UtcFromLocal(const TCalendarTime& l) override {
+  int64_t UtcFromLocal(const CalendarTime& l) override {
     struct tm tm {};
     tm.tm_year = l.year - 1900;
     tm.tm_mon = l.month - 1;
@@ -526,7 +526,7 @@ class PosixEnv : public TEnv {
 
 }  // namespace
 
-TEnv& TEnv::Default() {
+Env& Env::Default() {
   static PosixEnv env;
   return env;
 }

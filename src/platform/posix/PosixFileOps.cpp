@@ -47,18 +47,18 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // Two entries on one mount can be renamed into each other; two mounts of one file system
 // (a bind mount) cannot.
-bool SameMount(const TFileInfo& a, const TFileInfo& b) {
+bool SameMount(const FileInfo& a, const FileInfo& b) {
   if (a.mount_id != 0 && b.mount_id != 0) return a.mount_id == b.mount_id;
   return a.device == b.device;
 }
 
 // The top folder of the mount that holds folder (a real path without links): the highest
 // ancestor on the same mount.
-std::string MountTop(const std::string& folder, const TFileInfo& file) {
+std::string MountTop(const std::string& folder, const FileInfo& file) {
   std::string top = folder;
   while (top != "/") {
     std::string up = Parent(top);
-    TFileInfo info;
+    FileInfo info;
     if (StatAt(AT_FDCWD, up.c_str(), false, info) != 0 || !SameMount(info, file)) break;
     top = up;
   }
@@ -121,9 +121,9 @@ int TopTrash(const std::string& top, std::string& trash) {
 
 int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std::string& name,
                           const std::string& home_trash) {
-  TFileInfo file;
+  FileInfo file;
   if (int err = StatAt(dir_fd, name.c_str(), false, file); err != 0) return err;
-  if (file.kind == TEntryKind::Folder) return EISDIR;
+  if (file.kind == EntryKind::Folder) return EISDIR;
   // Where the file really is, whatever path the folder was opened under.
   std::string folder = DescriptorPath(dir_fd);
   if (folder.empty()) folder = folder_path;
@@ -139,7 +139,7 @@ int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std:
       home.pop_back();
     // The home trash serves files of its own mount; it is made only when it does serve.
     std::string nearest = Parent(home);
-    TFileInfo data;
+    FileInfo data;
     while (StatAt(AT_FDCWD, nearest.c_str(), true, data) != 0 && nearest != "/")
       nearest = Parent(nearest);
     if (SameMount(data, file)) {
@@ -156,7 +156,7 @@ int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std:
   }
   for (const char* sub : {"/files", "/info"})
     if (int err = EnsurePrivateFolder(trash + sub); err != 0) return err;
-  TFileInfo trash_info;
+  FileInfo trash_info;
   if (StatAt(AT_FDCWD, (trash + "/files").c_str(), false, trash_info) != 0) return errno;
   if (!SameMount(trash_info, file)) return EXDEV;  // never a copy into the trash
   int files_fd = open((trash + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -197,7 +197,7 @@ int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std:
 }
 
 int PosixMoveToTrash(const std::string& path, const std::string& home_trash) {
-  TDeepPath deep;
+  DeepPath deep;
   if (int err = deep.Open(path); err != 0) return err;
   std::string name = deep.Leaf();
   std::string folder = ".";
@@ -213,13 +213,13 @@ int PosixMoveToTrash(const std::string& path, const std::string& home_trash) {
   return err;
 }
 
-TDriveKind PosixDriveKind(const std::string& path) {
+DriveKind PosixDriveKind(const std::string& path) {
   struct statfs fs;
-  if (statfs(path.c_str(), &fs) != 0) return TDriveKind::Unknown;
+  if (statfs(path.c_str(), &fs) != 0) return DriveKind::Unknown;
   for (unsigned long m : kNetworkMagics)
-    if (static_cast<unsigned long>(fs.f_type) == m) return TDriveKind::Network;
+    if (static_cast<unsigned long>(fs.f_type) == m) return DriveKind::Network;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return TDriveKind::Unknown;
+  if (stat(path.c_str(), &st) != 0) return DriveKind::Unknown;
   // A block device says whether its medium is removable; a partition asks its disk.
   char base[96];
   std::snprintf(base, sizeof base, "/sys/dev/block/%u:%u/", major(st.st_dev), minor(st.st_dev));
@@ -228,9 +228,9 @@ TDriveKind PosixDriveKind(const std::string& path) {
     if (f == nullptr) continue;
     int c = std::fgetc(f);
     std::fclose(f);
-    return c == '1' ? TDriveKind::Removable : TDriveKind::Fixed;
+    return c == '1' ? DriveKind::Removable : DriveKind::Fixed;
   }
-  return TDriveKind::Fixed;  // no block device behind it (tmpfs, overlay ...): local memory or disk
+  return DriveKind::Fixed;  // no block device behind it (tmpfs, overlay ...): local memory or disk
 }
 
 int PosixFreeSpace(const std::string& path, int64_t& bytes) {

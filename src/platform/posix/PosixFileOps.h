@@ -10,11 +10,11 @@
 namespace quillane {
 
 // Moves the entry name of the open folder dirFd (opened as folderPath) into its trash; see
-// TEnv::MoveToTrash.
+// Env::MoveToTrash.
 int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std::string& name,
                           const std::string& home_trash);
 int PosixMoveToTrash(const std::string& path, const std::string& home_trash);
-TDriveKind PosixDriveKind(const std::string& path);
+DriveKind PosixDriveKind(const std::string& path);
 int PosixFreeSpace(const std::string& path, int64_t& bytes);
 
 }  // namespace quillane

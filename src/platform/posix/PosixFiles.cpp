@@ -18,7 +18,7 @@
 namespace quillane {
 namespace {
 
-class PosixReadableFile : public TReadableFile {
+class PosixReadableFile : public ReadableFile {
  public:
   explicit PosixReadableFile(int fd) : fd_(fd) {}
   ~PosixReadableFile() override { close(fd_); }
@@ -44,8 +44,8 @@ class PosixReadableFile : public TReadableFile {
     }
   }
   void AdviseSequential() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
-  int Info(TFileInfo& info) override { return StatAt(fd_, "", false, info); }
-  int ExtendedAttributes(std::vector<TExtendedAttribute>& attributes) override {
+  int Info(FileInfo& info) override { return StatAt(fd_, "", false, info); }
+  int ExtendedAttributes(std::vector<ExtendedAttribute>& attributes) override {
     attributes.clear();
     std::string names;
     for (;;) {
@@ -89,7 +89,7 @@ int SyncFolder(int dir_fd) {
 }
 
 // A file written under a temporary name in a folder and given its name by Commit.
-class PosixAtomicFile : public TAtomicFile {
+class PosixAtomicFile : public AtomicFile {
  public:
   ~PosixAtomicFile() override {
     if (fd_ >= 0) close(fd_);
@@ -129,7 +129,7 @@ class PosixAtomicFile : public TAtomicFile {
   int Commit() override { return Finish(true); }
   int CommitNoReplace() override { return Finish(false); }
 
-  int CopyAttributes(const TFileInfo& like) override {
+  int CopyAttributes(const FileInfo& like) override {
     if (fd_ < 0) return EBADF;
     // The owner where permitted (as mv does for an ordinary user: files keep the mover's).
     if (fchown(fd_, like.owner_id, like.group_id) != 0 && errno != EPERM && errno != EINVAL)
@@ -144,13 +144,13 @@ class PosixAtomicFile : public TAtomicFile {
     return futimens(fd_, times) == 0 ? 0 : errno;
   }
 
-  void SetExtendedAttributes(const std::vector<TExtendedAttribute>& attributes) override {
+  void SetExtendedAttributes(const std::vector<ExtendedAttribute>& attributes) override {
     if (fd_ < 0) return;
-    for (const TExtendedAttribute& a : attributes)
+    for (const ExtendedAttribute& a : attributes)
       fsetxattr(fd_, a.name.c_str(), a.value.data(), a.value.size(), 0);
   }
 
-  int Info(TFileInfo& info) override {
+  int Info(FileInfo& info) override {
     if (fd_ < 0) return EBADF;
     return StatAt(fd_, "", false, info);
   }
@@ -192,20 +192,20 @@ bool BadName(const std::string& name) {
          name.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
 }
 
-class PosixFolderHandle : public TFolderHandle {
+class PosixFolderHandle : public FolderHandle {
  public:
-  PosixFolderHandle(int fd, std::string path, const TFileInfo& info)
+  PosixFolderHandle(int fd, std::string path, const FileInfo& info)
       : fd_(fd), path_(std::move(path)), info_(info) {}
   ~PosixFolderHandle() override { close(fd_); }
 
   const std::string& Path() const override { return path_; }
-  const TFileInfo& Info() const override { return info_; }
-  int StatEntry(const std::string& name, TFileInfo& info) override {
+  const FileInfo& Info() const override { return info_; }
+  int StatEntry(const std::string& name, FileInfo& info) override {
     if (BadName(name)) return EINVAL;
     return StatAt(fd_, name.c_str(), false, info);
   }
 
-  int OpenBeneath(const std::string& relative, std::unique_ptr<TFolderHandle>& folder) override {
+  int OpenBeneath(const std::string& relative, std::unique_ptr<FolderHandle>& folder) override {
     if (relative.find('\0') != std::string::npos) return EINVAL;
     int fd = -1;
     if (relative.empty()) {
@@ -224,7 +224,7 @@ class PosixFolderHandle : public TFolderHandle {
         if (int err = OpenStepwise(relative, fd); err != 0) return err;
       }
     }
-    TFileInfo info;
+    FileInfo info;
     if (int err = StatAt(fd, "", false, info); err != 0) {
       close(fd);
       return err;
@@ -240,7 +240,7 @@ class PosixFolderHandle : public TFolderHandle {
     return mkdirat(fd_, name.c_str(), 0755) == 0 ? 0 : errno;
   }
 
-  int OpenEntryForReading(const std::string& name, std::unique_ptr<TReadableFile>& file) override {
+  int OpenEntryForReading(const std::string& name, std::unique_ptr<ReadableFile>& file) override {
     if (BadName(name)) return EINVAL;
     int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -263,7 +263,7 @@ class PosixFolderHandle : public TFolderHandle {
     return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
   }
 
-  int RenameEntry(const std::string& name, TFolderHandle& to, const std::string& to_name,
+  int RenameEntry(const std::string& name, FolderHandle& to, const std::string& to_name,
                   bool replace) override {
     if (BadName(name) || BadName(to_name)) return EINVAL;
     auto* target = dynamic_cast<PosixFolderHandle*>(&to);
@@ -276,7 +276,7 @@ class PosixFolderHandle : public TFolderHandle {
     return symlinkat(target.c_str(), fd_, name.c_str()) == 0 ? 0 : errno;
   }
 
-  int CreateAtomicEntry(const std::string& name, std::unique_ptr<TAtomicFile>& file) override {
+  int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) override {
     if (BadName(name)) return EINVAL;
     int dir_fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (dir_fd < 0) return errno;
@@ -327,7 +327,7 @@ class PosixFolderHandle : public TFolderHandle {
 
   int fd_;
   std::string path_;
-  TFileInfo info_;
+  FileInfo info_;
 };
 
 }  // namespace
@@ -354,14 +354,14 @@ int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::st
   return renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
 }
 
-std::unique_ptr<TReadableFile> PosixReadableFileFor(int fd) {
+std::unique_ptr<ReadableFile> PosixReadableFileFor(int fd) {
   return std::make_unique<PosixReadableFile>(fd);
 }
 
-int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder) {
+int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<FolderHandle>& folder) {
   int fd = OpenDeep(path, O_PATH | O_DIRECTORY);
   if (fd < 0) return errno;
-  TFileInfo info;
+  FileInfo info;
   if (int err = StatAt(fd, "", false, info); err != 0) {
     close(fd);
     return err;
@@ -370,7 +370,7 @@ int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle
   return 0;
 }
 
-int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file) {
+int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<AtomicFile>& file) {
   std::string target = path;
   // Saving through a link (a dotfile manager's, say) writes the file it points to.
   struct stat st;

@@ -16,12 +16,12 @@ int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::st
                   bool replace);
 
 // A readable file over an open descriptor (taken over).
-std::unique_ptr<TReadableFile> PosixReadableFileFor(int fd);
+std::unique_ptr<ReadableFile> PosixReadableFileFor(int fd);
 
 // Opens the folder at path (any length; links followed).
-int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<TFolderHandle>& folder);
+int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<FolderHandle>& folder);
 
 // Starts an atomic file for path; a symbolic link at path is written through to its target.
-int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<TAtomicFile>& file);
+int PosixCreateAtomicFile(const std::string& path, std::unique_ptr<AtomicFile>& file);
 
 }  // namespace quillane

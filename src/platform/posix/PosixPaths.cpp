@@ -46,7 +46,7 @@ int OpenDeep(const std::string& path, int flags, int mode) {
     int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
     if (fd >= 0 || errno != ENAMETOOLONG) return fd;
   }
-  TDeepPath deep;
+  DeepPath deep;
   int err = deep.Open(path);
   if (err != 0) {
     errno = err;
@@ -55,11 +55,11 @@ int OpenDeep(const std::string& path, int flags, int mode) {
   return openat(deep.DirFd(), deep.Leaf(), flags | O_CLOEXEC, mode);
 }
 
-TDeepPath::~TDeepPath() {
+DeepPath::~DeepPath() {
   if (owned_) close(dir_fd_);
 }
 
-int TDeepPath::Open(const std::string& path) {
+int DeepPath::Open(const std::string& path) {
   if (path.size() < PATH_MAX) {
     dir_fd_ = AT_FDCWD;
     leaf_ = path;

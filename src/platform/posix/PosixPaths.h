@@ -19,12 +19,12 @@ int OpenDeep(const std::string& path, int flags, int mode = 0);
 
 // The folder that holds the last component of a path, opened so that the component can be used
 // with the *at() calls whatever the path's length.
-class TDeepPath {
+class DeepPath {
  public:
-  TDeepPath() = default;
-  TDeepPath(const TDeepPath&) = delete;
-  TDeepPath& operator=(const TDeepPath&) = delete;
-  ~TDeepPath();
+  DeepPath() = default;
+  DeepPath(const DeepPath&) = delete;
+  DeepPath& operator=(const DeepPath&) = delete;
+  ~DeepPath();
   // 0 or errno.
   int Open(const std::string& path);
   int DirFd() const { return dir_fd_; }
@@ -42,16 +42,16 @@ int WriteAll(int fd, std::string_view data);
 // The path the system holds for an open descriptor; "" when it cannot tell.
 std::string DescriptorPath(int fd);
 
-inline TEntryKind KindFromMode(mode_t mode) {
-  if (S_ISREG(mode)) return TEntryKind::File;
-  if (S_ISDIR(mode)) return TEntryKind::Folder;
-  if (S_ISLNK(mode)) return TEntryKind::Link;
-  return TEntryKind::Other;
+inline EntryKind KindFromMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  return EntryKind::Other;
 }
 
 // Information on the entry name of the folder dirFd (the folder itself when name is empty).
 // Inline, so that the folder walk, where it runs millions of times, gets its own fast copy.
-inline int StatAt(int dir_fd, const char* name, bool follow_links, TFileInfo& info) {
+inline int StatAt(int dir_fd, const char* name, bool follow_links, FileInfo& info) {
   struct statx sx;
   int flags = AT_NO_AUTOMOUNT | (follow_links ? 0 : AT_SYMLINK_NOFOLLOW);
   if (name[0] == '\0') flags |= AT_EMPTY_PATH;

@@ -1,10 +1,10 @@
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "engine/DGroup.h"
 #include "engine/DosDateTime.h"
+#include "engine/DuplicateGroup.h"
 
 namespace quillane {
 namespace {
@@ -18,9 +18,9 @@ int16_t Length16(std::string_view text) {
 }  // namespace
 
 // A million records cost 16 MB more for every 16 bytes beyond this (the allocator's blocks).
-static_assert(sizeof(TDImage) <= 72, "a record outgrows its 80-byte block");
+static_assert(sizeof(FileRecord) <= 72, "a record outgrows its 80-byte block");
 
-uint64_t FileIdentity(const TFileInfo& info) {
+uint64_t FileIdentity(const FileInfo& info) {
   const int64_t fields[] = {static_cast<int64_t>(info.device),
                             static_cast<int64_t>(info.inode),
                             info.size,
@@ -32,7 +32,7 @@ uint64_t FileIdentity(const TFileInfo& info) {
   return h == 0 ? 1 : h;
 }
 
-TDImage::TDImage(const TSharedText& folder, const TSearchRec& entry)
+FileRecord::FileRecord(const SharedText& folder, const WalkEntry& entry)
     : size(entry.info.size),
       identity(entry.info.inode != 0 ? FileIdentity(entry.info) : 0),
       created(DosDateTimeFromUtc(entry.info.created_utc)),
@@ -42,32 +42,32 @@ TDImage::TDImage(const TSharedText& folder, const TSearchRec& entry)
   if (!folder.empty() && folder.View().back() == '/')
     SetFolder(folder);
   else
-    SetFolder(TSharedText(WithTrailingSlash(folder.View())));
+    SetFolder(SharedText(WithTrailingSlash(folder.View())));
 }
 
-TDImage::TDImage(std::string_view folder, std::string_view name, const TFileInfo& info)
-    : TDImage(TSharedText(WithTrailingSlash(folder)), TSearchRec{std::string(name), info}) {}
+FileRecord::FileRecord(std::string_view folder, std::string_view name, const FileInfo& info)
+    : FileRecord(SharedText(WithTrailingSlash(folder)), WalkEntry{std::string(name), info}) {}
 
-void TDImage::SetName(std::string_view name) {
-  name_ = TSharedText(name);
+void FileRecord::SetName(std::string_view name) {
+  name_ = SharedText(name);
   size_t dot = name.rfind('.');
   size_t pos = dot == std::string_view::npos ? name.size() : dot;
   ext_pos_ = static_cast<uint8_t>(std::min<size_t>(pos, 255));
 }
 
-void TDImage::SetFolder(TSharedText folder) {
+void FileRecord::SetFolder(SharedText folder) {
   folder_ = std::move(folder);
 }
 
-int16_t TDImage::NameLength() const {
+int16_t FileRecord::NameLength() const {
   return Length16(Name());
 }
 
-int16_t TDImage::FolderLength() const {
+int16_t FileRecord::FolderLength() const {
   return Length16(Folder());
 }
 
-size_t TDImage::ExtStart() const {
+size_t FileRecord::ExtStart() const {
   std::string_view name = Name();
   if (ext_pos_ < 255) return std::min<size_t>(ext_pos_, name.size());
   // Names of 255 bytes or more keep their extension's offset here.
@@ -75,15 +75,15 @@ size_t TDImage::ExtStart() const {
   return dot == std::string_view::npos ? name.size() : dot;
 }
 
-std::string TDImage::Ext() const {
+std::string FileRecord::Ext() const {
   return LowerAscii(ExtView());
 }
 
-bool TDImage::SameExt(const TDImage& other) const {
+bool FileRecord::SameExt(const FileRecord& other) const {
   return EqualsIgnoringAsciiCase(ExtView(), other.ExtView());
 }
 
-std::string TDImage::FullPath() const {
+std::string FileRecord::FullPath() const {
   std::string path;
   path.reserve(folder_.size() + name_.size());
   path.append(Folder());
@@ -91,16 +91,16 @@ std::string TDImage::FullPath() const {
   return path;
 }
 
-void TDImage::Relocate(std::string_view full_path) {
+void FileRecord::Relocate(std::string_view full_path) {
   size_t slash = full_path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? full_path : full_path.substr(slash + 1);
   std::string_view folder =
       slash == std::string_view::npos ? std::string_view() : full_path.substr(0, slash + 1);
   SetName(name);
-  if (folder != Folder()) SetFolder(TSharedText(WithTrailingSlash(folder)));
+  if (folder != Folder()) SetFolder(SharedText(WithTrailingSlash(folder)));
 }
 
-int32_t TDImage::DateOf(int date_type) const {
+int32_t FileRecord::DateOf(int date_type) const {
   switch (date_type) {
     case dtModified:
       return modified;

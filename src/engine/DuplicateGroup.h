@@ -1,5 +1,5 @@
-// TDGroup: an ordered list of records that were found alike, with the number shown to the user.
-// A group references its records; the controller owns them.
+// DuplicateGroup: an ordered list of records that were found alike, with the number shown to the
+// user. A group references its records; the controller owns them.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,15 @@
 
 namespace quillane {
 
-class TDImage;
+class FileRecord;
 
-class TDGroup {
+class DuplicateGroup {
  public:
-  std::vector<TDImage*> items;
+  std::vector<FileRecord*> items;
   int32_t number = 0;  // 1-based, fixed at creation; gaps appear when groups are removed
 
   size_t Count() const { return items.size(); }
-  TDImage* operator[](size_t i) const { return items[i]; }
+  FileRecord* operator[](size_t i) const { return items[i]; }
   auto begin() const { return items.begin(); }
   auto end() const { return items.end(); }
 };

@@ -1,4 +1,4 @@
-// TDFinderThread: the scan worker. One runs per scan: it prepares the folder list, drives the
+// ScanWorker: the scan worker. One runs per scan: it prepares the folder list, drives the
 // enumerator, preprocesses the records, runs the compare method of "FindMode" and leaves in the
 // controller exactly the records and groups of the result.
 //
@@ -13,25 +13,25 @@
 #include <thread>
 
 #include "engine/CompareMethods.h"
-#include "engine/DFinder.h"
-#include "engine/FindFile.h"
+#include "engine/FolderWalker.h"
+#include "engine/ScanResult.h"
 #include "engine/Settings.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-class TDFinderThread {
+class ScanWorker {
  public:
-  TDFinderThread(TDFinder& finder, const TSettings& settings, TFindFile& enumerator,
-                 TEnv& env = TEnv::Default());
-  ~TDFinderThread();  // waits for the worker
-  TDFinderThread(const TDFinderThread&) = delete;
-  TDFinderThread& operator=(const TDFinderThread&) = delete;
+  ScanWorker(ScanResult& finder, const Settings& settings, FolderWalker& enumerator,
+             Env& env = Env::Default());
+  ~ScanWorker();  // waits for the worker
+  ScanWorker(const ScanWorker&) = delete;
+  ScanWorker& operator=(const ScanWorker&) = delete;
 
   // Called on the worker thread once Execute has ended (the end-of-scan notification).
   std::function<void()> on_terminate;
   // A method to run instead of the one "FindMode" names (tests plug in their own).
-  const TCompareMethod* method_override = nullptr;
+  const MethodSteps* method_override = nullptr;
 
   // Runs Execute on a new thread at the priority level of "Priority".
   void Start();
@@ -57,14 +57,14 @@ class TDFinderThread {
   void LogLine(std::string_view text);
 
  private:
-  std::vector<TScanFolder> ReduceFolders();
-  uint16_t SelfScanEntryFor(const TSharedText& folder);
+  std::vector<ScanFolder> ReduceFolders();
+  uint16_t SelfScanEntryFor(const SharedText& folder);
   void StartLog();
 
-  TDFinder& finder_;
-  const TSettings& settings_;
-  TFindFile& enumerator_;
-  TEnv& env_;
+  ScanResult& finder_;
+  const Settings& settings_;
+  FolderWalker& enumerator_;
+  Env& env_;
   std::thread thread_;
   std::atomic<bool> pause_requested_{false};
   std::atomic<bool> held_{false};
@@ -74,7 +74,7 @@ class TDFinderThread {
   // Entries with "Disable self-scan" set, as (path text, 1 + folder-list index); a folder that
   // lies under several belongs to the outermost.
   std::vector<std::pair<std::string, uint16_t>> self_scan_roots_;
-  TSharedText last_folder_;
+  SharedText last_folder_;
   uint16_t last_self_scan_entry_ = 0;
 };
 

@@ -1,42 +1,42 @@
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 
 #include <gtest/gtest.h>
 
 namespace quillane {
 namespace {
 
-class DFinderTest : public ::testing::Test {
+class ScanResultTest : public ::testing::Test {
  protected:
-  TDImage& Add(const std::string& name, int64_t size = 10) {
-    TFileInfo info;
-    info.kind = TEntryKind::File;
+  FileRecord& Add(const std::string& name, int64_t size = 10) {
+    FileInfo info;
+    info.kind = EntryKind::File;
     info.size = size;
-    auto r = std::make_unique<TDImage>("/d", name, info);
+    auto r = std::make_unique<FileRecord>("/d", name, info);
     r->ordinal = static_cast<uint32_t>(finder_.files.size());
     finder_.size_index.Add(r.get());
     finder_.files.push_back(std::move(r));
     return *finder_.files.back();
   }
-  TDFinder finder_;
+  ScanResult finder_;
 };
 
-TEST_F(DFinderTest, AddPairFormsAndGrowsGroupsWithoutEverMerging) {
-  TDImage &a = Add("a"), &b = Add("b"), &c = Add("c"), &d = Add("d"), &e = Add("e");
+TEST_F(ScanResultTest, AddPairFormsAndGrowsGroupsWithoutEverMerging) {
+  FileRecord &a = Add("a"), &b = Add("b"), &c = Add("c"), &d = Add("d"), &e = Add("e");
   finder_.AddPair(a, b, 0.9f, false);
   ASSERT_EQ(finder_.groups.size(), 1u);
-  TDGroup* g1 = finder_.groups[0].get();
+  DuplicateGroup* g1 = finder_.groups[0].get();
   EXPECT_EQ(g1->number, 1);
-  EXPECT_EQ(g1->items, (std::vector<TDImage*>{&a, &b}));
+  EXPECT_EQ(g1->items, (std::vector<FileRecord*>{&a, &b}));
   EXPECT_EQ(a.similarity, 1.0f);
   EXPECT_EQ(b.similarity, 0.9f);
 
   finder_.AddPair(c, a, 0.8f, false);  // c joins a's group through b's side of the rule
   finder_.AddPair(b, d, 0.7f, true);   // d joins through a's side
-  EXPECT_EQ(g1->items, (std::vector<TDImage*>{&a, &b, &c, &d}));
+  EXPECT_EQ(g1->items, (std::vector<FileRecord*>{&a, &b, &c, &d}));
   EXPECT_EQ(c.similarity, 0.8f);
   EXPECT_EQ(d.similarity, 0.7f);
 
-  TDImage& f = Add("f");
+  FileRecord& f = Add("f");
   finder_.AddPair(e, f, 0.6f, false);
   ASSERT_EQ(finder_.groups.size(), 2u);
   EXPECT_EQ(finder_.groups[1]->number, 2);
@@ -47,7 +47,7 @@ TEST_F(DFinderTest, AddPairFormsAndGrowsGroupsWithoutEverMerging) {
   EXPECT_EQ(e.group, finder_.groups[1].get());
 }
 
-TEST_F(DFinderTest, FolderHasFlagMatchesEntriesWithTheBitAsPrefixes) {
+TEST_F(ScanResultTest, FolderHasFlagMatchesEntriesWithTheBitAsPrefixes) {
   finder_.folders = {{"/photos/", kExcludeFromAutoCheck}, {"/music/", kNoSelfScan}};
   EXPECT_TRUE(finder_.FolderHasFlag("/photos/2019/a.jpg", kExcludeFromAutoCheck));
   EXPECT_FALSE(finder_.FolderHasFlag("/photos2/a.jpg", kExcludeFromAutoCheck));
@@ -56,13 +56,13 @@ TEST_F(DFinderTest, FolderHasFlagMatchesEntriesWithTheBitAsPrefixes) {
   EXPECT_TRUE(finder_.FolderHasFlag("/music/a.mp3", kNoSelfScan));
 }
 
-TEST_F(DFinderTest, MarkedGroupsTotalsAndCounts) {
-  TDImage &a = Add("a", 100), &b = Add("b", 100), &c = Add("c", 7), &d = Add("d", 7);
+TEST_F(ScanResultTest, MarkedGroupsTotalsAndCounts) {
+  FileRecord &a = Add("a", 100), &b = Add("b", 100), &c = Add("c", 7), &d = Add("d", 7);
   EXPECT_EQ(finder_.FullyMarkedGroups(), "");
   EXPECT_FALSE(finder_.AnyUserMarked());
   finder_.AddPair(a, b, 1, false);
   finder_.AddPair(c, d, 1, false);
-  finder_.groups.push_back(std::make_unique<TDGroup>());  // an empty group is skipped
+  finder_.groups.push_back(std::make_unique<DuplicateGroup>());  // an empty group is skipped
   finder_.groups.back()->number = 3;
   a.state = 1;
   b.state = 2;
@@ -72,7 +72,7 @@ TEST_F(DFinderTest, MarkedGroupsTotalsAndCounts) {
   EXPECT_EQ(finder_.FullyMarkedGroups(), "1,2");
   EXPECT_TRUE(finder_.AnyUserMarked());
   d.state = 0;
-  TTotals t = finder_.GetTotals();
+  Totals t = finder_.GetTotals();
   EXPECT_EQ(t.marked_count, 3);
   EXPECT_EQ(t.marked_size, 207);
   EXPECT_EQ(t.total_count, 4);
@@ -80,37 +80,38 @@ TEST_F(DFinderTest, MarkedGroupsTotalsAndCounts) {
   EXPECT_EQ(finder_.GroupedFileCount(), 4u);
 }
 
-TEST_F(DFinderTest, RemoveFileLeavesTheSizeIndex) {
-  TDImage& a = Add("a", 5);
-  TDImage& b = Add("b", 5);
+TEST_F(ScanResultTest, RemoveFileLeavesTheSizeIndex) {
+  FileRecord& a = Add("a", 5);
+  FileRecord& b = Add("b", 5);
   Add("c", 6);
   finder_.RemoveFile(&a);
   ASSERT_EQ(finder_.files.size(), 2u);
   auto bucket = finder_.size_index.Bucket(5);
   ASSERT_EQ(bucket.size(), 1u);
   EXPECT_EQ(bucket[0], &b);
-  finder_.RemoveFiles([](const TDImage& r) { return r.size == 6; });
+  finder_.RemoveFiles([](const FileRecord& r) { return r.size == 6; });
   EXPECT_EQ(finder_.files.size(), 1u);
   EXPECT_TRUE(finder_.size_index.Bucket(6).empty());
 }
 
-TEST_F(DFinderTest, SizeIndexKeepsTheOrderOfEachSize) {
-  TDImage& a = Add("a", 9);
-  TDImage& b = Add("b", 3);
-  TDImage& c = Add("c", 9);
-  TDImage& d = Add("d", 3);
+TEST_F(ScanResultTest, SizeIndexKeepsTheOrderOfEachSize) {
+  FileRecord& a = Add("a", 9);
+  FileRecord& b = Add("b", 3);
+  FileRecord& c = Add("c", 9);
+  FileRecord& d = Add("d", 3);
   auto nine = finder_.size_index.Bucket(9);
-  EXPECT_EQ(std::vector<TDImage*>(nine.begin(), nine.end()), (std::vector<TDImage*>{&a, &c}));
+  EXPECT_EQ(std::vector<FileRecord*>(nine.begin(), nine.end()), (std::vector<FileRecord*>{&a, &c}));
   auto three = finder_.size_index.Bucket(3);
-  EXPECT_EQ(std::vector<TDImage*>(three.begin(), three.end()), (std::vector<TDImage*>{&b, &d}));
+  EXPECT_EQ(std::vector<FileRecord*>(three.begin(), three.end()),
+            (std::vector<FileRecord*>{&b, &d}));
   EXPECT_TRUE(finder_.size_index.Bucket(4).empty());
 }
 
-TEST_F(DFinderTest, ResetKeepsFoldersOnlyWhenAsked) {
+TEST_F(ScanResultTest, ResetKeepsFoldersOnlyWhenAsked) {
   finder_.AddFolder("/a", kNoSelfScan);
   EXPECT_EQ(finder_.AddFolder("/a/", kExcludeFromAutoCheck), 0);  // listed once, flags joined
   EXPECT_EQ(finder_.folders[0].flags, kNoSelfScan | kExcludeFromAutoCheck);
-  TDImage &a = Add("a"), &b = Add("b");
+  FileRecord &a = Add("a"), &b = Add("b");
   finder_.AddPair(a, b, 1, false);
   finder_.Reset(true);
   EXPECT_TRUE(finder_.files.empty());

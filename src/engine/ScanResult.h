@@ -1,4 +1,4 @@
-// TDFinder: the scan controller. It owns every record and group of the current result, the scan
+// ScanResult: the scan controller. It owns every record and group of the current result, the scan
 // folder list with its flags, and the counters that observers read while a scan runs.
 //
 // Threads: during a scan the scan worker owns the collections; other threads read only Phase,
@@ -17,62 +17,62 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DGroup.h"
-#include "engine/DImage.h"
+#include "engine/DuplicateGroup.h"
+#include "engine/FileRecord.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-class TLog;
+class TextLog;
 
 // Folder flag bits of a folder-list entry.
 constexpr int32_t kExcludeFromAutoCheck = 1;  // bit 0
 constexpr int32_t kNoSelfScan = 2;            // bit 1
 
-struct TScanFolder {
+struct ScanFolder {
   std::string path;  // ends with "/"
   int32_t flags = 0;
 };
-using TFolderList = std::vector<TScanFolder>;
+using FolderList = std::vector<ScanFolder>;
 
 // The records of each size, in the order they were added. Built while enumerating in
 // "100% Equal Files" mode and sorted once on first lookup.
-class TSizeIndex {
+class SizeIndex {
  public:
-  void Add(TDImage* record);
+  void Add(FileRecord* record);
   // The records of one size in the order added; empty when there is none.
-  std::span<TDImage* const> Bucket(int64_t size);
+  std::span<FileRecord* const> Bucket(int64_t size);
   // Every bucket, in ascending size, each in the order added.
-  std::span<TDImage* const> SortedEntries();
-  void Remove(const TDImage* record);
+  std::span<FileRecord* const> SortedEntries();
+  void Remove(const FileRecord* record);
   // Removes every record of the sorted list doomed in one pass.
-  void RemoveAll(const std::vector<const TDImage*>& doomed_sorted);
+  void RemoveAll(const std::vector<const FileRecord*>& doomed_sorted);
   size_t Count() const { return entries_.size(); }
   void Clear();
 
  private:
   void Sort();
-  std::vector<TDImage*> entries_;
+  std::vector<FileRecord*> entries_;
   bool sorted_ = true;
 };
 
-struct TTotals {
+struct Totals {
   int64_t marked_size = 0;
   int64_t marked_count = 0;
   int64_t total_size = 0;
   int64_t total_count = 0;
 };
 
-class TDFinder {
+class ScanResult {
  public:
-  TDFinder();
-  ~TDFinder();
-  TDFinder(const TDFinder&) = delete;
-  TDFinder& operator=(const TDFinder&) = delete;
+  ScanResult();
+  ~ScanResult();
+  ScanResult(const ScanResult&) = delete;
+  ScanResult& operator=(const ScanResult&) = delete;
 
-  std::vector<std::unique_ptr<TDGroup>> groups;
-  std::vector<std::unique_ptr<TDImage>> files;
-  TFolderList folders;
+  std::vector<std::unique_ptr<DuplicateGroup>> groups;
+  std::vector<std::unique_ptr<FileRecord>> files;
+  FolderList folders;
   // Where the latest scan really walked: its start folders (the folder-list entries with links
   // resolved) and the folder links it followed below them (link path -> target, each ending
   // with "/"). The file actions reach files through these and through no other link. Empty for
@@ -80,7 +80,7 @@ class TDFinder {
   std::vector<std::string> scanned_roots;
   std::map<std::string, std::string> followed_links;
   std::mutex group_lock;
-  TSizeIndex size_index;
+  SizeIndex size_index;
 
   // Scan state, read without locks by observers.
   std::atomic<int32_t> phase{
@@ -92,19 +92,19 @@ class TDFinder {
   bool sort_descending = false;
 
   // The scan log of the latest scan; kept until the next scan starts one.
-  std::unique_ptr<TLog> scan_log;
+  std::unique_ptr<TextLog> scan_log;
 
   void Reset(bool keep_folders);
-  void AddPair(TDImage& a, TDImage& b, float similarity, bool lock);
+  void AddPair(FileRecord& a, FileRecord& b, float similarity, bool lock);
   // Removes a record that is in no group from the size index and destroys it.
-  void RemoveFile(TDImage* record);
+  void RemoveFile(FileRecord* record);
   // The same for every record the predicate selects, in one pass.
   template <typename Pred>
   void RemoveFiles(Pred pred);
 
   bool AnyUserMarked() const;
   uint32_t GroupedFileCount() const;
-  TTotals GetTotals() const;
+  Totals GetTotals() const;
   bool FolderHasFlag(std::string_view path, int32_t bit) const;
   std::string FullyMarkedGroups() const;
   // Orders the records inside every group by a results column (1 name, 2 folder, 3 size,
@@ -112,7 +112,7 @@ class TDFinder {
   // value of their first record (8: by number). Names and folders follow the user's locale,
   // ignoring case; dates their chronological order; similarities compare in whole percentage
   // points. Equal values keep their order.
-  void SortGroups(int column, bool descending, TEnv& env);
+  void SortGroups(int column, bool descending, Env& env);
   // Index of the folder-list entry with this path, or -1.
   int FindFolder(std::string_view path) const;
   // Adds a folder (trailing "/" added) unless listed; returns its index.
@@ -120,8 +120,8 @@ class TDFinder {
 };
 
 template <typename Pred>
-void TDFinder::RemoveFiles(Pred pred) {
-  std::vector<std::unique_ptr<TDImage>> doomed;
+void ScanResult::RemoveFiles(Pred pred) {
+  std::vector<std::unique_ptr<FileRecord>> doomed;
   size_t kept = 0;
   for (auto& record : files) {
     if (pred(*record))
@@ -131,7 +131,7 @@ void TDFinder::RemoveFiles(Pred pred) {
   }
   files.resize(kept);
   if (doomed.empty()) return;
-  std::vector<const TDImage*> sorted;
+  std::vector<const FileRecord*> sorted;
   sorted.reserve(doomed.size());
   for (auto& record : doomed)
     sorted.push_back(record.get());

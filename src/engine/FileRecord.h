@@ -1,4 +1,4 @@
-// TDImage: one record per scanned file.
+// FileRecord: one record per scanned file.
 #pragma once
 
 #include <cstdint>
@@ -14,46 +14,46 @@
 
 namespace quillane {
 
-class TDGroup;
+class DuplicateGroup;
 
 // Date kinds, in the order of every "Created"/"Modified"/"Accessed" choice.
-enum TDateType : int { dtCreated = 0, dtModified = 1, dtAccessed = 2 };
+enum DateKind : int { dtCreated = 0, dtModified = 1, dtAccessed = 2 };
 
 // A directory entry as the enumerator delivers it.
-struct TSearchRec {
+struct WalkEntry {
   std::string name;
-  TFileInfo info;
+  FileInfo info;
 };
 
 // The lazily computed content hashes of a record; allocated only for records whose content is
 // read, so that a record of a file never opened stays small.
-struct TContentHashes {
-  std::vector<THash128> blocks;  // hashes of content blocks 0, 1, 2 ... as far as computed
+struct ContentHashes {
+  std::vector<Hash128> blocks;   // hashes of content blocks 0, 1, 2 ... as far as computed
   bool has_fingerprint = false;  // the similar-content method's hash of the whole content
-  THash128 fingerprint;
+  Hash128 fingerprint;
 };
 
 // A digest of what tells one file's state from any other: device, inode, size, and the last
 // write and change times to the nanosecond. A file rewritten, replaced, renamed over or touched
 // gets another value; 0 is never a digest.
-uint64_t FileIdentity(const TFileInfo& info);
+uint64_t FileIdentity(const FileInfo& info);
 
-class TDImage {
+class FileRecord {
  public:
   // folder ends with "/"; the record shares the folder text with every record of that folder.
-  TDImage(const TSharedText& folder, const TSearchRec& entry);
+  FileRecord(const SharedText& folder, const WalkEntry& entry);
   // Convenience for callers without a shared folder text (tests, project loading).
-  TDImage(std::string_view folder, std::string_view name, const TFileInfo& info);
-  TDImage(const TDImage&) = delete;
-  TDImage& operator=(const TDImage&) = delete;
+  FileRecord(std::string_view folder, std::string_view name, const FileInfo& info);
+  FileRecord(const FileRecord&) = delete;
+  FileRecord& operator=(const FileRecord&) = delete;
 
   std::string_view Name() const { return name_.View(); }
   std::string_view Folder() const { return folder_.View(); }
-  const TSharedText& FolderText() const { return folder_; }
+  const SharedText& FolderText() const { return folder_; }
   // Extension from the last dot, dot included, ASCII letters lowered; "" without a dot.
   std::string Ext() const;
   // Ext() == other.Ext(), without building the texts.
-  bool SameExt(const TDImage& other) const;
+  bool SameExt(const FileRecord& other) const;
   // The extension as the name spells it (letter case kept).
   std::string_view ExtView() const { return Name().substr(ExtStart()); }
   std::string FullPath() const;
@@ -62,7 +62,7 @@ class TDImage {
   void Relocate(std::string_view full_path);
   // 1 → Modified, 2 → Accessed, anything else → Created.
   int32_t DateOf(int date_type) const;
-  bool SameGroup(const TDImage& other) const { return group != nullptr && group == other.group; }
+  bool SameGroup(const FileRecord& other) const { return group != nullptr && group == other.group; }
 
   // UTF-16 code units of the name, and of the folder with its trailing separator (saturating at
   // 32767); computed when asked, which only the length rules of auto-check do.
@@ -75,12 +75,12 @@ class TDImage {
   // FileIdentity of the file when the scan listed it; 0 when unknown (a record read from a
   // project). The file actions compare it with the file just before they touch it.
   uint64_t identity = 0;
-  TDGroup* group = nullptr;
-  std::unique_ptr<TContentHashes> block_hashes;
+  DuplicateGroup* group = nullptr;
+  std::unique_ptr<ContentHashes> block_hashes;
 
  private:
-  TSharedText name_;
-  TSharedText folder_;
+  SharedText name_;
+  SharedText folder_;
 
  public:
   int32_t created = 0;  // packed DOS date-times, from UTC
@@ -99,7 +99,7 @@ class TDImage {
 
  private:
   void SetName(std::string_view name);
-  void SetFolder(TSharedText folder);
+  void SetFolder(SharedText folder);
 
   uint8_t ext_pos_ = 0;  // offset of the extension's dot in the name; 255: look it up
   size_t ExtStart() const;

@@ -1,4 +1,4 @@
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 namespace quillane {
 namespace {
 
-using test::TFaultEnv;
-using test::TTempTree;
+using test::FaultEnv;
+using test::TempTree;
 
 // A compare method for the spine's tests: pairs records whose names start with the same letter,
 // in the pairwise loop's order.
-void PairByFirstLetter(TScanContext& context) {
-  TDFinder& finder = context.finder;
+void PairByFirstLetter(ScanContext& context) {
+  ScanResult& finder = context.finder;
   finder.progress.store(1);
   finder.phase.store(2);
   auto& files = finder.files;
@@ -32,11 +32,11 @@ void PairByFirstLetter(TScanContext& context) {
   }
   finder.phase.store(3);
 }
-const TCompareMethod kPairByFirstLetter{nullptr, PairByFirstLetter};
+const MethodSteps kPairByFirstLetter{nullptr, PairByFirstLetter};
 
 // Spins on the stop test until the scan is stopped, counting its rounds.
 std::atomic<int> spins{0};
-void SpinUntilStopped(TScanContext& context) {
+void SpinUntilStopped(ScanContext& context) {
   context.finder.phase.store(2);
   while (!context.StopRequested()) {
     spins.fetch_add(1);
@@ -44,7 +44,7 @@ void SpinUntilStopped(TScanContext& context) {
   }
   context.finder.phase.store(3);
 }
-const TCompareMethod kSpin{nullptr, SpinUntilStopped};
+const MethodSteps kSpin{nullptr, SpinUntilStopped};
 
 template <typename Pred>
 bool WaitFor(Pred pred) {
@@ -53,14 +53,14 @@ bool WaitFor(Pred pred) {
   return pred();
 }
 
-class DFinderThreadTest : public ::testing::Test {
+class ScanWorkerTest : public ::testing::Test {
  protected:
-  DFinderThreadTest() : walker_(env_) {
+  ScanWorkerTest() : walker_(env_) {
     env_.documents = tree_.Path("docs/");
     tree_.Folder("docs");
   }
-  void Scan(const TCompareMethod* method = &kPairByFirstLetter) {
-    TDFinderThread worker(finder_, settings_, walker_, env_);
+  void Scan(const MethodSteps* method = &kPairByFirstLetter) {
+    ScanWorker worker(finder_, settings_, walker_, env_);
     worker.method_override = method;
     worker.Execute();
   }
@@ -72,14 +72,14 @@ class DFinderThreadTest : public ::testing::Test {
   }
   std::string Log() const { return tree_.Read("docs/Quillane_Log.txt"); }
 
-  TTempTree tree_;
-  TFaultEnv env_;
-  TSettings settings_{env_};
-  TDFinder finder_;
-  TFindFile walker_;
+  TempTree tree_;
+  FaultEnv env_;
+  Settings settings_{env_};
+  ScanResult finder_;
+  FolderWalker walker_;
 };
 
-TEST_F(DFinderThreadTest, ReducesTheFolderList) {
+TEST_F(ScanWorkerTest, ReducesTheFolderList) {
   tree_.Folder("a/sub");
   tree_.Folder("b");
   tree_.Folder("c");
@@ -100,7 +100,7 @@ TEST_F(DFinderThreadTest, ReducesTheFolderList) {
   EXPECT_EQ(finder_.folders.size(), 7u);  // the user's list itself is unchanged
 }
 
-TEST_F(DFinderThreadTest, KeepsExactlyTheGroupedRecords) {
+TEST_F(ScanWorkerTest, KeepsExactlyTheGroupedRecords) {
   for (const char* f : {"x1", "a1", "x2", "b1", "a2", "c1", "x3"})
     tree_.Write(f, "data");
   finder_.folders = {{tree_.Root(), 0}};
@@ -115,28 +115,28 @@ TEST_F(DFinderThreadTest, KeepsExactlyTheGroupedRecords) {
   EXPECT_EQ(finder_.file_count.load(), 7);
 }
 
-TEST_F(DFinderThreadTest, DropsGroupsOfOneRecord) {
+TEST_F(ScanWorkerTest, DropsGroupsOfOneRecord) {
   tree_.Write("a", "1");
   tree_.Write("b", "2");
   finder_.folders = {{tree_.Root(), 0}};
-  static const TCompareMethod kSingle{nullptr, [](TScanContext& c) {
-                                        auto g = std::make_unique<TDGroup>();
-                                        g->items = {c.finder.files[0].get()};
-                                        c.finder.files[0]->group = g.get();
-                                        c.finder.groups.push_back(std::move(g));
-                                      }};
+  static const MethodSteps kSingle{nullptr, [](ScanContext& c) {
+                                     auto g = std::make_unique<DuplicateGroup>();
+                                     g->items = {c.finder.files[0].get()};
+                                     c.finder.files[0]->group = g.get();
+                                     c.finder.groups.push_back(std::move(g));
+                                   }};
   Scan(&kSingle);
   EXPECT_TRUE(finder_.groups.empty());
   EXPECT_TRUE(finder_.files.empty());
 }
 
-TEST_F(DFinderThreadTest, NoFoldersNoScan) {
+TEST_F(ScanWorkerTest, NoFoldersNoScan) {
   Scan();
   EXPECT_EQ(finder_.phase.load(), -1);
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(DFinderThreadTest, AnUnknownMethodComparesNothing) {
+TEST_F(ScanWorkerTest, AnUnknownMethodComparesNothing) {
   tree_.Write("a1", "x");
   tree_.Write("a2", "x");
   finder_.folders = {{tree_.Root(), 0}};
@@ -146,7 +146,7 @@ TEST_F(DFinderThreadTest, AnUnknownMethodComparesNothing) {
   EXPECT_TRUE(finder_.files.empty());
 }
 
-TEST_F(DFinderThreadTest, SelfScanEntries) {
+TEST_F(ScanWorkerTest, SelfScanEntries) {
   tree_.Write("top", "x");
   tree_.Write("flagged/a", "x");
   tree_.Write("flagged/inner/b", "x");
@@ -157,11 +157,11 @@ TEST_F(DFinderThreadTest, SelfScanEntries) {
                      {tree_.Path("flagged/inner/"), kNoSelfScan},
                      {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
                      {tree_.Path("link/"), kNoSelfScan}};
-  static const TCompareMethod kEepAll{nullptr, [](TScanContext& c) {
-                                        for (size_t i = 1; i < c.finder.files.size(); ++i)
-                                          c.finder.AddPair(*c.finder.files[0], *c.finder.files[i],
-                                                           1, false);
-                                      }};
+  static const MethodSteps kEepAll{nullptr, [](ScanContext& c) {
+                                     for (size_t i = 1; i < c.finder.files.size(); ++i)
+                                       c.finder.AddPair(*c.finder.files[0], *c.finder.files[i], 1,
+                                                        false);
+                                   }};
   Scan(&kEepAll);
   std::map<std::string, int> entry;
   for (const auto& r : finder_.files)
@@ -175,7 +175,7 @@ TEST_F(DFinderThreadTest, SelfScanEntries) {
   EXPECT_EQ(entry[tree_.Path("other/d")], 4);
 }
 
-TEST_F(DFinderThreadTest, ScanLogHoldsOnlyTheLatestScan) {
+TEST_F(ScanWorkerTest, ScanLogHoldsOnlyTheLatestScan) {
   tree_.Write("a1", "x");
   tree_.Write("a2", "x");
   finder_.folders = {{tree_.Root(), 0}};
@@ -192,7 +192,7 @@ TEST_F(DFinderThreadTest, ScanLogHoldsOnlyTheLatestScan) {
   EXPECT_EQ(Log().size(), first.size());  // the second scan's lines replaced the first's
 }
 
-TEST_F(DFinderThreadTest, StopDuringEnumeration) {
+TEST_F(ScanWorkerTest, StopDuringEnumeration) {
   tree_.Write("a/a1", "x");
   tree_.Write("b/a2", "x");
   finder_.folders = {{tree_.Root(), 0}};
@@ -208,14 +208,14 @@ TEST_F(DFinderThreadTest, StopDuringEnumeration) {
   abort_requested.store(false);
 }
 
-TEST_F(DFinderThreadTest, PauseHoldsTheWorkerWithoutWork) {
+TEST_F(ScanWorkerTest, PauseHoldsTheWorkerWithoutWork) {
   tree_.Write("a", "x");
   finder_.folders = {{tree_.Root(), 0}};
   settings_.enable_log = true;
   spins.store(0);
   bool ended = false;
   {
-    TDFinderThread worker(finder_, settings_, walker_, env_);
+    ScanWorker worker(finder_, settings_, walker_, env_);
     worker.method_override = &kSpin;
     worker.on_terminate = [&] { ended = true; };
     worker.Start();

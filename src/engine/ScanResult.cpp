@@ -1,4 +1,4 @@
-#include "engine/DFinder.h"
+#include "engine/ScanResult.h"
 
 #include <algorithm>
 
@@ -6,59 +6,59 @@
 
 namespace quillane {
 
-// ---- TSizeIndex ----
+// ---- SizeIndex ----
 
-void TSizeIndex::Add(TDImage* record) {
+void SizeIndex::Add(FileRecord* record) {
   if (!entries_.empty() && entries_.back()->size > record->size) sorted_ = false;
   entries_.push_back(record);
 }
 
-void TSizeIndex::Sort() {
+void SizeIndex::Sort() {
   if (sorted_) return;
   // Stable, so that each size keeps the order in which its records were found.
   std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const TDImage* a, const TDImage* b) { return a->size < b->size; });
+                   [](const FileRecord* a, const FileRecord* b) { return a->size < b->size; });
   sorted_ = true;
 }
 
-std::span<TDImage* const> TSizeIndex::SortedEntries() {
+std::span<FileRecord* const> SizeIndex::SortedEntries() {
   Sort();
   return entries_;
 }
 
-std::span<TDImage* const> TSizeIndex::Bucket(int64_t size) {
+std::span<FileRecord* const> SizeIndex::Bucket(int64_t size) {
   Sort();
   auto lo = std::lower_bound(entries_.begin(), entries_.end(), size,
-                             [](const TDImage* e, int64_t s) { return e->size < s; });
+                             [](const FileRecord* e, int64_t s) { return e->size < s; });
   auto hi = std::upper_bound(lo, entries_.end(), size,
-                             [](int64_t s, const TDImage* e) { return s < e->size; });
+                             [](int64_t s, const FileRecord* e) { return s < e->size; });
   return {lo, hi};
 }
 
-void TSizeIndex::Remove(const TDImage* record) {
-  auto range = sorted_ ? Bucket(record->size) : std::span<TDImage* const>(entries_);
+void SizeIndex::Remove(const FileRecord* record) {
+  auto range = sorted_ ? Bucket(record->size) : std::span<FileRecord* const>(entries_);
   auto it = std::find(range.begin(), range.end(), record);
   if (it != range.end()) entries_.erase(entries_.begin() + (&*it - entries_.data()));
 }
 
-void TSizeIndex::RemoveAll(const std::vector<const TDImage*>& doomed_sorted) {
-  std::erase_if(entries_, [&](const TDImage* e) {
+void SizeIndex::RemoveAll(const std::vector<const FileRecord*>& doomed_sorted) {
+  std::erase_if(entries_, [&](const FileRecord* e) {
     return std::binary_search(doomed_sorted.begin(), doomed_sorted.end(), e);
   });
 }
 
-void TSizeIndex::Clear() {
+void SizeIndex::Clear() {
   entries_.clear();
   entries_.shrink_to_fit();
   sorted_ = true;
 }
 
-// ---- TDFinder ----
+// ---- ScanResult ----
 
-TDFinder::TDFinder() = default;
-TDFinder::~TDFinder() = default;
+ScanResult::ScanResult() = default;
+ScanResult::~ScanResult() = default;
 
-void TDFinder::Reset(bool keep_folders) {
+void ScanResult::Reset(bool keep_folders) {
   if (!keep_folders) folders.clear();
   scanned_roots.clear();
   followed_links.clear();
@@ -68,7 +68,7 @@ void TDFinder::Reset(bool keep_folders) {
   files.shrink_to_fit();
 }
 
-void TDFinder::AddPair(TDImage& a, TDImage& b, float similarity, bool lock) {
+void ScanResult::AddPair(FileRecord& a, FileRecord& b, float similarity, bool lock) {
   std::unique_lock<std::mutex> guard(group_lock, std::defer_lock);
   if (lock) guard.lock();
   if (b.group != nullptr) {
@@ -84,7 +84,7 @@ void TDFinder::AddPair(TDImage& a, TDImage& b, float similarity, bool lock) {
   } else {
     a.similarity = 1.0f;
     b.similarity = similarity;
-    auto group = std::make_unique<TDGroup>();
+    auto group = std::make_unique<DuplicateGroup>();
     group->items = {&a, &b};
     a.group = b.group = group.get();
     groups.push_back(std::move(group));
@@ -92,29 +92,29 @@ void TDFinder::AddPair(TDImage& a, TDImage& b, float similarity, bool lock) {
   }
 }
 
-void TDFinder::RemoveFile(TDImage* record) {
+void ScanResult::RemoveFile(FileRecord* record) {
   size_index.Remove(record);
   auto it = std::find_if(files.begin(), files.end(),
-                         [&](const std::unique_ptr<TDImage>& r) { return r.get() == record; });
+                         [&](const std::unique_ptr<FileRecord>& r) { return r.get() == record; });
   if (it != files.end()) files.erase(it);
 }
 
-bool TDFinder::AnyUserMarked() const {
+bool ScanResult::AnyUserMarked() const {
   return std::any_of(files.begin(), files.end(),
-                     [](const std::unique_ptr<TDImage>& r) { return r->state == 2; });
+                     [](const std::unique_ptr<FileRecord>& r) { return r->state == 2; });
 }
 
-uint32_t TDFinder::GroupedFileCount() const {
+uint32_t ScanResult::GroupedFileCount() const {
   uint32_t n = 0;
   for (const auto& g : groups)
     n += static_cast<uint32_t>(g->Count());
   return n;
 }
 
-TTotals TDFinder::GetTotals() const {
-  TTotals t;
+Totals ScanResult::GetTotals() const {
+  Totals t;
   for (const auto& g : groups) {
-    for (const TDImage* r : g->items) {
+    for (const FileRecord* r : g->items) {
       if (r->state != 0) {
         t.marked_size += r->size;
         t.marked_count += 1;
@@ -126,20 +126,20 @@ TTotals TDFinder::GetTotals() const {
   return t;
 }
 
-bool TDFinder::FolderHasFlag(std::string_view path, int32_t bit) const {
+bool ScanResult::FolderHasFlag(std::string_view path, int32_t bit) const {
   // Paths compare exactly: POSIX file systems tell letter case apart.
-  for (const TScanFolder& f : folders) {
+  for (const ScanFolder& f : folders) {
     if ((f.flags & bit) != 0 && !f.path.empty() && path.substr(0, f.path.size()) == f.path)
       return true;
   }
   return false;
 }
 
-std::string TDFinder::FullyMarkedGroups() const {
+std::string ScanResult::FullyMarkedGroups() const {
   std::string out;
   for (const auto& g : groups) {
     if (g->Count() == 0) continue;
-    bool all = std::all_of(g->begin(), g->end(), [](const TDImage* r) { return r->state != 0; });
+    bool all = std::all_of(g->begin(), g->end(), [](const FileRecord* r) { return r->state != 0; });
     if (!all) continue;
     if (!out.empty()) out += ',';
     out += std::to_string(g->number);
@@ -150,7 +150,7 @@ std::string TDFinder::FullyMarkedGroups() const {
 namespace {
 
 // The record comparer of a column: negative when a comes first (ascending).
-int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::string& key_a,
+int CompareRecords(int column, const FileRecord& a, const FileRecord& b, const std::string& key_a,
                    const std::string& key_b) {
   switch (column) {
     case 1:
@@ -177,9 +177,9 @@ int CompareRecords(int column, const TDImage& a, const TDImage& b, const std::st
 
 }  // namespace
 
-void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
+void ScanResult::SortGroups(int column, bool descending, Env& env) {
   sort_descending = descending;
-  auto key = [&](const TDImage* r) {
+  auto key = [&](const FileRecord* r) {
     if (column == 1) return env.CollationKey(r->Name());
     if (column == 2) return env.CollationKey(r->Folder());
     return std::string();
@@ -187,8 +187,8 @@ void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
   auto ordered = [&](int c) { return descending ? c > 0 : c < 0; };
   if (column >= 1 && column <= 7) {
     for (const auto& g : groups) {
-      std::vector<std::pair<std::string, TDImage*>> keyed;
-      for (TDImage* r : g->items)
+      std::vector<std::pair<std::string, FileRecord*>> keyed;
+      for (FileRecord* r : g->items)
         keyed.emplace_back(key(r), r);
       std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
         return ordered(CompareRecords(column, *x.second, *y.second, x.first, y.first));
@@ -202,7 +202,7 @@ void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
   // strict one.
   auto first_empty = std::stable_partition(groups.begin(), groups.end(),
                                            [](const auto& g) { return g->Count() > 0; });
-  std::vector<std::pair<std::string, std::unique_ptr<TDGroup>>> keyed;
+  std::vector<std::pair<std::string, std::unique_ptr<DuplicateGroup>>> keyed;
   for (auto it = groups.begin(); it != first_empty; ++it)
     keyed.emplace_back(column == 8 ? std::string() : key((*it)->items[0]), std::move(*it));
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
@@ -219,13 +219,13 @@ void TDFinder::SortGroups(int column, bool descending, TEnv& env) {
     groups[i] = std::move(keyed[i].second);
 }
 
-int TDFinder::FindFolder(std::string_view path) const {
+int ScanResult::FindFolder(std::string_view path) const {
   for (size_t i = 0; i < folders.size(); ++i)
     if (folders[i].path == path) return static_cast<int>(i);
   return -1;
 }
 
-int TDFinder::AddFolder(std::string_view path, int32_t flags) {
+int ScanResult::AddFolder(std::string_view path, int32_t flags) {
   std::string p = WithTrailingSlash(path);
   int i = FindFolder(p);
   if (i >= 0) {

@@ -1,6 +1,6 @@
-// TFindFile: the folder walker. It walks the scan folders breadth-first, in the file system's own
-// listing order, and reports every file that passes its rules; it collects the folders it skipped
-// as protected and those in which the user's filter left files out.
+// FolderWalker: the folder walker. It walks the scan folders breadth-first, in the file system's
+// own listing order, and reports every file that passes its rules; it collects the folders it
+// skipped as protected and those in which the user's filter left files out.
 //
 // Rules beyond the listing itself: only regular files are reported (no FIFO, socket, device, nor
 // a symbolic link to a file); a file reached under a second path (a hard link) is reported once;
@@ -19,14 +19,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
 #include "engine/ScanFilter.h"
 #include "engine/Text.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-enum TAttrOption : uint8_t {
+enum AttrOption : uint8_t {
   ffReadOnly = 0,
   ffHidden = 1,  // on POSIX: a name starting with "."
   ffSystem = 2,  // no POSIX equivalent
@@ -34,32 +34,32 @@ enum TAttrOption : uint8_t {
   ffDirectory = 4,
   ffArchive = 5,
 };
-using TAttrOptions = uint8_t;  // bit i stands for option i
-constexpr TAttrOptions AttrBit(TAttrOption o) {
-  return static_cast<TAttrOptions>(1u << o);
+using AttrOptions = uint8_t;  // bit i stands for option i
+constexpr AttrOptions AttrBit(AttrOption o) {
+  return static_cast<AttrOptions>(1u << o);
 }
-constexpr TAttrOptions kDefaultAttributes = 39;  // read-only, hidden, system, archive
+constexpr AttrOptions kDefaultAttributes = 39;  // read-only, hidden, system, archive
 
-class TFindFile;
+class FolderWalker;
 // Called once for every folder whose files are about to be listed; may set abort.
-using TNewPathEvent = std::function<void(TFindFile& sender, const std::string& new_path,
-                                         size_t files_count, bool& abort)>;
+using NewFolderEvent = std::function<void(FolderWalker& sender, const std::string& new_path,
+                                          size_t files_count, bool& abort)>;
 // Called for every accepted file; folder ends with "/" and is shared by the folder's files.
-using TNewFileEvent = std::function<void(const TSharedText& folder, const TSearchRec& entry)>;
+using NewFileEvent = std::function<void(const SharedText& folder, const WalkEntry& entry)>;
 
-class TFindFile {
+class FolderWalker {
  public:
   // Takes the user's special folders from env once.
-  explicit TFindFile(TEnv& env = TEnv::Default());
+  explicit FolderWalker(Env& env = Env::Default());
 
   bool recurse = false;
   std::string directory;             // single start folder, used when Folders is empty
   std::set<std::string> filters;     // "*.ext" in lower case, or "*.*"; empty accepts nothing
   std::vector<std::string> folders;  // start folders, walked in this order
   std::vector<std::string> files;    // full paths of accepted files when OnNewFileEvent is unset
-  TAttrOptions attributes = kDefaultAttributes;
-  TNewPathEvent on_new_path;
-  TNewFileEvent on_new_file_event;
+  AttrOptions attributes = kDefaultAttributes;
+  NewFolderEvent on_new_path;
+  NewFileEvent on_new_file_event;
 
   bool abort = false;
   std::string profile;                         // the user's own home
@@ -75,7 +75,7 @@ class TFindFile {
   // The folder links the walk followed: link path -> canonical target, both ending with "/".
   std::map<std::string, std::string> followed_links;
   bool protect_system = false;
-  const TScanFilter* filter = nullptr;
+  const ScanFilter* filter = nullptr;
   bool skip_zero_files = false;
 
   void Execute();
@@ -88,7 +88,7 @@ class TFindFile {
   bool IsUnderRoot(const std::string& path) const;
 
  private:
-  struct TQueued {
+  struct QueuedFolder {
     std::string path;
     uint64_t parent_device;
     bool has_parent;
@@ -97,34 +97,34 @@ class TFindFile {
     std::string real;
     const std::string& Location() const { return real.empty() ? path : real; }
   };
-  struct TFileId {
+  struct FileId {
     uint64_t device, inode;
-    friend bool operator==(const TFileId&, const TFileId&) = default;
+    friend bool operator==(const FileId&, const FileId&) = default;
   };
-  struct TFileIdHash {
-    size_t operator()(const TFileId& id) const {
+  struct FileIdHash {
+    size_t operator()(const FileId& id) const {
       return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
     }
   };
 
-  struct TFolderContext {
+  struct FolderContext {
     const std::string& path;
-    TSharedText text;  // made when the folder's first file is reported
+    SharedText text;  // made when the folder's first file is reported
     bool under_desktop;
   };
 
   // Lists one folder: queues its subfolders when queue is given, reports its files.
-  void WalkFolder(const TQueued& folder, std::deque<TQueued>* queue);
-  void QueueLinkedFolder(const TQueued& parent, const std::string& name, TFolderListing& listing,
-                         std::deque<TQueued>& queue);
+  void WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue);
+  void QueueLinkedFolder(const QueuedFolder& parent, const std::string& name,
+                         FolderListing& listing, std::deque<QueuedFolder>& queue);
   bool IsPseudoPath(const std::string& path) const;
   bool IsSystemTree(const std::string& path) const;
-  void ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderListing& listing);
+  void ConsiderFile(FolderContext& folder, DirEntry& entry, FolderListing& listing);
 
-  TEnv& env_;
+  Env& env_;
   bool all_files_ = false;
-  std::unordered_set<TFileId, TFileIdHash> walked_folders_;
-  std::unordered_set<TFileId, TFileIdHash> seen_files_;
+  std::unordered_set<FileId, FileIdHash> walked_folders_;
+  std::unordered_set<FileId, FileIdHash> seen_files_;
 };
 
 }  // namespace quillane

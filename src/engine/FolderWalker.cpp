@@ -1,10 +1,10 @@
-#include "engine/FindFile.h"
+#include "engine/FolderWalker.h"
 
 #include "engine/PathOps.h"
 
 namespace quillane {
 
-TFindFile::TFindFile(TEnv& env) : env_(env) {
+FolderWalker::FolderWalker(Env& env) : env_(env) {
   profile = env.HomeFolder();
   other_users_homes = env.OtherUsersHomes();
   app_data_folders = env.UserDataFolders();
@@ -14,7 +14,7 @@ TFindFile::TFindFile(TEnv& env) : env_(env) {
   pseudo_folders = {"/proc/", "/sys/", "/dev/", "/run/"};
 }
 
-void TFindFile::Execute() {
+void FolderWalker::Execute() {
   skipped_system_folders.clear();
   skipped_filter_folders.clear();
   followed_links.clear();
@@ -37,35 +37,35 @@ void TFindFile::Execute() {
   seen_files_.clear();
 }
 
-void TFindFile::ScanTree(const std::string& root) {
+void FolderWalker::ScanTree(const std::string& root) {
   all_files_ = filters.count("*.*") != 0;
   std::string start = WithTrailingSlash(root);
   if (protect_system && IsProtected(start)) return;
-  std::deque<TQueued> queue;
+  std::deque<QueuedFolder> queue;
   queue.push_back({start, 0, false, std::string()});
   while (!queue.empty()) {
-    TQueued folder = std::move(queue.front());
+    QueuedFolder folder = std::move(queue.front());
     queue.pop_front();
     WalkFolder(folder, &queue);
     if (abort) return;
   }
 }
 
-void TFindFile::ScanFolder(const std::string& folder) {
+void FolderWalker::ScanFolder(const std::string& folder) {
   all_files_ = filters.count("*.*") != 0;
   WalkFolder({WithTrailingSlash(folder), 0, false, std::string()}, nullptr);
 }
 
-void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
+void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue) {
   const std::string& p = folder.path;
   if (IsPseudoPath(folder.Location())) {
     skipped_system_folders.insert(p);
     return;
   }
-  std::unique_ptr<TFolderListing> listing;
+  std::unique_ptr<FolderListing> listing;
   bool opened = env_.OpenFolder(p, listing) == 0;
   if (opened) {
-    const TFileInfo& self = listing->Info();
+    const FileInfo& self = listing->Info();
     // A folder reached a second time (a link or bind mount to it) is not walked again; this
     // also ends every link loop.
     if (!walked_folders_.insert({self.device, self.inode}).second) return;
@@ -84,32 +84,32 @@ void TFindFile::WalkFolder(const TQueued& folder, std::deque<TQueued>* queue) {
   if (!opened) return;  // an unreadable folder yields nothing; the walk goes on
 
   uint64_t device = listing->Info().device;
-  TFolderContext context{p, TSharedText(), IsPathUnder(p, desktop_folder)};
-  TDirEntry entry;
+  FolderContext context{p, SharedText(), IsPathUnder(p, desktop_folder)};
+  DirEntry entry;
   while (listing->Next(entry)) {
-    TEntryKind kind = entry.kind;
-    if (kind == TEntryKind::Unknown) {
-      TFileInfo info;
+    EntryKind kind = entry.kind;
+    if (kind == EntryKind::Unknown) {
+      FileInfo info;
       if (listing->Stat(entry.name, false, info) != 0) continue;
       kind = info.kind;
     }
-    if (kind == TEntryKind::Folder) {
+    if (kind == EntryKind::Folder) {
       if (queue != nullptr)
         queue->push_back({p + entry.name + "/", device, true,
                           folder.real.empty() ? std::string() : folder.real + entry.name + "/"});
-    } else if (kind == TEntryKind::Link) {
+    } else if (kind == EntryKind::Link) {
       if (queue != nullptr) QueueLinkedFolder(folder, entry.name, *listing, *queue);
-    } else if (kind == TEntryKind::File && !skip_files) {
+    } else if (kind == EntryKind::File && !skip_files) {
       ConsiderFile(context, entry, *listing);
     }
   }
 }
 
-void TFindFile::QueueLinkedFolder(const TQueued& parent, const std::string& name,
-                                  TFolderListing& listing, std::deque<TQueued>& queue) {
-  TFileInfo target;
+void FolderWalker::QueueLinkedFolder(const QueuedFolder& parent, const std::string& name,
+                                     FolderListing& listing, std::deque<QueuedFolder>& queue) {
+  FileInfo target;
   // Only links to folders are subfolders; links to files and dangling links are left alone.
-  if (listing.Stat(name, true, target) != 0 || target.kind != TEntryKind::Folder) return;
+  if (listing.Stat(name, true, target) != 0 || target.kind != EntryKind::Folder) return;
   std::string s = parent.path + name + "/";
   std::string t = ResolveLinkTarget(env_, s);
   if (t == s) {
@@ -131,7 +131,7 @@ void TFindFile::QueueLinkedFolder(const TQueued& parent, const std::string& name
   queue.push_back({s, listing.Info().device, true, t});
 }
 
-void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderListing& listing) {
+void FolderWalker::ConsiderFile(FolderContext& folder, DirEntry& entry, FolderListing& listing) {
   const std::string& name = entry.name;
   if (!all_files_) {
     size_t dot = name.rfind('.');
@@ -142,8 +142,8 @@ void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderLi
   // A name starting with "." is the POSIX form of the hidden attribute.
   if (!name.empty() && name[0] == '.' && (attributes & AttrBit(ffHidden)) == 0) return;
 
-  TSearchRec rec;
-  if (listing.Stat(name, false, rec.info) != 0 || rec.info.kind != TEntryKind::File) return;
+  WalkEntry rec;
+  if (listing.Stat(name, false, rec.info) != 0 || rec.info.kind != EntryKind::File) return;
   if (skip_zero_files && rec.info.size == 0) return;
   // Launchers on the desktop are shortcuts to other files, not files of their own.
   if (all_files_ && folder.under_desktop && name.size() >= 8 &&
@@ -170,7 +170,7 @@ void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderLi
     return;
 
   if (on_new_file_event) {
-    if (folder.text.empty()) folder.text = TSharedText(folder.path);
+    if (folder.text.empty()) folder.text = SharedText(folder.path);
     rec.name = std::move(entry.name);
     on_new_file_event(folder.text, rec);
   } else {
@@ -178,13 +178,13 @@ void TFindFile::ConsiderFile(TFolderContext& folder, TDirEntry& entry, TFolderLi
   }
 }
 
-bool TFindFile::IsPseudoPath(const std::string& path) const {
+bool FolderWalker::IsPseudoPath(const std::string& path) const {
   for (const std::string& f : pseudo_folders)
     if (IsPathUnder(path, f)) return true;
   return false;
 }
 
-bool TFindFile::IsSystemTree(const std::string& path) const {
+bool FolderWalker::IsSystemTree(const std::string& path) const {
   for (const std::string& f : system_folders) {
     if (!f.empty() && f.back() == '*') {
       if (IsPathUnder(path, std::string_view(f).substr(0, f.size() - 1))) return true;
@@ -195,7 +195,7 @@ bool TFindFile::IsSystemTree(const std::string& path) const {
   return false;
 }
 
-bool TFindFile::IsProtectedPath(const std::string& path) const {
+bool FolderWalker::IsProtectedPath(const std::string& path) const {
   if (!IsPathUnder(path, profile)) {
     for (const std::string& h : other_users_homes)
       if (IsPathUnder(path, h)) return true;
@@ -206,13 +206,13 @@ bool TFindFile::IsProtectedPath(const std::string& path) const {
   return false;
 }
 
-bool TFindFile::IsProtected(const std::string& path) {
+bool FolderWalker::IsProtected(const std::string& path) {
   bool hit = IsProtectedPath(path);
   if (hit) skipped_system_folders.insert(path);
   return hit;
 }
 
-bool TFindFile::IsUnderRoot(const std::string& path) const {
+bool FolderWalker::IsUnderRoot(const std::string& path) const {
   for (const std::string& f : folders)
     if (IsPathUnder(path, f)) return true;
   return false;

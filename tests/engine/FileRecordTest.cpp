@@ -1,16 +1,16 @@
-#include "engine/DImage.h"
+#include "engine/FileRecord.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/DGroup.h"
 #include "engine/DosDateTime.h"
+#include "engine/DuplicateGroup.h"
 
 namespace quillane {
 namespace {
 
-TFileInfo Info(int64_t size) {
-  TFileInfo i;
-  i.kind = TEntryKind::File;
+FileInfo Info(int64_t size) {
+  FileInfo i;
+  i.kind = EntryKind::File;
   i.size = size;
   i.created_utc = 1464093000;  // 2016-05-24 12:30:00
   i.modified_utc = 1464093000 + 3600;
@@ -18,7 +18,7 @@ TFileInfo Info(int64_t size) {
   return i;
 }
 
-TEST(DImageTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
+TEST(FileRecordTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
   struct Case {
     const char* name;
     const char* ext;
@@ -27,19 +27,19 @@ TEST(DImageTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
                         {"a.JpG", ".jpg"},  {".bashrc", ".bashrc"},
                         {"trailing.", "."}, {"caf\xC3\xA9.\xC3\x89X", ".\xC3\x89x"}};
   for (const Case& c : cases) {
-    TDImage r("/d", c.name, Info(1));
+    FileRecord r("/d", c.name, Info(1));
     EXPECT_EQ(r.Ext(), c.ext) << c.name;
   }
-  TDImage a("/d", "a.jpg", Info(1)), b("/e", "b.JPG", Info(1)), c("/e", "a.jpeg", Info(1));
+  FileRecord a("/d", "a.jpg", Info(1)), b("/e", "b.JPG", Info(1)), c("/e", "a.jpeg", Info(1));
   EXPECT_TRUE(a.SameExt(b));
   EXPECT_FALSE(a.SameExt(c));
   std::string long_name(300, 'x');
-  TDImage l("/d", long_name + ".Raw", Info(1));
+  FileRecord l("/d", long_name + ".Raw", Info(1));
   EXPECT_EQ(l.Ext(), ".raw");
 }
 
-TEST(DImageTest, ConstructorTakesTheEntry) {
-  TDImage r(TSharedText("/data/photos"), TSearchRec{"caf\xC3\xA9.jpg", Info(42)});
+TEST(FileRecordTest, ConstructorTakesTheEntry) {
+  FileRecord r(SharedText("/data/photos"), WalkEntry{"caf\xC3\xA9.jpg", Info(42)});
   EXPECT_EQ(r.Folder(), "/data/photos/");
   EXPECT_EQ(r.FullPath(), "/data/photos/caf\xC3\xA9.jpg");
   EXPECT_EQ(r.NameLength(), 8);
@@ -56,15 +56,15 @@ TEST(DImageTest, ConstructorTakesTheEntry) {
   EXPECT_EQ(r.group, nullptr);
 }
 
-TEST(DImageTest, RecordsOfOneFolderShareItsText) {
-  TSharedText folder("/data/");
-  TDImage a(folder, TSearchRec{"a", Info(1)});
-  TDImage b(folder, TSearchRec{"b", Info(1)});
+TEST(FileRecordTest, RecordsOfOneFolderShareItsText) {
+  SharedText folder("/data/");
+  FileRecord a(folder, WalkEntry{"a", Info(1)});
+  FileRecord b(folder, WalkEntry{"b", Info(1)});
   EXPECT_TRUE(a.FolderText().SameBlock(b.FolderText()));
 }
 
-TEST(DImageTest, RelocateTakesNameAndFolderFromTheNewPath) {
-  TDImage r("/old", "a.JPG", Info(5));
+TEST(FileRecordTest, RelocateTakesNameAndFolderFromTheNewPath) {
+  FileRecord r("/old", "a.JPG", Info(5));
   r.state = 2;
   r.similarity = 0.5f;
   r.Relocate("/new/place/b.txt");
@@ -78,10 +78,10 @@ TEST(DImageTest, RelocateTakesNameAndFolderFromTheNewPath) {
   EXPECT_EQ(r.similarity, 0.5f);
 }
 
-TEST(DImageTest, SameGroupNeedsAGroup) {
-  TDImage a("/d", "a", Info(1)), b("/d", "b", Info(1));
+TEST(FileRecordTest, SameGroupNeedsAGroup) {
+  FileRecord a("/d", "a", Info(1)), b("/d", "b", Info(1));
   EXPECT_FALSE(a.SameGroup(b));
-  TDGroup g;
+  DuplicateGroup g;
   a.group = &g;
   EXPECT_FALSE(a.SameGroup(b));
   b.group = &g;

@@ -1,4 +1,4 @@
-#include "engine/DFinderThread.h"
+#include "engine/ScanWorker.h"
 
 #include <algorithm>
 
@@ -13,16 +13,16 @@ constexpr size_t kBlockBufferSize = 1048576;
 
 }  // namespace
 
-TDFinderThread::TDFinderThread(TDFinder& finder, const TSettings& settings, TFindFile& enumerator,
-                               TEnv& env)
+ScanWorker::ScanWorker(ScanResult& finder, const Settings& settings, FolderWalker& enumerator,
+                       Env& env)
     : finder_(finder), settings_(settings), enumerator_(enumerator), env_(env) {}
 
-TDFinderThread::~TDFinderThread() {
+ScanWorker::~ScanWorker() {
   Resume();
   WaitFor();
 }
 
-void TDFinderThread::Start() {
+void ScanWorker::Start() {
   thread_ = std::thread([this] {
     env_.SetCurrentThreadPriority(settings_.priority);
     Execute();
@@ -31,20 +31,20 @@ void TDFinderThread::Start() {
   });
 }
 
-void TDFinderThread::WaitFor() {
+void ScanWorker::WaitFor() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TDFinderThread::Pause() {
+void ScanWorker::Pause() {
   pause_requested_.store(true);
 }
 
-void TDFinderThread::Resume() {
+void ScanWorker::Resume() {
   pause_requested_.store(false);
   pause_requested_.notify_all();
 }
 
-void TDFinderThread::CheckPause() {
+void ScanWorker::CheckPause() {
   if (!pause_requested_.load(std::memory_order_acquire)) return;
   held_.store(true);
   held_.notify_all();
@@ -53,26 +53,26 @@ void TDFinderThread::CheckPause() {
   held_.notify_all();
 }
 
-void TDFinderThread::LogLine(std::string_view text) {
+void ScanWorker::LogLine(std::string_view text) {
   if (settings_.enable_log && finder_.scan_log != nullptr) finder_.scan_log->Add(text);
 }
 
-void TDFinderThread::StartLog() {
+void ScanWorker::StartLog() {
   finder_.scan_log.reset();
-  finder_.scan_log = std::make_unique<TLog>(env_);
+  finder_.scan_log = std::make_unique<TextLog>(env_);
   finder_.scan_log->message_mode = lmmSimple;
-  finder_.scan_log->SetFileName(SpecialFolder(env_, TSpecialFolder::Documents) + kScanLogName);
+  finder_.scan_log->SetFileName(SpecialFolder(env_, SpecialFolderKind::Documents) + kScanLogName);
   LogLine(SystemInfoText(env_));
 }
 
-std::vector<TScanFolder> TDFinderThread::ReduceFolders() {
-  std::vector<TScanFolder> copy = finder_.folders;
+std::vector<ScanFolder> ScanWorker::ReduceFolders() {
+  std::vector<ScanFolder> copy = finder_.folders;
   // Links are replaced by their targets; a target already listed makes the link redundant.
   for (size_t i = copy.size(); i-- > 0;) {
     std::string resolved = ResolveLinkTarget(env_, copy[i].path);
     if (resolved == copy[i].path) continue;
     bool listed = std::any_of(copy.begin(), copy.end(),
-                              [&](const TScanFolder& f) { return f.path == resolved; });
+                              [&](const ScanFolder& f) { return f.path == resolved; });
     if (listed)
       copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
     else
@@ -93,7 +93,7 @@ std::vector<TScanFolder> TDFinderThread::ReduceFolders() {
   // text and its link target are matched, since files carry the path they were found under.
   self_scan_roots_.clear();
   for (size_t i = 0; i < finder_.folders.size() && i < 0xFFFF; ++i) {
-    const TScanFolder& f = finder_.folders[i];
+    const ScanFolder& f = finder_.folders[i];
     if ((f.flags & kNoSelfScan) == 0) continue;
     auto key = static_cast<uint16_t>(i + 1);
     self_scan_roots_.emplace_back(f.path, key);
@@ -103,12 +103,12 @@ std::vector<TScanFolder> TDFinderThread::ReduceFolders() {
   // Outermost first: a shorter matching path contains a longer one.
   std::stable_sort(self_scan_roots_.begin(), self_scan_roots_.end(),
                    [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
-  last_folder_ = TSharedText();
+  last_folder_ = SharedText();
   last_self_scan_entry_ = 0;
   return copy;
 }
 
-uint16_t TDFinderThread::SelfScanEntryFor(const TSharedText& folder) {
+uint16_t ScanWorker::SelfScanEntryFor(const SharedText& folder) {
   if (self_scan_roots_.empty()) return 0;
   // The enumerator hands every file of one folder the same text.
   if (folder.SameBlock(last_folder_)) return last_self_scan_entry_;
@@ -123,7 +123,7 @@ uint16_t TDFinderThread::SelfScanEntryFor(const TSharedText& folder) {
   return last_self_scan_entry_;
 }
 
-void TDFinderThread::Execute() {
+void ScanWorker::Execute() {
   // 1-2
   abort_requested.store(false);
   finder_.Reset(true);
@@ -140,28 +140,28 @@ void TDFinderThread::Execute() {
   enumerator_.recurse = settings_.recurse;
   enumerator_.filters = {"*.*"};
   enumerator_.abort = false;
-  enumerator_.on_new_path = [this](TFindFile&, const std::string&, size_t, bool& abort) {
+  enumerator_.on_new_path = [this](FolderWalker&, const std::string&, size_t, bool& abort) {
     CheckPause();
     abort = abort_requested.load(std::memory_order_relaxed);
   };
 
   // 6-7
-  std::vector<TScanFolder> folders = ReduceFolders();
+  std::vector<ScanFolder> folders = ReduceFolders();
 
   // 8
   enumerator_.filter = settings_.filter.get();
   enumerator_.protect_system = settings_.protect_sys_files;
   enumerator_.skip_zero_files = settings_.skip_zero_files;
   if (settings_.protect_sys_files)
-    enumerator_.attributes &= static_cast<TAttrOptions>(~AttrBit(ffSystem));
+    enumerator_.attributes &= static_cast<AttrOptions>(~AttrBit(ffSystem));
   else
     enumerator_.attributes |= AttrBit(ffSystem);
   bool index_by_size = settings_.find_mode == 0;
-  enumerator_.on_new_file_event = [this, index_by_size](const TSharedText& folder,
-                                                        const TSearchRec& entry) {
+  enumerator_.on_new_file_event = [this, index_by_size](const SharedText& folder,
+                                                        const WalkEntry& entry) {
     // 11
     CheckPause();
-    auto record = std::make_unique<TDImage>(folder, entry);
+    auto record = std::make_unique<FileRecord>(folder, entry);
     record->self_scan_entry = SelfScanEntryFor(folder);
     record->ordinal = static_cast<uint32_t>(finder_.files.size());
     if (index_by_size) finder_.size_index.Add(record.get());
@@ -172,9 +172,9 @@ void TDFinderThread::Execute() {
   // 9
   finder_.file_count.store(0);
   enumerator_.folders.clear();
-  for (const TScanFolder& f : folders) {
-    TFileInfo info;
-    if (!f.path.empty() && env_.Stat(f.path, true, info) == 0 && info.kind == TEntryKind::Folder)
+  for (const ScanFolder& f : folders) {
+    FileInfo info;
+    if (!f.path.empty() && env_.Stat(f.path, true, info) == 0 && info.kind == EntryKind::Folder)
       enumerator_.folders.push_back(f.path);
   }
   finder_.scanned_roots = enumerator_.folders;
@@ -191,10 +191,10 @@ void TDFinderThread::Execute() {
   if (!abort_requested.load()) LogLine("Starting scan...");
 
   // 12
-  auto block_pool = std::make_shared<TByteArrayPool>(processors + 1, kBlockBufferSize);
-  const TCompareMethod* method =
+  auto block_pool = std::make_shared<ByteArrayPool>(processors + 1, kBlockBufferSize);
+  const MethodSteps* method =
       method_override != nullptr ? method_override : CompareMethodFor(settings_.find_mode);
-  TScanContext context{finder_, settings_, env_, block_pool, processors, *this};
+  ScanContext context{finder_, settings_, env_, block_pool, processors, *this};
 
   // 13
   finder_.phase.store(1);
@@ -214,13 +214,13 @@ void TDFinderThread::Execute() {
     if (method != nullptr) method->compare(context);
     // A group of one record is dropped together with its record, so that every record left
     // has a group.
-    std::erase_if(finder_.groups, [](const std::unique_ptr<TDGroup>& g) {
+    std::erase_if(finder_.groups, [](const std::unique_ptr<DuplicateGroup>& g) {
       if (g->Count() >= 2) return false;
-      for (TDImage* r : g->items)
+      for (FileRecord* r : g->items)
         r->group = nullptr;
       return true;
     });
-    finder_.RemoveFiles([](const TDImage& r) { return r.group == nullptr; });
+    finder_.RemoveFiles([](const FileRecord& r) { return r.group == nullptr; });
   }
 
   // 18

@@ -1,4 +1,4 @@
-#include "engine/FindFile.h"
+#include "engine/FolderWalker.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 namespace quillane {
 namespace {
 
-using test::TFaultEnv;
-using test::TTempTree;
+using test::FaultEnv;
+using test::TempTree;
 
-class StubFilter : public TScanFilter {
+class StubFilter : public ScanFilter {
  public:
   bool Enabled() const override { return true; }
   int Mode() const override { return mode; }
-  bool Matches(const std::string&, const TSearchRec& entry) const override {
+  bool Matches(const std::string&, const WalkEntry& entry) const override {
     return entry.name.find("skip") != std::string::npos;
   }
   const std::vector<std::string>& FilterFolders() const override { return folders; }
@@ -27,16 +27,16 @@ class StubFilter : public TScanFilter {
   std::vector<std::string> folders;
 };
 
-class FindFileTest : public ::testing::Test {
+class FolderWalkerTest : public ::testing::Test {
  protected:
-  FindFileTest() : walker_(env_) {
+  FolderWalkerTest() : walker_(env_) {
     walker_.recurse = true;
     walker_.filters = {"*.*"};
-    walker_.on_new_file_event = [this](const TSharedText& folder, const TSearchRec& entry) {
+    walker_.on_new_file_event = [this](const SharedText& folder, const WalkEntry& entry) {
       reported_.push_back(std::string(folder.View()) + entry.name);
       sizes_.push_back(entry.info.size);
     };
-    walker_.on_new_path = [this](TFindFile&, const std::string& path, size_t, bool&) {
+    walker_.on_new_path = [this](FolderWalker&, const std::string& path, size_t, bool&) {
       folders_.push_back(path);
     };
   }
@@ -48,9 +48,9 @@ class FindFileTest : public ::testing::Test {
   bool Reported(const std::string& relative) const {
     return std::count(reported_.begin(), reported_.end(), tree_.Path(relative)) == 1;
   }
-  TTempTree tree_;
-  TFaultEnv env_;
-  TFindFile walker_;
+  TempTree tree_;
+  FaultEnv env_;
+  FolderWalker walker_;
   std::vector<std::string> reported_;
   std::vector<int64_t> sizes_;
   std::vector<std::string> folders_;
@@ -73,7 +73,7 @@ std::vector<std::string> ReferenceOrder(const std::string& root) {
   return files;
 }
 
-TEST_F(FindFileTest, WalksBreadthFirstInListingOrder) {
+TEST_F(FolderWalkerTest, WalksBreadthFirstInListingOrder) {
   for (const char* f : {"top1", "a/x1", "a/b/c/deep", "b/y1", "b/y2", "a/b/z", "top2", "c/w"})
     tree_.Write(f, "data");
   Walk();
@@ -82,7 +82,7 @@ TEST_F(FindFileTest, WalksBreadthFirstInListingOrder) {
   EXPECT_EQ(folders_.size(), 6u);  // every folder, also those without files of their own
 }
 
-TEST_F(FindFileTest, WithoutRecursionOnlyTheStartFolder) {
+TEST_F(FolderWalkerTest, WithoutRecursionOnlyTheStartFolder) {
   tree_.Write("top", "1");
   tree_.Write("sub/inner", "2");
   walker_.recurse = false;
@@ -90,7 +90,7 @@ TEST_F(FindFileTest, WithoutRecursionOnlyTheStartFolder) {
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("top")});
 }
 
-TEST_F(FindFileTest, SkipRules) {
+TEST_F(FolderWalkerTest, SkipRules) {
   tree_.Write("plain.txt", "x");
   tree_.Write(".hidden", "x");
   tree_.Write("empty", "");
@@ -113,13 +113,13 @@ TEST_F(FindFileTest, SkipRules) {
 
   reported_.clear();
   walker_.skip_zero_files = false;
-  walker_.attributes &= static_cast<TAttrOptions>(~AttrBit(ffHidden));
+  walker_.attributes &= static_cast<AttrOptions>(~AttrBit(ffHidden));
   Walk();
   EXPECT_TRUE(Reported("empty"));
   EXPECT_FALSE(Reported(".hidden"));
 }
 
-TEST_F(FindFileTest, ProtectedFoldersAreSkippedAndListed) {
+TEST_F(FolderWalkerTest, ProtectedFoldersAreSkippedAndListed) {
   tree_.Write("mine/a", "x");
   tree_.Write("mine/.cache/c", "x");
   tree_.Write("other-home/b", "x");
@@ -148,7 +148,7 @@ TEST_F(FindFileTest, ProtectedFoldersAreSkippedAndListed) {
   EXPECT_TRUE(walker_.skipped_system_folders.empty());
 }
 
-TEST_F(FindFileTest, OwnHomeInsideASystemTreeIsScanned) {
+TEST_F(FolderWalkerTest, OwnHomeInsideASystemTreeIsScanned) {
   tree_.Write("var/home/me/a", "x");
   walker_.system_folders = {tree_.Path("var/")};
   walker_.profile = tree_.Path("var/home/me/");
@@ -157,7 +157,7 @@ TEST_F(FindFileTest, OwnHomeInsideASystemTreeIsScanned) {
   EXPECT_TRUE(Reported("var/home/me/a"));
 }
 
-TEST_F(FindFileTest, PseudoFileSystemsAreNeverEntered) {
+TEST_F(FolderWalkerTest, PseudoFileSystemsAreNeverEntered) {
   tree_.Write("proc/x", "x");
   tree_.Write("normal", "x");
   walker_.pseudo_folders = {tree_.Path("proc/")};
@@ -166,7 +166,7 @@ TEST_F(FindFileTest, PseudoFileSystemsAreNeverEntered) {
   EXPECT_EQ(walker_.skipped_system_folders.count(tree_.Path("proc/")), 1u);
 
   // The real /proc, recognised by its path and by its file system type.
-  TFindFile real(env_);
+  FolderWalker real(env_);
   real.recurse = true;
   real.filters = {"*.*"};
   real.folders = {"/proc/"};
@@ -179,7 +179,7 @@ TEST_F(FindFileTest, PseudoFileSystemsAreNeverEntered) {
   EXPECT_EQ(real.skipped_system_folders.count("/proc/self/"), 1u);
 }
 
-TEST_F(FindFileTest, DesktopLaunchersAreNotFiles) {
+TEST_F(FolderWalkerTest, DesktopLaunchersAreNotFiles) {
   tree_.Write("Desktop/app.desktop", "[Desktop Entry]");
   tree_.Write("Desktop/sub/b.DESKTOP", "[Desktop Entry]");
   tree_.Write("Desktop/note.txt", "x");
@@ -192,7 +192,7 @@ TEST_F(FindFileTest, DesktopLaunchersAreNotFiles) {
   EXPECT_TRUE(Reported("elsewhere/app.desktop"));
 }
 
-TEST_F(FindFileTest, FilterHookInBothModes) {
+TEST_F(FolderWalkerTest, FilterHookInBothModes) {
   tree_.Write("keep.txt", "x");
   tree_.Write("f/skip.txt", "x");
   StubFilter filter;
@@ -211,7 +211,7 @@ TEST_F(FindFileTest, FilterHookInBothModes) {
   EXPECT_EQ(walker_.skipped_filter_folders, std::set<std::string>{tree_.Root()});
 }
 
-TEST_F(FindFileTest, LinkedFolders) {
+TEST_F(FolderWalkerTest, LinkedFolders) {
   tree_.Write("root/own/a", "x");
   tree_.Write("outside/b", "x");
   tree_.Write("other-root/c", "x");
@@ -232,7 +232,7 @@ TEST_F(FindFileTest, LinkedFolders) {
 
 // A folder link leads nowhere a start folder could not go: the protection rule sees where a
 // folder really is, also below a link to the parent of a protected folder.
-TEST_F(FindFileTest, LinkedFoldersPassTheProtectionRule) {
+TEST_F(FolderWalkerTest, LinkedFoldersPassTheProtectionRule) {
   tree_.Write("root/own", "x");
   tree_.Write("base/sys/conf", "x");
   tree_.Write("base/pub/p", "x");
@@ -251,7 +251,7 @@ TEST_F(FindFileTest, LinkedFoldersPassTheProtectionRule) {
     EXPECT_EQ(walker_.skipped_system_folders.count(tree_.Path(f)), 1u) << f;
 }
 
-TEST_F(FindFileTest, AFolderReachedTwiceIsWalkedOnce) {
+TEST_F(FolderWalkerTest, AFolderReachedTwiceIsWalkedOnce) {
   tree_.Write("data/f", "x");
   tree_.Symlink("a/link", tree_.Path("data"));
   tree_.Symlink("b/link", tree_.Path("data"));
@@ -263,7 +263,7 @@ TEST_F(FindFileTest, AFolderReachedTwiceIsWalkedOnce) {
   EXPECT_EQ(reported_.size(), 1u);
 }
 
-TEST_F(FindFileTest, UnreadableFoldersAreSkipped) {
+TEST_F(FolderWalkerTest, UnreadableFoldersAreSkipped) {
   tree_.Write("ok/a", "x");
   tree_.Write("locked/b", "x");
   tree_.Write("locked/inner/c", "x");
@@ -279,7 +279,7 @@ TEST_F(FindFileTest, UnreadableFoldersAreSkipped) {
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("ok/a")});
 }
 
-TEST_F(FindFileTest, PathsBeyondTheSystemLimitWork) {
+TEST_F(FolderWalkerTest, PathsBeyondTheSystemLimitWork) {
   std::string deep = tree_.DeepFile("d", 30, 200, "content");
   ASSERT_GT(deep.size(), 4096u);
   Walk();
@@ -288,7 +288,7 @@ TEST_F(FindFileTest, PathsBeyondTheSystemLimitWork) {
   EXPECT_EQ(sizes_[0], 7);
 }
 
-TEST_F(FindFileTest, OddNamesKeepTheirBytes) {
+TEST_F(FolderWalkerTest, OddNamesKeepTheirBytes) {
   const std::vector<std::string> names = {
       "with space.txt",  "quote\"and'apostrophe", "semi;colon,comma", "tab\there",
       "bad\xFF\xFEutf8", std::string(255, 'n'),   "-rf.txt",          "  lead and trail  "};
@@ -299,10 +299,12 @@ TEST_F(FindFileTest, OddNamesKeepTheirBytes) {
     EXPECT_TRUE(Reported("odd/" + n)) << n;
 }
 
-TEST_F(FindFileTest, AbortStopsAtTheNextFolder) {
+TEST_F(FolderWalkerTest, AbortStopsAtTheNextFolder) {
   tree_.Write("a/1", "x");
   tree_.Write("b/2", "x");
-  walker_.on_new_path = [](TFindFile&, const std::string&, size_t, bool& abort) { abort = true; };
+  walker_.on_new_path = [](FolderWalker&, const std::string&, size_t, bool& abort) {
+    abort = true;
+  };
   Walk();
   EXPECT_TRUE(reported_.empty());
 }
