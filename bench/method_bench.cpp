@@ -43,26 +43,27 @@ int main(int argc, char** argv) {
     if (method == names[i]) mode = i;
   if (mode < 0) return 2;
   Env& env = Env::Default();
-  Settings settings(env);
-  settings.find_mode = static_cast<uint8_t>(mode);
-  if (argc > 3) settings.similarity = static_cast<float>(std::atof(argv[3]));
+  ScanOptions options;
+  options.method = static_cast<CompareMethod>(mode);
+  if (argc > 3) options.similarity = static_cast<float>(std::atof(argv[3]));
   for (int i = 2; i < argc; ++i)
-    if (std::string(argv[i]) == "--include-empty") settings.skip_zero_files = false;
-  settings.protect_sys_files = false;
-  real = CompareMethodFor(mode);
+    if (std::string(argv[i]) == "--include-empty") options.skip_empty_files = false;
+  options.protect_system = false;
+  real = CompareMethodFor(options.method);
   const MethodSteps timed{Preprocess, Compare};
   ScanResult finder;
   finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
   FolderWalker walker(env);
-  ScanWorker worker(finder, settings, walker, env);
+  ScanWorker worker(finder, options, walker, env);
   worker.method_override = &timed;
   auto start = Clock::now();
   worker.Execute();
   auto end = Clock::now();
-  double n = finder.file_count.load();
+  const ScanCounters& counters = worker.Counters();
+  double n = counters.file_count.load();
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
-  std::printf("method %s, similarity %.1f, %u workers\n", method.c_str(), settings.similarity,
+  std::printf("method %s, similarity %.1f, %u workers\n", method.c_str(), options.similarity,
               env.LogicalProcessors());
   std::printf("records            %.0f\n", n);
   std::printf("walk+preprocess s  %.3f\n",
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
   double compare = std::chrono::duration<double>(end - compare_start).count();
   std::printf("compare s          %.3f\n", compare);
   std::printf("pairs compared     %llu of %.0f (%.4f%%)\n",
-              static_cast<unsigned long long>(finder.compared_pairs.load()), n * (n - 1) / 2,
-              n > 1 ? finder.compared_pairs.load() * 100.0 / (n * (n - 1) / 2) : 0.0);
-  if (compare > 0) std::printf("pairs per second   %.0f\n", finder.compared_pairs.load() / compare);
+              static_cast<unsigned long long>(counters.compared_pairs.load()), n * (n - 1) / 2,
+              n > 1 ? counters.compared_pairs.load() * 100.0 / (n * (n - 1) / 2) : 0.0);
+  if (compare > 0)
+    std::printf("pairs per second   %.0f\n", counters.compared_pairs.load() / compare);
   std::printf("groups             %zu\n", finder.groups.size());
   std::printf("peak RSS MiB       %.1f\n", u.ru_maxrss / 1024.0);
   return 0;

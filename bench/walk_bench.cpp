@@ -50,16 +50,16 @@ int main(int argc, char** argv) {
   }
   using namespace quillane;
   Env& env = Env::Default();
-  Settings settings(env);
-  settings.find_mode = 0;  // records enter the size index, as in an equal-content scan
-  settings.skip_zero_files = false;
-  settings.protect_sys_files = false;
+  ScanOptions options;
+  options.method = CompareMethod::EqualContent;  // records enter the size index
+  options.skip_empty_files = false;
+  options.protect_system = false;
   ScanResult finder;
   finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
   FolderWalker walker(env);
   const MethodSteps method{AfterWalk, NoComparison};
   long baseline = CurrentRssKb();
-  ScanWorker worker(finder, settings, walker, env);
+  ScanWorker worker(finder, options, walker, env);
   worker.method_override = &method;
   auto start = Clock::now();
   worker.Execute();

@@ -28,7 +28,7 @@ const FileReach::Root* FileReach::RootOf(const std::string& path) const {
 }
 
 int FileReach::OpenRoot(const Root& root, std::unique_ptr<FolderHandle>& handle) {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(&lock_);
   for (auto& [r, open] : open_)
     if (r == &root) return open->OpenBeneath("", handle);
   std::unique_ptr<FolderHandle> opened;
@@ -165,7 +165,7 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
     kept.push_back(step.link_target);
   } else {
     for (const FileRecord* m : step.group->items)
-      if (m->state == 0) kept.push_back(m);
+      if (!m->Marked()) kept.push_back(m);
   }
   if (kept.empty()) {  // the user marked the whole group and confirmed it
     c.verdict = Verdict::Go;

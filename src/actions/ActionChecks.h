@@ -16,11 +16,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "actions/ActionPlan.h"
+#include "engine/Mutex.h"
 #include "engine/ScanResult.h"
 #include "platform/Env.h"
 
@@ -58,8 +58,8 @@ class FileReach {
 
   Env& env_;
   std::vector<Root> roots_;  // the longest first, so that the innermost holds a path
-  std::mutex lock_;
-  std::vector<std::pair<const Root*, std::unique_ptr<FolderHandle>>> open_;  // GUARDED_BY(lock_)
+  Mutex lock_;
+  std::vector<std::pair<const Root*, std::unique_ptr<FolderHandle>>> open_ GUARDED_BY(lock_);
 };
 
 enum class Verdict {

@@ -19,19 +19,20 @@ bool InScannedFolder(const ScanResult& finder, std::string_view path) {
 
 namespace {
 
-StepKind KindOf(int action) {
+StepKind KindOf(ActionKind action) {
   switch (action) {
-    case paRecycle:
+    case ActionKind::Trash:
       return StepKind::Trash;
-    case paDelete:
+    case ActionKind::Delete:
       return StepKind::Delete;
-    case paMove:
+    case ActionKind::Move:
       return StepKind::Move;
-    case paCopy:
+    case ActionKind::Copy:
       return StepKind::Copy;
-    default:
-      return StepKind::Link;
+    case ActionKind::Link:
+      break;
   }
+  return StepKind::Link;
 }
 
 std::string SkipReason(SkipCause cause, int group) {
@@ -61,25 +62,26 @@ bool OneSize(const DuplicateGroup& group) {
 
 }  // namespace
 
-ActionPlan PlanAction(const ScanResult& finder, const Settings& settings) {
+ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options,
+                      CompareMethod method) {
   ActionPlan plan;
-  plan.action = settings.perform_action;
-  plan.equal_content = settings.find_mode == 0;
+  plan.action = options.action;
+  plan.equal_content = method == CompareMethod::EqualContent;
   const StepKind kind = KindOf(plan.action);
   const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
-  if (transfer) plan.target_folder = WithTrailingSlash(TrimBlanks(settings.move_to_folder));
+  if (transfer) plan.target_folder = WithTrailingSlash(TrimBlanks(options.target_folder));
   std::unordered_set<std::string> used_names;
   for (const auto& g : finder.groups) {
     const FileRecord* kept = nullptr;
     for (const FileRecord* r : g->items)
-      if (r->state == 0) {
+      if (!r->Marked()) {
         kept = r;
         break;
       }
     const bool sizes_differ = plan.equal_content && !OneSize(*g);
     for (size_t k = g->Count(); k-- > 0;) {
       FileRecord* r = g->items[k];
-      if (r->state == 0) continue;
+      if (!r->Marked()) continue;
       ActionStep step;
       step.record = r;
       step.group = g.get();
@@ -99,8 +101,8 @@ ActionPlan PlanAction(const ScanResult& finder, const Settings& settings) {
           step.link_target = kept;
         }
       } else if (transfer) {
-        TargetPath t = TargetPathFor(step.source, plan.target_folder,
-                                     settings.keep_folder_structure, used_names);
+        TargetPath t = TargetPathFor(step.source, plan.target_folder, options.keep_folder_structure,
+                                     used_names);
         step.target = t.path;
         if (t.renamed) {
           std::string name(r->Name());

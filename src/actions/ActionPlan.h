@@ -10,19 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "actions/ActionOptions.h"
+#include "engine/ScanOptions.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
 
 namespace quillane {
-
-// "PerformAction".
-enum PerformAction : uint8_t {
-  paRecycle = 0,  // "Delete Checked Files To Recycle Bin"
-  paDelete = 1,   // "Delete Checked Files"
-  paMove = 2,     // "Move Checked Files"
-  paCopy = 3,     // "Copy Checked Files"
-  paLink = 4,     // "Create Symbolic Links"
-};
 
 enum class StepKind : uint8_t { Trash, Delete, Move, Copy, Link, Skip };
 
@@ -50,7 +42,7 @@ struct ActionStep {
 };
 
 struct ActionPlan {
-  int action = paRecycle;
+  ActionKind action = ActionKind::Trash;
   std::string target_folder;  // Move and Copy, ending with "/"
   // Identical content ("100% Equal Files"): a delete and a link first compare the marked file's
   // bytes with those of a file the group keeps.
@@ -60,12 +52,12 @@ struct ActionPlan {
   std::vector<ActionStep> steps;
 };
 
-// The plan of "PerformAction" over the marked files of finder, with "MoveToFolder",
-// "KeepFolderStructure" and "FindMode" from settings. A file is left alone (a Skip step with
+// The plan of the options' action over the marked files of finder, found by method. A file is
+// left alone (a Skip step with
 // its reason) when it lies outside every scanned folder, when its group of identical files
 // holds files of different sizes, and for a link when its group has no unmarked file or that
 // file lies outside every scanned folder.
-ActionPlan PlanAction(const ScanResult& finder, const Settings& settings);
+ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options, CompareMethod method);
 
 // True when path lies in a scanned folder of finder (a folder-list entry, or a folder the
 // latest scan started from).

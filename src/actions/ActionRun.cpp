@@ -2,25 +2,25 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include "actions/ActionChecks.h"
 #include "actions/FileHelpers.h"
+#include "engine/Mutex.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
 #include "engine/ThreadPool.h"
 
 namespace quillane {
 
-const char* ActionWord(int action) {
+const char* ActionWord(ActionKind action) {
   switch (action) {
-    case paMove:
+    case ActionKind::Move:
       return "Move";
-    case paCopy:
+    case ActionKind::Copy:
       return "Copy";
-    case paLink:
+    case ActionKind::Link:
       return "Create Symbolic Links";
     default:
       return "Delete";
@@ -43,8 +43,8 @@ std::optional<std::string> WholeGroupWarning(const ScanResult& finder) {
          "Do you still want to continue?";
 }
 
-std::optional<std::string> RecycleAdvice(int action, const std::string& trash_name) {
-  if (action != paDelete && action != paMove) return std::nullopt;
+std::optional<std::string> RecycleAdvice(ActionKind action, const std::string& trash_name) {
+  if (action != ActionKind::Delete && action != ActionKind::Move) return std::nullopt;
   return WithTrashName(
       "We reccomend you to use the Recycle Bin to move/delete the files.\r\nIf you have deleted "
       "something by mistake you can easily restore it.\r\nOnce you are sure that the deleted "
@@ -56,20 +56,21 @@ std::optional<std::string> RecycleAdvice(int action, const std::string& trash_na
 size_t MarkedCount(const ScanResult& finder) {
   return static_cast<size_t>(
       std::count_if(finder.files.begin(), finder.files.end(),
-                    [](const std::unique_ptr<FileRecord>& r) { return r->state != 0; }));
+                    [](const std::unique_ptr<FileRecord>& r) { return r->Marked(); }));
 }
 
-std::string PerformQuestion(int action, const std::string& target_folder,
+std::string PerformQuestion(ActionKind action, const std::string& target_folder,
                             const std::string& trash_name) {
   switch (action) {
-    case paRecycle:
+    case ActionKind::Trash:
       return WithTrashName("Do you want to delete all checked files to the Recycle Bin?",
                            trash_name);
-    case paDelete:
+    case ActionKind::Delete:
       return "Do you want to delete permanently all checked files?";
-    case paMove:
-    case paCopy:
-      return std::string("Do you really want to ") + (action == paMove ? "move" : "copy") +
+    case ActionKind::Move:
+    case ActionKind::Copy:
+      return std::string("Do you really want to ") +
+             (action == ActionKind::Move ? "move" : "copy") +
              " all selected files(s)\r\nfrom all duplicate groups to " + target_folder + " ?";
     default:
       return "Do you really want to create symbolic links of the checked duplicate files to the "
@@ -83,7 +84,7 @@ constexpr const char* kErrorCodesPage = "https://man7.org/linux/man-pages/man3/e
 
 // What became of one step.
 struct StepResult {
-  enum State : uint8_t {
+  enum class State : uint8_t {
     Pending,
     Done,     // dealt with
     Missing,  // the file was gone
@@ -91,7 +92,7 @@ struct StepResult {
     Refused,  // a check left it alone: Line says why
     Skipped,  // the plan left it alone
   };
-  State state = Pending;
+  State state = State::Pending;
   int code = 0;
   std::string line;      // the line for the log (Missing, Refused, Skipped, a failed link)
   bool emptied = false;  // its folder may have been left empty
@@ -104,21 +105,24 @@ class Reporter {
       : plan_(plan), hooks_(hooks), results_(plan.steps.size()) {}
 
   void Complete(size_t i, StepResult result) {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(&lock_);
     results_[i] = std::move(result);
-    while (next_ < results_.size() && results_[next_].state != StepResult::Pending)
+    while (next_ < results_.size() && results_[next_].state != StepResult::State::Pending)
       Emit(next_++);
   }
   // After the run: the results, steps not reached still Pending.
-  const std::vector<StepResult>& Results() const { return results_; }
+  std::vector<StepResult> TakeResults() {
+    MutexLock guard(&lock_);
+    return std::move(results_);
+  }
 
  private:
-  void Emit(size_t i) {
+  void Emit(size_t i) REQUIRES(lock_) {
     const ActionStep& step = plan_.steps[i];
     const StepResult& r = results_[i];
-    if (!step.notice.empty() && r.state != StepResult::Skipped) Log(step.notice);
+    if (!step.notice.empty() && r.state != StepResult::State::Skipped) Log(step.notice);
     if (!r.line.empty()) Log(r.line);
-    if (r.state == StepResult::Done && hooks_.done) hooks_.done(step);
+    if (r.state == StepResult::State::Done && hooks_.done) hooks_.done(step);
   }
   void Log(const std::string& line) {
     if (hooks_.log) hooks_.log(line);
@@ -126,16 +130,16 @@ class Reporter {
 
   const ActionPlan& plan_;
   const ActionHooks& hooks_;
-  std::mutex lock_;
-  std::vector<StepResult> results_;  // GUARDED_BY(lock_)
-  size_t next_ = 0;                  // GUARDED_BY(lock_)
+  Mutex lock_;
+  std::vector<StepResult> results_ GUARDED_BY(lock_);
+  size_t next_ GUARDED_BY(lock_) = 0;
 };
 
-std::string StatusText(int action, size_t done, size_t total) {
-  const char* verb = action == paMove   ? "Moving"
-                     : action == paCopy ? "Copying"
-                     : action == paLink ? "Linking"
-                                        : "Deleting";
+std::string StatusText(ActionKind action, size_t done, size_t total) {
+  const char* verb = action == ActionKind::Move   ? "Moving"
+                     : action == ActionKind::Copy ? "Copying"
+                     : action == ActionKind::Link ? "Linking"
+                                                  : "Deleting";
   char status[96];
   std::snprintf(status, sizeof status, "%s file... (%zu/%zu)", verb, done, total);
   return status;
@@ -153,12 +157,12 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
   StepResult result;
   CheckedFile file = checks.Check(step);
   if (file.verdict == Verdict::Missing) {
-    result.state = StepResult::Missing;
+    result.state = StepResult::State::Missing;
     result.line = "File not found: " + step.source;
     return result;
   }
   if (file.verdict == Verdict::Refused) {
-    result.state = file.code != 0 ? StepResult::Failed : StepResult::Refused;
+    result.state = file.code != 0 ? StepResult::State::Failed : StepResult::State::Refused;
     result.code = file.code;
     result.line = file.message;
     return result;
@@ -174,12 +178,12 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     case StepKind::Move:
     case StepKind::Copy: {
       std::unique_ptr<FolderHandle> to;
-      std::string name, failed_folder;
-      err = OpenTargetFolder(env, plan.target_folder, step.target, to, name, failed_folder);
-      if (err != 0) {
-        result.state = StepResult::Refused;
-        result.line = "Left alone, the target folder " + failed_folder + " cannot be made" +
-                      ErrorLine(err) + ": " + step.source;
+      std::string name;
+      Status opened = OpenTargetFolder(env, plan.target_folder, step.target, to, name);
+      if (!opened.Ok()) {
+        result.state = StepResult::State::Refused;
+        result.line =
+            "Left alone, " + opened.Message() + ErrorLine(opened.Code()) + ": " + step.source;
         return result;
       }
       err = step.kind == StepKind::Move ? MoveCheckedFile(file, *to, name)
@@ -196,13 +200,13 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
       break;
   }
   if (err == 0) {
-    result.state = StepResult::Done;
+    result.state = StepResult::State::Done;
     result.emptied = step.kind != StepKind::Copy && step.kind != StepKind::Link;
   } else if (err == kFileChanged) {
-    result.state = StepResult::Refused;
+    result.state = StepResult::State::Refused;
     result.line = "File changed while it was being handled: " + step.source;
   } else {
-    result.state = StepResult::Failed;
+    result.state = StepResult::State::Failed;
     result.code = err;
   }
   return result;
@@ -235,10 +239,10 @@ void DeleteEmptyFolders(FileReach& reach, const std::set<std::string>& folders) 
 
 }  // namespace
 
-ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settings& settings,
+ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks) {
   ActionOutcome outcome;
-  const int action = plan.action;
+  const ActionKind action = plan.action;
   const std::string word = ActionWord(action);
   auto log = [&](const std::string& line) {
     if (hooks.log) hooks.log(line);
@@ -246,7 +250,7 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
   auto confirm = [&](const std::string& q) { return hooks.confirm && hooks.confirm(q); };
 
   // The trash.
-  if (action == paRecycle) {
+  if (action == ActionKind::Trash) {
     const std::string trash = env.TrashName();
     if (!AllOnFixedDrives(env, finder) &&
         !confirm(WithTrashName(
@@ -265,9 +269,9 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
   }
 
   // The target and its room.
-  const bool transfer = action == paMove || action == paCopy;
+  const bool transfer = action == ActionKind::Move || action == ActionKind::Copy;
   const std::string& target = plan.target_folder;
-  const std::string shown = TrimBlanks(settings.move_to_folder);  // as the user gave it
+  const std::string shown = TrimBlanks(options.target_folder);  // as the user gave it
   uint64_t target_device = 0;
   int64_t free = -1;
   if (transfer) {
@@ -285,7 +289,7 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
     if (!transfer || step.kind == StepKind::Skip) continue;
     FileInfo info;
     if (env.Stat(step.source, false, info) != 0) continue;
-    if (action == paCopy || info.device != target_device) need += step.record->size;
+    if (action == ActionKind::Copy || info.device != target_device) need += step.record->size;
   }
   if (transfer && free >= 0 && free < need) {
     log("Not enough free disk space on drive " + shown + ": !");
@@ -299,11 +303,11 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
   Reporter reporter(plan, hooks);
   size_t done = 0;
   {
-    ThreadPool::Options options;
-    options.max_workers = 32;
-    options.priority = settings.priority;
-    options.mode = ThreadPool::Mode::Transfer;
-    ThreadPool pool(env, options);
+    ThreadPool::Options pool_options;
+    pool_options.max_workers = 32;
+    pool_options.priority = options.priority;
+    pool_options.mode = ThreadPool::Mode::Transfer;
+    ThreadPool pool(env, pool_options);
     for (size_t i = 0; i < plan.steps.size(); ++i) {
       if (hooks.stop && hooks.stop()) break;
       const ActionStep& step = plan.steps[i];
@@ -311,7 +315,7 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
       if (hooks.progress) hooks.progress(done, outcome.total);
       if (step.kind == StepKind::Skip) {
         StepResult skipped;
-        skipped.state = StepResult::Skipped;
+        skipped.state = StepResult::State::Skipped;
         skipped.line = SkipLogLine(step);
         reporter.Complete(i, std::move(skipped));
         continue;
@@ -325,8 +329,8 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
     }
   }  // waits for every task
 
-  const std::vector<StepResult>& results = reporter.Results();
-  if (settings.delete_empty_folders && action != paCopy && action != paLink) {
+  const std::vector<StepResult> results = reporter.TakeResults();
+  if (options.delete_empty_folders && action != ActionKind::Copy && action != ActionKind::Link) {
     std::set<std::string> emptied;
     for (size_t i = 0; i < results.size(); ++i)
       if (results[i].emptied) emptied.insert(std::string(plan.steps[i].record->Folder()));
@@ -348,17 +352,17 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
     if (found == step_of.end()) continue;
     const StepResult& result = results[found->second];
     switch (result.state) {
-      case StepResult::Failed:
+      case StepResult::State::Failed:
         ++outcome.failed;
         log("Cannot " + lower_word + " file: " + r.FullPath() + ErrorLine(result.code));
         break;
-      case StepResult::Refused:
+      case StepResult::State::Refused:
         ++outcome.failed;
         break;
-      case StepResult::Done:
-      case StepResult::Missing:
+      case StepResult::State::Done:
+      case StepResult::State::Missing:
         ++outcome.handled;
-        if (action != paCopy || result.state == StepResult::Missing) {
+        if (action != ActionKind::Copy || result.state == StepResult::State::Missing) {
           LeaveGroup(r);
           leaving.push_back(&r);
         }
@@ -385,9 +389,9 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settin
   return outcome;
 }
 
-ActionOutcome RunAction(ScanResult& finder, const Settings& settings, Env& env,
-                        const ActionHooks& hooks) {
-  return RunAction(finder, PlanAction(finder, settings), settings, env, hooks);
+ActionOutcome RunAction(ScanResult& finder, const ActionOptions& options, CompareMethod method,
+                        Env& env, const ActionHooks& hooks) {
+  return RunAction(finder, PlanAction(finder, options, method), options, env, hooks);
 }
 
 }  // namespace quillane

@@ -12,13 +12,12 @@
 
 #include "actions/ActionPlan.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
 // "Delete", "Move", "Copy" or "Create Symbolic Links".
-const char* ActionWord(int action);
+const char* ActionWord(ActionKind action);
 
 // ---- before the run ----
 inline constexpr const char* kNoFilesChecked = "You have not checked any files!";
@@ -32,10 +31,10 @@ std::string WithTrashName(std::string text, const std::string& trash_name);
 // The warning about groups whose every file is marked, or nothing.
 std::optional<std::string> WholeGroupWarning(const ScanResult& finder);
 // The advice to use the trash, for a permanent delete or a move.
-std::optional<std::string> RecycleAdvice(int action, const std::string& trash_name);
+std::optional<std::string> RecycleAdvice(ActionKind action, const std::string& trash_name);
 size_t MarkedCount(const ScanResult& finder);
 // The question that confirms the action.
-std::string PerformQuestion(int action, const std::string& target_folder,
+std::string PerformQuestion(ActionKind action, const std::string& target_folder,
                             const std::string& trash_name);
 
 // ---- the run ----
@@ -63,10 +62,10 @@ struct ActionOutcome {
 // Carries out the plan over finder's marked files, each file only after it passed the checks.
 // Failed and untouched files stay marked in the results; the others leave them (after Copy
 // every record stays, but that of a file found missing).
-ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Settings& settings,
+ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks);
-// Plans "PerformAction" and runs it.
-ActionOutcome RunAction(ScanResult& finder, const Settings& settings, Env& env,
-                        const ActionHooks& hooks);
+// Plans the options' action and runs it.
+ActionOutcome RunAction(ScanResult& finder, const ActionOptions& options, CompareMethod method,
+                        Env& env, const ActionHooks& hooks);
 
 }  // namespace quillane

@@ -70,30 +70,31 @@ int DeleteCheckedFile(CheckedFile& file) {
   return file.folder->RemoveEntry(file.name);
 }
 
-int OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
-                     std::unique_ptr<FolderHandle>& folder, std::string& name,
-                     std::string& failed_folder) {
-  failed_folder = root;
-  if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) return EINVAL;
+Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
+                        std::unique_ptr<FolderHandle>& folder, std::string& name) {
+  auto failed = [](const std::string& path, int err) {
+    return Status::Error("the target folder " + path + " cannot be made", err);
+  };
+  if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0)
+    return failed(root, EINVAL);
   std::unique_ptr<FolderHandle> current;
-  if (int err = env.OpenFolderHandle(root, current); err != 0) return err;
+  if (int err = env.OpenFolderHandle(root, current); err != 0) return failed(root, err);
   std::string relative = target.substr(root.size());
   size_t start = 0;
   for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
     std::string part = relative.substr(start, slash - start);
-    failed_folder = root + relative.substr(0, slash);
     std::unique_ptr<FolderHandle> next;
     int err = current->OpenBeneath(part, next);
     if (err == ENOENT) {
       err = current->CreateSubfolder(part);
       if (err == 0 || err == EEXIST) err = current->OpenBeneath(part, next);
     }
-    if (err != 0) return err;
+    if (err != 0) return failed(root + relative.substr(0, slash), err);
     current = std::move(next);
   }
   name = relative.substr(start);
   folder = std::move(current);
-  return 0;
+  return {};
 }
 
 int CopyCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name) {
@@ -139,7 +140,7 @@ bool RecycleBinHasRoom(Env&, const ScanResult&) {
 bool AllOnFixedDrives(Env& env, const ScanResult& finder) {
   for (const auto& g : finder.groups) {
     for (const FileRecord* r : g->items) {
-      if (r->state == 0) continue;
+      if (!r->Marked()) continue;
       FileInfo info;
       std::string path = r->FullPath();
       if (env.Stat(path, false, info) != 0) continue;  // a missing file is skipped

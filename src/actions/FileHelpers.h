@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/ScanResult.h"
+#include "engine/Status.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -25,11 +26,10 @@ struct CheckedFile;
 int TrashCheckedFile(Env& env, CheckedFile& file);
 int DeleteCheckedFile(CheckedFile& file);
 // Opens the folder of target below the target folder root (ending with "/"), creating missing
-// folders, through no symbolic link; the name of the target file in it goes to name. On a
-// failure, failedFolder names the folder that could not be opened or created.
-int OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
-                     std::unique_ptr<FolderHandle>& folder, std::string& name,
-                     std::string& failed_folder);
+// folders, through no symbolic link; the name of the target file in it goes to name. A failure
+// names the folder that could not be opened or made ("the target folder X cannot be made").
+Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
+                        std::unique_ptr<FolderHandle>& folder, std::string& name);
 // Never replaces an existing target. Within a file system a rename; across file systems a copy
 // under a temporary name in the target folder, flushed with that folder, and the source is
 // removed only when it is still exactly what was copied (otherwise the copy goes and the source

@@ -7,20 +7,21 @@
 
 namespace quillane {
 
-std::string RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
-                         const std::string& new_ext) {
+Status RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
+                    const std::string& new_ext) {
   std::string name = new_name + new_ext;
-  if (new_name.empty() && new_ext.empty()) return "The new file name must not be empty.";
+  if (new_name.empty() && new_ext.empty())
+    return Status::Error("The new file name must not be empty.");
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-    return "A file name cannot contain \"/\".";
-  if (name == "." || name == "..") return "\"" + name + "\" is not a file name.";
+    return Status::Error("A file name cannot contain \"/\".");
+  if (name == "." || name == "..") return Status::Error("\"" + name + "\" is not a file name.");
   std::string from = record.FullPath();
   std::string to = std::string(record.Folder()) + name;
-  if (from == to) return "";
+  if (from == to) return {};
   if (int err = env.RenameNoReplace(from, to); err != 0)
-    return "Cannot rename \"" + from + "\" to \"" + name + "\": " + ErrorText(err);
+    return Status::FromErrno(err, "Cannot rename \"" + from + "\" to \"" + name + "\"");
   record.Relocate(to);
-  return "";
+  return {};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ScanResult.h"
+#include "engine/Status.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -18,10 +19,9 @@ inline constexpr const char* kRemoveGroupQuestion =
     "Do you want to remove the selected item's group from the list (no files will be deleted)?";
 
 // Renames the record's file on disk to newName + newExt in the same folder (never over another
-// file), then relocates the record. Returns "" or a message for the user; on failure nothing
-// has changed.
-std::string RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
-                         const std::string& new_ext);
+// file), then relocates the record. On failure nothing has changed, and the status says why.
+Status RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
+                    const std::string& new_ext);
 
 // Takes the records out of their groups and out of the results (no file is touched).
 void RemoveRecords(ScanResult& finder, const std::vector<FileRecord*>& selection);

@@ -64,19 +64,22 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
     LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
   ScanResult finder;
   std::string loaded;
-  if (!LoadProjectOrReport(options.project, env, finder, settings, loaded, io)) return 1;
-  settings.perform_action = static_cast<uint8_t>(options.action);
-  settings.keep_folder_structure = !options.flat;
-  settings.delete_empty_folders = options.delete_empty_folders;
+  if (!LoadProjectOrReport(options.project, env, finder, settings.scan, loaded, io)) return 1;
+  ActionOptions& actions = settings.actions;
+  const ActionKind action = *options.action;
+  actions.action = action;
+  actions.keep_folder_structure = !options.flat;
+  actions.delete_empty_folders = options.delete_empty_folders;
+  actions.priority = settings.scan.priority;
   if (!options.target.empty())
-    settings.move_to_folder = WithTrailingSlash(AbsolutePath(options.target, env.WorkingFolder()));
+    actions.target_folder = WithTrailingSlash(AbsolutePath(options.target, env.WorkingFolder()));
 
   if (MarkedCount(finder) == 0) {
     std::fprintf(io.err, "quillane-cli: %s\n", kNoFilesChecked);
     return 1;
   }
   // One plan: printed by the dry run and for the question, carried out by the run.
-  const ActionPlan plan = PlanAction(finder, settings);
+  const ActionPlan plan = PlanAction(finder, actions, settings.scan.method);
   auto print_plan = [&] {
     for (const ActionStep& step : plan.steps)
       std::fprintf(io.out, "%s\n", EscapeControl(DescribeStep(step)).c_str());
@@ -97,20 +100,19 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   const std::string trash = env.TrashName();
   if (auto warning = WholeGroupWarning(finder); warning && !Ask(*warning, options, io))
     return Declined(io);
-  if (auto advice = RecycleAdvice(options.action, trash); advice && !Ask(*advice, options, io))
+  if (auto advice = RecycleAdvice(action, trash); advice && !Ask(*advice, options, io))
     return Declined(io);
-  if (options.action == paMove || options.action == paCopy) {
+  if (action == ActionKind::Move || action == ActionKind::Copy) {
     FileInfo info;
-    if (env.Stat(settings.move_to_folder, true, info) != 0) {
+    if (env.Stat(actions.target_folder, true, info) != 0) {
       if (!Ask(kCreateTargetQuestion, options, io)) return Declined(io);
-      if (env.CreateFolders(settings.move_to_folder) != 0) {
+      if (env.CreateFolders(actions.target_folder) != 0) {
         std::fprintf(io.err, "quillane-cli: %s\n", kCannotCreateTarget);
         return 1;
       }
     }
   }
-  if (!Ask(PerformQuestion(options.action, settings.move_to_folder, trash), options, io))
-    return Declined(io);
+  if (!Ask(PerformQuestion(action, actions.target_folder, trash), options, io)) return Declined(io);
 
   // What was done goes to standard output, file by file; problems to standard error.
   ActionHooks hooks;
@@ -128,24 +130,25 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   hooks.stop = [] { return stop_requested != 0; };
   stop_requested = 0;
   auto previous = std::signal(SIGINT, OnActInterrupt);
-  ActionOutcome outcome = RunAction(finder, plan, settings, env, hooks);
+  ActionOutcome outcome = RunAction(finder, plan, actions, env, hooks);
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   // As the window rebuilds its results after a run.
-  if (options.action != paCopy && settings.remove_single_file_groups) DropSingleFileGroups(finder);
+  if (action != ActionKind::Copy && settings.marking.drop_single_file_groups)
+    DropSingleFileGroups(finder);
 
   // What is left (failed, changed, or not reached) stays marked in the project.
   Project project;
   project.file_name = loaded;
-  if (int err = project.SaveProject(finder, settings, env); err != 0) {
+  if (Status saved = project.SaveProject(finder, settings.scan, env); !saved.Ok()) {
     std::fprintf(io.err, "quillane-cli: cannot save \"%s\": %s\n", EscapeControl(loaded).c_str(),
-                 ErrorText(err).c_str());
+                 ErrorText(saved.Code()).c_str());
     return 1;
   }
   std::fprintf(io.err,
                "%s: %zu of %zu marked files handled, %zu failed, %zu left alone; %zu files stay "
                "marked in \"%s\".\n",
-               ActionWord(options.action), outcome.handled, outcome.total, outcome.failed,
-               outcome.left, MarkedCount(finder), EscapeControl(loaded).c_str());
+               ActionWord(action), outcome.handled, outcome.total, outcome.failed, outcome.left,
+               MarkedCount(finder), EscapeControl(loaded).c_str());
   return outcome.ran && outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
 }
 

@@ -136,35 +136,37 @@ const std::string& CommandHelp(const std::string& command) {
 namespace {
 
 // The position of v in a table of names; false when it is not there.
-template <size_t N>
-bool ParseName(const char* const (&names)[N], const std::string& v, int& index) {
+template <typename E, size_t N>
+bool ParseName(const char* const (&names)[N], const std::string& v, E& value, int first = 0) {
   for (size_t i = 0; i < N; ++i) {
     if (v == names[i]) {
-      index = static_cast<int>(i);
+      value = static_cast<E>(static_cast<int>(i) + first);
       return true;
     }
   }
   return false;
 }
 
-bool ParseMethod(const std::string& v, int& mode) {
+// In the order of CompareMethod.
+bool ParseMethod(const std::string& v, CompareMethod& method) {
   static const char* const kNames[] = {"equal", "similar", "names", "size"};
-  return ParseName(kNames, v, mode);
+  return ParseName(kNames, v, method);
 }
 
-bool ParseDateType(const std::string& v, int& type) {
+// In the order of DateKind.
+bool ParseDateKind(const std::string& v, DateKind& kind) {
   static const char* const kNames[] = {"created", "modified", "accessed"};
-  return ParseName(kNames, v, type);
+  return ParseName(kNames, v, kind);
 }
 
 bool ParseSize(const std::string& v, SizeArg& size) {
   if (v.empty()) return false;
   std::string digits = v;
-  size.unit = 0;
+  size.unit = SizeUnit::Bytes;
   char last = digits.back();
-  if (last == 'K' || last == 'k') size.unit = 1;
-  if (last == 'M' || last == 'm') size.unit = 2;
-  if (size.unit != 0) digits.pop_back();
+  if (last == 'K' || last == 'k') size.unit = SizeUnit::KiB;
+  if (last == 'M' || last == 'm') size.unit = SizeUnit::MiB;
+  if (size.unit != SizeUnit::Bytes) digits.pop_back();
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
       digits.size() > 10)
     return false;
@@ -174,11 +176,11 @@ bool ParseSize(const std::string& v, SizeArg& size) {
 
 bool ParseDate(const std::string& v, DateArg& bound) {
   std::string date = v;
-  bound.date_type = 0;
+  bound.kind = DateKind::Created;
   size_t colon = v.find(':');
   if (colon != std::string::npos) {
     date = v.substr(0, colon);
-    if (!ParseDateType(v.substr(colon + 1), bound.date_type)) return false;
+    if (!ParseDateKind(v.substr(colon + 1), bound.kind)) return false;
   }
   int y = 0, m = 0, d = 0;
   char tail = 0;
@@ -206,18 +208,20 @@ bool ParseExtensions(const std::string& v, std::string& stored) {
   }
 }
 
-bool ParseRule(const std::string& v, int& rule) {
+// In the order of AutoCheckRule, which is also that of the numbers 0-8 the rules are stored as.
+bool ParseRule(const std::string& v, AutoCheckRule& rule) {
   static const char* const kNames[] = {"none",        "smaller",      "bigger",
                                        "older",       "newer",        "shorter-name",
                                        "longer-name", "shorter-path", "longer-path"};
   if (v.size() == 1 && v[0] >= '0' && v[0] <= '8') {
-    rule = v[0] - '0';
+    rule = static_cast<AutoCheckRule>(v[0] - '0');
     return true;
   }
   return ParseName(kNames, v, rule);
 }
 
-bool ParseSortColumn(const std::string& v, int& column, bool& descending) {
+// In the order of SortColumn, which starts at 1.
+bool ParseSortColumn(const std::string& v, SortColumn& column, bool& descending) {
   static const char* const kNames[] = {"name",     "folder",   "size",       "created",
                                        "modified", "accessed", "similarity", "group"};
   std::string name = v;
@@ -228,9 +232,7 @@ bool ParseSortColumn(const std::string& v, int& column, bool& descending) {
   } else if (name.ends_with(":asc")) {
     name.resize(name.size() - 4);
   }
-  if (!ParseName(kNames, name, column)) return false;
-  ++column;
-  return true;
+  return ParseName(kNames, name, column, 1);
 }
 
 bool ParseSimilarity(const std::string& v, float& out) {
@@ -319,12 +321,12 @@ std::function<std::string(const std::string&)> Collect(std::vector<std::string>&
   };
 }
 
-std::function<std::string(const std::string&)> DateTypeOption(std::optional<int>& target) {
+std::function<std::string(const std::string&)> DateKindOption(std::optional<DateKind>& target) {
   return [&target](const std::string& v) {
-    int type = 0;
-    if (!ParseDateType(v, type))
+    DateKind kind = DateKind::Created;
+    if (!ParseDateKind(v, kind))
       return "unknown date type \"" + v + "\" (use created, modified or accessed)";
-    target = type;
+    target = kind;
     return std::string();
   };
 }
@@ -446,10 +448,10 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
     const std::vector<OptionSpec> options = {
         {"--method", true,
          [&](const std::string& v) {
-           int mode = 0;
-           if (!ParseMethod(v, mode))
+           CompareMethod method = CompareMethod::EqualContent;
+           if (!ParseMethod(v, method))
              return "unknown method \"" + v + "\" (use equal, similar, names or size)";
-           o.find_mode = mode;
+           o.method = method;
            return std::string();
          }},
         {"--similarity", true,
@@ -469,7 +471,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--quiet", false, Flag(o.quiet)},
         {"-q", false, Flag(o.quiet)},
         {"--settings", false, Flag(o.use_stored_settings)},
-        {"--date-type", true, DateTypeOption(o.date_type)},
+        {"--date-type", true, DateKindOption(o.date_kind)},
         {"--no-self-scan", true, Collect(o.no_self_scan_folders)},
         {"--exclude-from-autocheck", true, Collect(o.exclude_from_auto_check_folders)},
         {"--export", true, ExportOption(o.export_list)},
@@ -478,7 +480,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--omit-first", false, Flag(o.omit_first)},
         {"--autocheck", true,
          [&](const std::string& v) {
-           int rule = 0;
+           AutoCheckRule rule = AutoCheckRule::None;
            if (!ParseRule(v, rule)) return "unknown auto-check rule \"" + v + "\"";
            o.auto_check = rule;
            return std::string();
@@ -491,7 +493,8 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
          [&](const std::string& v) {
            if (v != "exclude" && v != "include")
              return "--filter-mode is exclude or include, not \"" + v + "\"";
-           o.filter_mode = v == "exclude" ? 0 : 1;
+           o.filter_mode =
+               v == "exclude" ? FilterMode::ExcludeMatches : FilterMode::IncludeOnlyMatches;
            return std::string();
          }},
         {"--filter-ext", true, ExtensionsOption("--filter-ext", o.filter_ext)},
@@ -504,7 +507,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--filter-newer", true, DateOption("--filter-newer", o.filter_newer)},
         {"--sort", true,
          [&](const std::string& v) {
-           int column = 0;
+           SortColumn column = SortColumn::Group;
            if (!ParseSortColumn(v, column, o.sort_descending))
              return "unknown sort column \"" + v + "\" (use name, folder, size, created, " +
                     "modified, accessed, similarity or group, with :desc for descending)";
@@ -526,7 +529,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
     OpenArgs& o = result.open;
     const std::vector<OptionSpec> options = {
         {"--export", true, ExportOption(o.export_list)},
-        {"--date-type", true, DateTypeOption(o.date_type)},
+        {"--date-type", true, DateKindOption(o.date_kind)},
         {"--settings", false, Flag(o.use_stored_settings)},
         {"--print0", false, ListingOption(o.listing, Listing::Print0)},
         {"--json", false, ListingOption(o.listing, Listing::Json)},
@@ -546,9 +549,12 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
     const std::vector<OptionSpec> options = {
         {"--action", true,
          [&](const std::string& v) {
+           // In the order of ActionKind.
            static const char* const kNames[] = {"trash", "delete", "move", "copy", "link"};
-           if (!ParseName(kNames, v, o.action))
+           ActionKind action = ActionKind::Trash;
+           if (!ParseName(kNames, v, action))
              return "unknown action \"" + v + "\" (use trash, delete, move, copy or link)";
+           o.action = action;
            return std::string();
          }},
         {"--target", true,
@@ -567,11 +573,11 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
       error = positional.empty() ? "no project file given" : "give one project file";
       return std::nullopt;
     }
-    if (o.action < 0) {
+    if (!o.action) {
       error = "--action is needed";
       return std::nullopt;
     }
-    if ((o.action == 2 || o.action == 3) && o.target.empty()) {
+    if ((*o.action == ActionKind::Move || *o.action == ActionKind::Copy) && o.target.empty()) {
       error = "Please choose target folder first! (--target DIR)";
       return std::nullopt;
     }

@@ -7,18 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "actions/ActionOptions.h"
+#include "engine/ScanOptions.h"
+#include "engine/ScanResult.h"
+#include "marking/MarkingOptions.h"
+
 namespace quillane {
 
-// A size with its unit: 0 bytes, 1 KiB, 2 MiB.
+// A size with its unit.
 struct SizeArg {
   int64_t value = 0;
-  uint8_t unit = 0;
+  SizeUnit unit = SizeUnit::Bytes;
 };
 
 // A date bound: a packed DOS date-time (the day at 00:00) and the date kind it applies to.
 struct DateArg {
   int32_t packed = 0;
-  int date_type = 0;
+  DateKind kind = DateKind::Created;
 };
 
 // How the groups are printed.
@@ -31,15 +36,15 @@ enum class Listing {
 // Options that change settings are optional: only those given override the settings a command
 // starts from (the built-in defaults, or the stored ones with --settings).
 struct ScanArgs {
-  std::optional<int> find_mode;  // "FindMode": 0 equal, 1 similar, 2 names, 3 size
+  std::optional<CompareMethod> method;
   std::optional<float> similarity;
-  std::optional<bool> same_ext;    // "ScanEqualExtOnly"
-  std::optional<bool> ignore_ext;  // "DoNotCompareExt"
-  std::optional<bool> recurse;     // "Recurse"
-  std::optional<bool> protect;     // "ProtectSysFiles"
-  std::optional<bool> skip_empty;  // "SkipZeroFiles"
-  std::optional<bool> log;         // "EnableLog"
-  std::optional<int> date_type;    // "CompareDateType"
+  std::optional<bool> same_ext;       // "ScanEqualExtOnly"
+  std::optional<bool> ignore_ext;     // "DoNotCompareExt"
+  std::optional<bool> recurse;        // "Recurse"
+  std::optional<bool> protect;        // "ProtectSysFiles"
+  std::optional<bool> skip_empty;     // "SkipZeroFiles"
+  std::optional<bool> log;            // "EnableLog"
+  std::optional<DateKind> date_kind;  // "CompareDateType"
   bool quiet = false;
   bool use_stored_settings = false;
   std::string export_list;  // ";"-separated export targets
@@ -47,14 +52,14 @@ struct ScanArgs {
   bool omit_first = false;  // leave out the first file of each group
 
   // Marking after the scan.
-  std::optional<int> auto_check;          // "AutoCheckType"; nothing is marked without it
-  std::optional<std::string> keep_ext;    // "ExcludeExt", as stored ("*.raw|*.psd")
-  std::optional<std::string> keep_words;  // "ExcludeFileNameWords"
-  std::optional<SizeArg> keep_smaller;    // "SmallerFileSize" and its unit
+  std::optional<AutoCheckRule> auto_check;  // "AutoCheckType"; nothing is marked without it
+  std::optional<std::string> keep_ext;      // "ExcludeExt", as stored ("*.raw|*.psd")
+  std::optional<std::string> keep_words;    // "ExcludeFileNameWords"
+  std::optional<SizeArg> keep_smaller;      // "SmallerFileSize" and its unit
   std::optional<SizeArg> keep_bigger;
 
   // The scan filter; any of these switches it on.
-  std::optional<int> filter_mode;  // 0 exclude, 1 include
+  std::optional<FilterMode> filter_mode;
   std::optional<std::string> filter_ext;
   std::vector<std::string> filter_folders;
   std::optional<std::string> filter_folder_words;
@@ -64,8 +69,8 @@ struct ScanArgs {
   std::optional<DateArg> filter_older;
   std::optional<DateArg> filter_newer;
 
-  // The grid's sort column applied at the end of the scan: 1 name ... 8 group.
-  std::optional<int> sort_column;
+  // The grid's sort column applied at the end of the scan.
+  std::optional<SortColumn> sort_column;
   bool sort_descending = false;
   std::vector<std::string> folders;
   std::vector<std::string> no_self_scan_folders;
@@ -75,7 +80,7 @@ struct ScanArgs {
 struct OpenArgs {
   std::string project;
   std::string export_list;
-  std::optional<int> date_type;
+  std::optional<DateKind> date_kind;
   bool use_stored_settings = false;
   Listing listing = Listing::Human;
   bool omit_first = false;
@@ -83,7 +88,7 @@ struct OpenArgs {
 
 struct ActArgs {
   std::string project;
-  int action = -1;  // "PerformAction" 0-4
+  std::optional<ActionKind> action;
   std::string target;
   bool flat = false;
   bool delete_empty_folders = false;

@@ -77,8 +77,16 @@ std::string JsonString(std::string_view bytes) {
 
 namespace {
 
-const char* MarkName(uint8_t state) {
-  return state == 0 ? "none" : state == 1 ? "rule" : "user";
+const char* MarkName(Mark mark) {
+  switch (mark) {
+    case Mark::ByRule:
+      return "rule";
+    case Mark::ByUser:
+      return "user";
+    case Mark::None:
+      break;
+  }
+  return "none";
 }
 
 void PrintHuman(const ScanResult& finder, bool omit_first, std::FILE* out) {
@@ -102,7 +110,7 @@ void PrintHuman(const ScanResult& finder, bool omit_first, std::FILE* out) {
     for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
       const FileRecord* r = group->items[i];
       std::string path = EscapeControl(r->FullPath());
-      if (r->state != 0) std::fputc('*', out);
+      if (r->Marked()) std::fputc('*', out);
       std::fwrite(path.data(), 1, path.size(), out);
       std::fputc('\n', out);
     }
@@ -135,8 +143,8 @@ void PrintJson(const ScanResult& finder, bool omit_first, std::FILE* out) {
       const FileRecord* r = group->items[i];
       std::string file =
           "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->size) +
-          ",\"marked\":" + (r->state != 0 ? "true" : "false") + ",\"mark\":\"" +
-          MarkName(r->state) + "\",\"similarity\":" + FormatFloatDot(r->similarity) + "}";
+          ",\"marked\":" + (r->Marked() ? "true" : "false") + ",\"mark\":\"" + MarkName(r->mark) +
+          "\",\"similarity\":" + FormatFloatDot(r->similarity) + "}";
       if (i > (omit_first ? 1u : 0u)) std::fputc(',', out);
       std::fputs(file.c_str(), out);
     }

@@ -9,13 +9,13 @@
 
 namespace quillane {
 
-bool LoadProjectOrReport(const std::string& project, Env& env, ScanResult& finder,
-                         Settings& settings, std::string& path, CliIo& io) {
+bool LoadProjectOrReport(const std::string& project, Env& env, ScanResult& result,
+                         ScanOptions& scan, std::string& path, CliIo& io) {
   path = AbsolutePath(project, env.WorkingFolder());
-  std::string error = LoadProject(path, env, finder, settings);
-  if (error.empty()) return true;
+  Status loaded = LoadProject(path, env, result, scan);
+  if (loaded.Ok()) return true;
   std::fprintf(io.err, "quillane-cli: cannot open \"%s\": %s\n", EscapeControl(project).c_str(),
-               error.c_str());
+               loaded.Message().c_str());
   return false;
 }
 
@@ -23,16 +23,13 @@ int RunOpenCommand(const OpenArgs& options, Env& env, CliIo& io) {
   Settings settings(env);
   if (options.use_stored_settings)
     LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
-  if (options.date_type) settings.compare_date_type = static_cast<uint8_t>(*options.date_type);
+  if (options.date_kind) settings.marking.date_kind = *options.date_kind;
   ScanResult finder;
   std::string path;
-  if (!LoadProjectOrReport(options.project, env, finder, settings, path, io)) return 1;
-  Project project;
-  project.file_name = path;
-  project.is_modified = false;
+  if (!LoadProjectOrReport(options.project, env, finder, settings.scan, path, io)) return 1;
   int status = 0;
   if (!options.export_list.empty() &&
-      !RunExports(finder, settings, env, project, options.export_list, io))
+      !RunExports(finder, settings.scan, settings.marking.date_kind, env, options.export_list, io))
     status = 1;
   PrintGroups(finder, options.listing, options.omit_first, io.out);
   Totals totals = finder.GetTotals();

@@ -6,7 +6,6 @@
 
 #include "cli/CliOptions.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
 #include "persistence/Project.h"
 #include "platform/Env.h"
 
@@ -23,18 +22,19 @@ struct CliIo {
 // Exit status: 0 done, 1 the scan could not run, 130 stopped by the user.
 int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io);
 
-// Set by the interrupt handler; the scan command then stops the scan and exits with 130.
+// What Ctrl+C does (tests call it): the running scan stops and the command exits with 130.
 void RequestInterrupt();
 
-// Writes the ";"-separated export list (".qwpj" through project); reports a failure on the
-// error stream and returns false.
-bool RunExports(const ScanResult& finder, const Settings& settings, Env& env, Project& project,
+// Writes the ";"-separated export list (a ".qwpj" with the scan options); reports a failure on
+// the error stream and returns false.
+bool RunExports(const ScanResult& result, const ScanOptions& scan, DateKind date_kind, Env& env,
                 const std::string& list, CliIo& io);
 
-// Reads the project named on the command line into finder and settings; on failure reports it
-// naming the file and the reason, and returns false. path receives the absolute path.
-bool LoadProjectOrReport(const std::string& project, Env& env, ScanResult& finder,
-                         Settings& settings, std::string& path, CliIo& io);
+// Reads the project named on the command line into result and its compare options into scan;
+// on failure reports it naming the file and the reason, and returns false. path receives the
+// absolute path.
+bool LoadProjectOrReport(const std::string& project, Env& env, ScanResult& result,
+                         ScanOptions& scan, std::string& path, CliIo& io);
 
 // The "act" command: the action on a project's marked files. Exit status: 0 every marked file
 // was handled, 1 some failed or were left (they stay marked in the saved project), 2 bad usage.

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "engine/Mutex.h"
 
 namespace quillane {
 
@@ -27,7 +28,7 @@ class ArrayPool {
 
   // The first free buffer in allocation order, or nullptr when all are in use.
   T* Acquire() {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(&lock_);
     for (size_t i = 0; i < buffers_.size(); ++i) {
       if (!in_use_[i]) {
         in_use_[i] = true;
@@ -38,7 +39,7 @@ class ArrayPool {
   }
   // Marks the buffer free; a buffer of another pool is ignored.
   void Release(const T* buffer) {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(&lock_);
     for (size_t i = 0; i < buffers_.size(); ++i) {
       if (buffers_[i].get() == buffer) {
         in_use_[i] = false;
@@ -51,9 +52,9 @@ class ArrayPool {
 
  private:
   size_t size_;
-  std::mutex lock_;
-  std::vector<std::unique_ptr<T[]>> buffers_;
-  std::vector<bool> in_use_;
+  Mutex lock_;
+  std::vector<std::unique_ptr<T[]>> buffers_;  // fixed at construction
+  std::vector<bool> in_use_ GUARDED_BY(lock_);
 };
 
 using ByteArrayPool = ArrayPool<uint8_t>;

@@ -1,15 +1,16 @@
-// The compare methods of a scan, chosen by "FindMode": 0 "100% Equal Files (faster)",
-// 1 "Similar Files (slower)", 2 "Similar File Names", 3 "File Size (equal file sizes)".
+// The compare methods of a scan (CompareMethod, ScanOptions.h).
 // Adding a method is writing its Compare function and naming it in the table of
 // CompareMethods.cpp.
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 #include "engine/ArrayPool.h"
+#include "engine/ScanOptions.h"
+#include "engine/ScanProgress.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -25,35 +26,37 @@ class MethodState {
 // What a compare method sees of the scan that runs it.
 struct ScanContext {
   ScanResult& finder;
-  const Settings& settings;
+  const ScanOptions& options;
   Env& env;
   // 1 MiB buffers, enough for every processor plus one. Shared, so that a comparison task that
   // outlives its scan can still give its buffer back.
   std::shared_ptr<ByteArrayPool> block_pool;
   unsigned processors;
-  ScanWorker& thread;
+  ScanWorker& worker;
+  // Where the method reports its progress; the worker sets the phases around it.
+  ScanCounters& counters;
+  std::stop_token stop;
   std::unique_ptr<MethodState> state = nullptr;
 
   // The test every loop step makes: waits while the scan is paused (using no processor time),
-  // then answers whether the scan must stop, requesting the thread's termination when it must.
+  // then answers whether the scan must stop.
   bool StopRequested();
   // A line of the scan log; nothing when logging is off.
   void LogLine(std::string_view text);
-  // Progress of phase 2 for methods that walk the records from the first to the last: before
-  // record i of n, the integer part of i * 100 / n - 2.
+  // The comparison's progress for methods that walk the records from the first to the last:
+  // before record i of n, the integer part of i * 100 / n - 2.
   void SetRecordProgress(size_t i, size_t n);
 };
 
 struct MethodSteps {
-  // Phase 1 beyond counting records, or nullptr when the method needs nothing there. It must set
-  // Progress to the number of records handled as it goes.
+  // Preprocessing beyond counting records, or nullptr when the method needs nothing there. It
+  // sets counters.progress to the number of records handled as it goes.
   void (*preprocess)(ScanContext& context) = nullptr;
-  // Phase 2: sets Progress = 1 and Phase = 2 first, Phase = 3 at the end, and forms the groups
-  // with AddPair.
+  // The comparison: forms the groups with AddPair, setting counters.progress to its percent.
   void (*compare)(ScanContext& context) = nullptr;
 };
 
-// The method of a "FindMode" value, or nullptr for a value that compares nothing.
-const MethodSteps* CompareMethodFor(int find_mode);
+// The steps of a method.
+const MethodSteps* CompareMethodFor(CompareMethod method);
 
 }  // namespace quillane

@@ -87,12 +87,12 @@ bool SameContent(Env& env, FileRecord& a, FileRecord& b, ByteArrayPool& pool) {
 
 namespace {
 
-enum CandidateState : uint8_t { csPending, csHashed, csFailed };
+enum class CandidateState : uint8_t { Pending, Hashed, Failed };
 
 struct Candidate {
   FileRecord* record;
   Hash128 hash;  // of the block its class has reached
-  uint8_t state;
+  CandidateState state;
 };
 
 // A class of candidates: a range of the flat candidate list, ordered by enumeration.
@@ -147,7 +147,7 @@ void HashLevel(ScanContext& context, EqualState& state, const std::vector<Range>
     bool ok =
         context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
         HashBlock(*file, m.record->size, level, buffers[worker], *streams[worker], m.hash) == 0;
-    m.state = ok ? csHashed : csFailed;
+    m.state = ok ? CandidateState::Hashed : CandidateState::Failed;
     if (on_hashed) on_hashed();
   });
 }
@@ -161,21 +161,23 @@ void SplitClasses(EqualState& state, const std::vector<Range>& classes, size_t l
     Candidate* begin = state.candidates.data() + c.begin;
     Candidate* end = state.candidates.data() + c.end;
     std::sort(begin, end, [](const Candidate& a, const Candidate& b) {
-      if ((a.state == csHashed) != (b.state == csHashed)) return a.state == csHashed;
-      if (a.state != csHashed) return false;  // left behind; failed ones have no record
+      if ((a.state == CandidateState::Hashed) != (b.state == CandidateState::Hashed))
+        return a.state == CandidateState::Hashed;
+      if (a.state != CandidateState::Hashed)
+        return false;  // left behind; failed ones have no record
       if (a.hash != b.hash) return a.hash < b.hash;
       return a.record->ordinal < b.record->ordinal;
     });
-    for (Candidate* i = begin; i < end && i->state == csHashed;) {
+    for (Candidate* i = begin; i < end && i->state == CandidateState::Hashed;) {
       Candidate* j = i + 1;
-      while (j < end && j->state == csHashed && j->hash == i->hash)
+      while (j < end && j->state == CandidateState::Hashed && j->hash == i->hash)
         ++j;
       if (j - i >= 2 && AnyPairAllowed(i, j)) {
         bool more = BlockStart(level + 1) < i->record->size;
         Range run{static_cast<uint32_t>(i - state.candidates.data()),
                   static_cast<uint32_t>(j - state.candidates.data())};
         for (Candidate* m = i; m < j; ++m)
-          m->state = csPending;
+          m->state = CandidateState::Pending;
         (more ? next : state.final).push_back(run);
       }
       i = j;
@@ -203,7 +205,7 @@ void ReturnBuffers(ByteArrayPool& pool, const std::vector<uint8_t*>& buffers) {
 void PreprocessEqualContent(ScanContext& context) {
   auto state = std::make_unique<EqualState>();
   ScanResult& finder = context.finder;
-  const bool same_ext_only = context.settings.scan_equal_ext_only;
+  const bool same_ext_only = context.options.same_extension_only;
 
   // Candidate classes: two or more files of one size (and extension, when asked) that may be
   // compared with each other. Every other file cannot join a group and is never opened.
@@ -225,7 +227,7 @@ void PreprocessEqualContent(ScanContext& context) {
     if (j - i >= 2) {
       auto start = static_cast<uint32_t>(candidates.size());
       for (size_t k = i; k < j; ++k)
-        candidates.push_back({entries[k], {}, csPending});
+        candidates.push_back({entries[k], {}, CandidateState::Pending});
       if (same_ext_only)
         std::stable_sort(
             candidates.begin() + start, candidates.end(),
@@ -252,20 +254,20 @@ void PreprocessEqualContent(ScanContext& context) {
   for (const Range& c : state->active)
     to_hash += c.Size();
   std::atomic<int32_t> done{static_cast<int32_t>(finder.files.size() - to_hash)};
-  finder.progress.store(done.load());
+  context.counters.progress.store(done.load());
 
   std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   if (!buffers.empty()) {
     ParallelFor parallel(static_cast<unsigned>(buffers.size()));
-    HashLevel(context, *state, state->active, 0, buffers, parallel, context.settings.enable_log,
-              [&] { finder.progress.store(++done, std::memory_order_relaxed); });
+    HashLevel(context, *state, state->active, 0, buffers, parallel, context.options.write_log,
+              [&] { context.counters.progress.store(++done, std::memory_order_relaxed); });
   }
   ReturnBuffers(*context.block_pool, buffers);
 
   // A file that cannot be read loses its record; it leaves its class first.
   std::vector<const FileRecord*> unreadable;
   for (Candidate& m : candidates) {
-    if (m.state != csFailed) continue;
+    if (m.state != CandidateState::Failed) continue;
     unreadable.push_back(m.record);
     m.record = nullptr;
   }
@@ -280,12 +282,9 @@ void PreprocessEqualContent(ScanContext& context) {
 
 void CompareEqualContent(ScanContext& context) {
   ScanResult& finder = context.finder;
-  finder.progress.store(1);
-  finder.phase.store(2);
   auto* state = dynamic_cast<EqualState*>(context.state.get());
   if (state == nullptr) {
     // Run without its preprocessing: nothing was hashed, so nothing can be grouped.
-    finder.phase.store(3);
     return;
   }
 
@@ -306,6 +305,8 @@ void CompareEqualContent(ScanContext& context) {
         remaining += c.Size() * (state->candidates[c.begin].record->size - BlockStart(level));
       context.SetRecordProgress(static_cast<size_t>(done_bytes),
                                 static_cast<size_t>(done_bytes + remaining));
+      context.counters.bytes_done.store(static_cast<uint64_t>(done_bytes));
+      context.counters.bytes_total.store(static_cast<uint64_t>(done_bytes + remaining));
       HashLevel(context, *state, next, level, buffers, parallel, false, nullptr);
       for (const Range& c : next)
         done_bytes += c.Size() * std::min<int64_t>(
@@ -330,7 +331,6 @@ void CompareEqualContent(ScanContext& context) {
     JoinLikePairwise(finder, members, 1.0f);
   }
   context.state.reset();
-  finder.phase.store(3);
 }
 
 }  // namespace quillane

@@ -100,15 +100,16 @@ void FileRecord::Relocate(std::string_view full_path) {
   if (folder != Folder()) SetFolder(SharedText(WithTrailingSlash(folder)));
 }
 
-int32_t FileRecord::DateOf(int date_type) const {
-  switch (date_type) {
-    case dtModified:
+int32_t FileRecord::DateOf(DateKind kind) const {
+  switch (kind) {
+    case DateKind::Modified:
       return modified;
-    case dtAccessed:
+    case DateKind::Accessed:
       return accessed;
-    default:
-      return created;
+    case DateKind::Created:
+      break;
   }
+  return created;
 }
 
 }  // namespace quillane

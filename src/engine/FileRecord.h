@@ -16,8 +16,18 @@ namespace quillane {
 
 class DuplicateGroup;
 
-// Date kinds, in the order of every "Created"/"Modified"/"Accessed" choice.
-enum DateKind : int { dtCreated = 0, dtModified = 1, dtAccessed = 2 };
+// Which of a file's dates a rule or a column uses, in the order of every "Created" /
+// "Modified" / "Accessed" choice (the order stored settings use).
+enum class DateKind : uint8_t { Created, Modified, Accessed };
+
+// A file's mark: the files marked are those the action will handle. A rule's mark and the
+// user's are told apart because commands that could undo the user's marks ask first. Projects
+// store them as 0, 1 and 2.
+enum class Mark : uint8_t { None, ByRule, ByUser };
+// The number a mark is stored as.
+inline int MarkNumber(Mark mark) {
+  return static_cast<int>(mark);
+}
 
 // A directory entry as the enumerator delivers it.
 struct WalkEntry {
@@ -60,8 +70,8 @@ class FileRecord {
 
   // After a rename: name, folder, extension and lengths from the new path; everything else kept.
   void Relocate(std::string_view full_path);
-  // 1 → Modified, 2 → Accessed, anything else → Created.
-  int32_t DateOf(int date_type) const;
+  int32_t DateOf(DateKind kind) const;
+  bool Marked() const { return mark != Mark::None; }
   bool SameGroup(const FileRecord& other) const { return group != nullptr && group == other.group; }
 
   // UTF-16 code units of the name, and of the folder with its trailing separator (saturating at
@@ -93,7 +103,7 @@ class FileRecord {
   // file; 0 when no such entry holds it. Two records with the same non-zero value are never
   // compared with each other.
   uint16_t self_scan_entry = 0;
-  uint8_t state : 2 = 0;  // 0 not marked, 1 marked by a rule, 2 marked by the user
+  Mark mark : 2 = Mark::None;
   bool excluded_by_rule : 1 = false;
   bool in_excluded_folder : 1 = false;
 

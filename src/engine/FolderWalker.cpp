@@ -47,7 +47,7 @@ void FolderWalker::ScanTree(const std::string& root) {
     QueuedFolder folder = std::move(queue.front());
     queue.pop_front();
     WalkFolder(folder, &queue);
-    if (abort) return;
+    if (stop.stop_requested()) return;
   }
 }
 
@@ -78,8 +78,8 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
   bool skip_files = protect_system && IsProtectedPath(folder.Location());
   if (skip_files) skipped_system_folders.insert(p);
   if (!skip_files) {
-    if (on_new_path) on_new_path(*this, p, files.size(), abort);
-    if (abort) return;
+    if (on_new_path) on_new_path(*this, p, files.size());
+    if (stop.stop_requested()) return;
   }
   if (!opened) return;  // an unreadable folder yields nothing; the walk goes on
 
@@ -140,27 +140,29 @@ void FolderWalker::ConsiderFile(FolderContext& folder, DirEntry& entry, FolderLi
     if (filters.count(pattern) == 0) return;
   }
   // A name starting with "." is the POSIX form of the hidden attribute.
-  if (!name.empty() && name[0] == '.' && (attributes & AttrBit(ffHidden)) == 0) return;
+  if (!name.empty() && name[0] == '.' && !include_hidden) return;
 
   WalkEntry rec;
   if (listing.Stat(name, false, rec.info) != 0 || rec.info.kind != EntryKind::File) return;
-  if (skip_zero_files && rec.info.size == 0) return;
+  if (skip_empty_files && rec.info.size == 0) return;
   // Launchers on the desktop are shortcuts to other files, not files of their own.
   if (all_files_ && folder.under_desktop && name.size() >= 8 &&
       EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 8), ".desktop"))
     return;
-  if (filter != nullptr && filter->Enabled()) {
+  if (filter != nullptr && filter->enabled) {
     rec.name = name;
-    bool hit = filter->Matches(folder.path, rec);
-    bool left_out = (filter->Mode() == 0) == hit;
+    bool hit = filter->Matches(FileFacts::Of(folder.path, rec));
+    bool excluding = filter->mode == FilterMode::ExcludeMatches;
+    bool left_out = excluding == hit;
     // The folders reported as skipped by the filter are those its folder criterion keeps out:
-    // in mode 0 a folder under a filter folder whose files were left out, in mode 1 a folder
-    // outside every filter folder whose files were left out.
+    // excluding, a folder under a filter folder whose files were left out; including only
+    // matches, a folder outside every filter folder whose files were left out.
     if (left_out) {
+      const std::vector<std::string>& filter_folders = filter->criteria.folders;
       bool under = false;
-      for (const std::string& f : filter->FilterFolders())
+      for (const std::string& f : filter_folders)
         if (IsPathUnder(folder.path, f)) under = true;
-      if (filter->Mode() == 0 ? under : (!under && !filter->FilterFolders().empty()))
+      if (excluding ? under : (!under && !filter_folders.empty()))
         skipped_filter_folders.insert(folder.path);
       return;
     }

@@ -15,35 +15,22 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/FileRecord.h"
-#include "engine/ScanFilter.h"
+#include "engine/ScanOptions.h"
 #include "engine/Text.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-enum AttrOption : uint8_t {
-  ffReadOnly = 0,
-  ffHidden = 1,  // on POSIX: a name starting with "."
-  ffSystem = 2,  // no POSIX equivalent
-  ffVolumeID = 3,
-  ffDirectory = 4,
-  ffArchive = 5,
-};
-using AttrOptions = uint8_t;  // bit i stands for option i
-constexpr AttrOptions AttrBit(AttrOption o) {
-  return static_cast<AttrOptions>(1u << o);
-}
-constexpr AttrOptions kDefaultAttributes = 39;  // read-only, hidden, system, archive
-
 class FolderWalker;
-// Called once for every folder whose files are about to be listed; may set abort.
-using NewFolderEvent = std::function<void(FolderWalker& sender, const std::string& new_path,
-                                          size_t files_count, bool& abort)>;
+// Called once for every folder whose files are about to be listed.
+using NewFolderEvent =
+    std::function<void(FolderWalker& sender, const std::string& new_path, size_t files_count)>;
 // Called for every accepted file; folder ends with "/" and is shared by the folder's files.
 using NewFileEvent = std::function<void(const SharedText& folder, const WalkEntry& entry)>;
 
@@ -57,11 +44,15 @@ class FolderWalker {
   std::set<std::string> filters;     // "*.ext" in lower case, or "*.*"; empty accepts nothing
   std::vector<std::string> folders;  // start folders, walked in this order
   std::vector<std::string> files;    // full paths of accepted files when OnNewFileEvent is unset
-  AttrOptions attributes = kDefaultAttributes;
+  // Hidden files (names starting with "."), and files with the system attribute (which no
+  // POSIX file carries), are reported.
+  bool include_hidden = true;
+  bool include_system = true;
   NewFolderEvent on_new_path;
   NewFileEvent on_new_file_event;
 
-  bool abort = false;
+  // The walk ends at the next folder once a stop is requested.
+  std::stop_token stop;
   std::string profile;                         // the user's own home
   std::vector<std::string> other_users_homes;  // homes of the other accounts
   std::vector<std::string> app_data_folders;   // the user's XDG config, data, cache, state homes
@@ -75,8 +66,8 @@ class FolderWalker {
   // The folder links the walk followed: link path -> canonical target, both ending with "/".
   std::map<std::string, std::string> followed_links;
   bool protect_system = false;
-  const ScanFilter* filter = nullptr;
-  bool skip_zero_files = false;
+  const ScanFilterOptions* filter = nullptr;
+  bool skip_empty_files = false;
 
   void Execute();
   void ScanFolder(const std::string& folder);

@@ -9,10 +9,10 @@ ParallelFor::ParallelFor(unsigned threads) {
 
 ParallelFor::~ParallelFor() {
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(&lock_);
     stop_ = true;
   }
-  wake_.notify_all();
+  wake_.SignalAll();
   for (std::thread& t : helpers_)
     t.join();
 }
@@ -29,15 +29,16 @@ void ParallelFor::HelperLoop(unsigned worker) {
   uint64_t seen = 0;
   for (;;) {
     {
-      std::unique_lock<std::mutex> guard(lock_);
-      wake_.wait(guard, [&] { return stop_ || generation_ != seen; });
+      MutexLock guard(&lock_);
+      while (!stop_ && generation_ == seen)
+        wake_.Wait(lock_);
       if (stop_) return;
       seen = generation_;
     }
     Work(worker);
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (++reported_ == helpers_.size()) done_.notify_all();
+      MutexLock guard(&lock_);
+      if (++reported_ == helpers_.size()) done_.SignalAll();
     }
   }
 }
@@ -50,19 +51,20 @@ void ParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>&
     return;
   }
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(&lock_);
     body_ = &body;
     next_.store(0);
     count_ = count;
     reported_ = 0;
     ++generation_;
   }
-  wake_.notify_all();
+  wake_.SignalAll();
   Work(0);
-  std::unique_lock<std::mutex> guard(lock_);
+  MutexLock guard(&lock_);
   // Every helper takes part in every loop, if only to find nothing left; waiting for all of them
   // means none is still inside this loop when the next one is set up.
-  done_.wait(guard, [&] { return reported_ == helpers_.size(); });
+  while (reported_ != helpers_.size())
+    done_.Wait(lock_);
   count_ = 0;
   body_ = nullptr;
 }

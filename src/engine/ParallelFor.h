@@ -4,12 +4,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "engine/Mutex.h"
 
 namespace quillane {
 
@@ -31,15 +31,17 @@ class ParallelFor {
   void Work(unsigned worker);
 
   std::vector<std::thread> helpers_;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
+  Mutex lock_;
+  CondVar wake_;
+  CondVar done_;
+  // Set under the lock before a loop's generation is announced, and read by the helpers only
+  // after they have seen it (and by the caller): stable while the loop runs.
   const std::function<void(size_t, unsigned)>* body_ = nullptr;
   size_t count_ = 0;
   std::atomic<size_t> next_{0};
-  size_t reported_ = 0;  // helpers done with the current loop
-  uint64_t generation_ = 0;
-  bool stop_ = false;
+  size_t reported_ GUARDED_BY(lock_) = 0;  // helpers done with the current loop
+  uint64_t generation_ GUARDED_BY(lock_) = 0;
+  bool stop_ GUARDED_BY(lock_) = false;
 };
 
 }  // namespace quillane

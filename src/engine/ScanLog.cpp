@@ -24,7 +24,7 @@ void TextLog::SetFileName(const std::string& value) {
 }
 
 bool TextLog::Open() {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(&lock_);
   if (file_ != nullptr) return true;
   if (file_name_.empty()) return false;
   std::unique_ptr<WritableFile> file;
@@ -33,13 +33,18 @@ bool TextLog::Open() {
   return true;
 }
 
+bool TextLog::IsOpen() {
+  MutexLock guard(&lock_);
+  return file_ != nullptr;
+}
+
 void TextLog::Close() {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(&lock_);
   file_.reset();
 }
 
 void TextLog::WriteLine(std::string_view text) {
-  std::lock_guard<std::mutex> guard(lock_);
+  MutexLock guard(&lock_);
   if (file_ == nullptr) return;
   std::string line(text);
   line += "\r\n";
@@ -49,7 +54,7 @@ void TextLog::WriteLine(std::string_view text) {
 }
 
 void TextLog::Add(int level, std::string_view text) {
-  if (message_mode == lmmSimple) {
+  if (line_style == LogLineStyle::Plain) {
     WriteLine(text);
     return;
   }

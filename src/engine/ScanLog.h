@@ -5,15 +5,16 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "engine/Mutex.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
-enum LogMessageMode { lmmSimple, lmmFullTimeInfo };
+// How a log line is written: as given, or after the local date and time and a level mark.
+enum class LogLineStyle : uint8_t { Plain, Timestamped };
 
 class TextLog {
  public:
@@ -23,14 +24,14 @@ class TextLog {
   TextLog& operator=(const TextLog&) = delete;
 
   std::string name;
-  LogMessageMode message_mode = lmmFullTimeInfo;
+  LogLineStyle line_style = LogLineStyle::Timestamped;
 
   const std::string& FileName() const { return file_name_; }
   // A different name closes the file and opens the new one (created anew).
   void SetFileName(const std::string& value);
   bool Open();
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen();
   // Writes the text and a line end (CR LF) and flushes at once; nothing when closed.
   void WriteLine(std::string_view text);
   void Add(int level, std::string_view text);
@@ -38,9 +39,9 @@ class TextLog {
 
  private:
   Env& env_;
-  std::string file_name_;
-  std::mutex lock_;
-  std::unique_ptr<WritableFile> file_;
+  std::string file_name_;  // changed only while no other thread logs
+  Mutex lock_;
+  std::unique_ptr<WritableFile> file_ GUARDED_BY(lock_);
 };
 
 // The name of the scan log in the documents folder.

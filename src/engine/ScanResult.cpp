@@ -101,7 +101,7 @@ void ScanResult::RemoveFile(FileRecord* record) {
 
 bool ScanResult::AnyUserMarked() const {
   return std::any_of(files.begin(), files.end(),
-                     [](const std::unique_ptr<FileRecord>& r) { return r->state == 2; });
+                     [](const std::unique_ptr<FileRecord>& r) { return r->mark == Mark::ByUser; });
 }
 
 uint32_t ScanResult::GroupedFileCount() const {
@@ -115,7 +115,7 @@ Totals ScanResult::GetTotals() const {
   Totals t;
   for (const auto& g : groups) {
     for (const FileRecord* r : g->items) {
-      if (r->state != 0) {
+      if (r->Marked()) {
         t.marked_size += r->size;
         t.marked_count += 1;
       }
@@ -126,10 +126,11 @@ Totals ScanResult::GetTotals() const {
   return t;
 }
 
-bool ScanResult::FolderHasFlag(std::string_view path, int32_t bit) const {
+bool ScanResult::InFolderExcludedFromAutoCheck(std::string_view path) const {
   // Paths compare exactly: POSIX file systems tell letter case apart.
   for (const ScanFolder& f : folders) {
-    if ((f.flags & bit) != 0 && !f.path.empty() && path.substr(0, f.path.size()) == f.path)
+    if (f.flags.exclude_from_auto_check && !f.path.empty() &&
+        path.substr(0, f.path.size()) == f.path)
       return true;
   }
   return false;
@@ -139,7 +140,7 @@ std::string ScanResult::FullyMarkedGroups() const {
   std::string out;
   for (const auto& g : groups) {
     if (g->Count() == 0) continue;
-    bool all = std::all_of(g->begin(), g->end(), [](const FileRecord* r) { return r->state != 0; });
+    bool all = std::all_of(g->begin(), g->end(), [](const FileRecord* r) { return r->Marked(); });
     if (!all) continue;
     if (!out.empty()) out += ',';
     out += std::to_string(g->number);
@@ -150,42 +151,46 @@ std::string ScanResult::FullyMarkedGroups() const {
 namespace {
 
 // The record comparer of a column: negative when a comes first (ascending).
-int CompareRecords(int column, const FileRecord& a, const FileRecord& b, const std::string& key_a,
-                   const std::string& key_b) {
+int CompareRecords(SortColumn column, const FileRecord& a, const FileRecord& b,
+                   const std::string& key_a, const std::string& key_b) {
+  auto dates = [&](DateKind kind) {
+    auto x = static_cast<uint32_t>(a.DateOf(kind)), y = static_cast<uint32_t>(b.DateOf(kind));
+    return x < y ? -1 : x > y ? 1 : 0;
+  };
   switch (column) {
-    case 1:
-    case 2:
+    case SortColumn::Name:
+    case SortColumn::Folder:
       return key_a.compare(key_b);
-    case 3:
+    case SortColumn::Size:
       return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
-    case 4:
-    case 5:
-    case 6: {
-      int type = column == 4 ? dtCreated : column == 5 ? dtModified : dtAccessed;
-      auto x = static_cast<uint32_t>(a.DateOf(type)), y = static_cast<uint32_t>(b.DateOf(type));
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
-    case 7: {
+    case SortColumn::Created:
+      return dates(DateKind::Created);
+    case SortColumn::Modified:
+      return dates(DateKind::Modified);
+    case SortColumn::Accessed:
+      return dates(DateKind::Accessed);
+    case SortColumn::Similarity: {
       double sa = a.similarity == 0 ? 1.0 : a.similarity,
              sb = b.similarity == 0 ? 1.0 : b.similarity;
       return static_cast<int>((sa - sb) * 100.0);  // truncated: within a point is equal
     }
-    default:
-      return 0;
+    case SortColumn::Group:
+      break;
   }
+  return 0;
 }
 
 }  // namespace
 
-void ScanResult::SortGroups(int column, bool descending, Env& env) {
+void ScanResult::SortGroups(SortColumn column, bool descending, Env& env) {
   sort_descending = descending;
   auto key = [&](const FileRecord* r) {
-    if (column == 1) return env.CollationKey(r->Name());
-    if (column == 2) return env.CollationKey(r->Folder());
+    if (column == SortColumn::Name) return env.CollationKey(r->Name());
+    if (column == SortColumn::Folder) return env.CollationKey(r->Folder());
     return std::string();
   };
   auto ordered = [&](int c) { return descending ? c > 0 : c < 0; };
-  if (column >= 1 && column <= 7) {
+  if (column != SortColumn::Group) {
     for (const auto& g : groups) {
       std::vector<std::pair<std::string, FileRecord*>> keyed;
       for (FileRecord* r : g->items)
@@ -197,16 +202,16 @@ void ScanResult::SortGroups(int column, bool descending, Env& env) {
         g->items[i] = keyed[i].second;
     }
   }
-  if (column < 1 || column > 8) return;
   // Groups without records compare equal to all others; they go last so that the order stays a
   // strict one.
   auto first_empty = std::stable_partition(groups.begin(), groups.end(),
                                            [](const auto& g) { return g->Count() > 0; });
   std::vector<std::pair<std::string, std::unique_ptr<DuplicateGroup>>> keyed;
   for (auto it = groups.begin(); it != first_empty; ++it)
-    keyed.emplace_back(column == 8 ? std::string() : key((*it)->items[0]), std::move(*it));
+    keyed.emplace_back(column == SortColumn::Group ? std::string() : key((*it)->items[0]),
+                       std::move(*it));
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-    if (column == 8) {
+    if (column == SortColumn::Group) {
       int c = x.second->number < y.second->number   ? -1
               : x.second->number > y.second->number ? 1
                                                     : 0;
@@ -225,12 +230,17 @@ int ScanResult::FindFolder(std::string_view path) const {
   return -1;
 }
 
-int ScanResult::AddFolder(std::string_view path, int32_t flags) {
+int ScanResult::AddFolder(std::string_view path, FolderFlags flags) {
+  return quillane::AddFolder(folders, path, flags);
+}
+
+int AddFolder(FolderList& folders, std::string_view path, FolderFlags flags) {
   std::string p = WithTrailingSlash(path);
-  int i = FindFolder(p);
-  if (i >= 0) {
-    folders[static_cast<size_t>(i)].flags |= flags;
-    return i;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (folders[i].path == p) {
+      folders[i].flags = folders[i].flags | flags;
+      return static_cast<int>(i);
+    }
   }
   folders.push_back({p, flags});
   return static_cast<int>(folders.size() - 1);

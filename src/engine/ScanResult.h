@@ -1,9 +1,8 @@
-// ScanResult: the scan controller. It owns every record and group of the current result, the scan
-// folder list with its flags, and the counters that observers read while a scan runs.
+// ScanResult: the result of a scan, or of a project read back: every file record and duplicate
+// group (owned here), and the folder list with its flags.
 //
-// Threads: during a scan the scan worker owns the collections; other threads read only Phase,
-// Progress and FileCount. Comparison workers change groups only through AddPair with lock = true.
-// After the worker has ended, the collections belong to the user-interface thread.
+// Threads: during a scan the scan worker owns it (comparison workers change groups only through
+// AddPair with lock = true); after the worker has ended it belongs to the front end's thread.
 #pragma once
 
 #include <algorithm>
@@ -25,15 +24,44 @@ namespace quillane {
 
 class TextLog;
 
-// Folder flag bits of a folder-list entry.
-constexpr int32_t kExcludeFromAutoCheck = 1;  // bit 0
-constexpr int32_t kNoSelfScan = 2;            // bit 1
+// What a folder-list entry's two options say about the files below it.
+struct FolderFlags {
+  bool exclude_from_auto_check = false;  // the rules never mark them
+  bool no_self_scan = false;             // they are never compared with each other
+
+  // As projects store them: bit 0 and bit 1.
+  int32_t Bits() const { return (exclude_from_auto_check ? 1 : 0) | (no_self_scan ? 2 : 0); }
+  static FolderFlags FromBits(int32_t bits) { return {(bits & 1) != 0, (bits & 2) != 0}; }
+  friend FolderFlags operator|(FolderFlags a, FolderFlags b) {
+    return {a.exclude_from_auto_check || b.exclude_from_auto_check,
+            a.no_self_scan || b.no_self_scan};
+  }
+  friend bool operator==(const FolderFlags&, const FolderFlags&) = default;
+};
+inline constexpr FolderFlags kExcludeFromAutoCheck{true, false};
+inline constexpr FolderFlags kNoSelfScan{false, true};
 
 struct ScanFolder {
   std::string path;  // ends with "/"
-  int32_t flags = 0;
+  FolderFlags flags;
+};
+
+// The columns of the results, by which groups and their files can be ordered.
+enum class SortColumn : uint8_t {
+  Name = 1,
+  Folder,
+  Size,
+  Created,
+  Modified,
+  Accessed,
+  Similarity,
+  Group,  // the groups by number; the files of a group keep their order
 };
 using FolderList = std::vector<ScanFolder>;
+
+// Adds a folder (trailing "/" added) to a folder list unless it is listed, whose flags then
+// gain these; returns its index.
+int AddFolder(FolderList& folders, std::string_view path, FolderFlags flags = {});
 
 // The records of each size, in the order they were added. Built while enumerating in
 // "100% Equal Files" mode and sorted once on first lookup.
@@ -82,13 +110,6 @@ class ScanResult {
   std::mutex group_lock;
   SizeIndex size_index;
 
-  // Scan state, read without locks by observers.
-  std::atomic<int32_t> phase{
-      -1};  // -1 idle, 0 listing, 1 preprocessing, 2 comparing, 3 results, 4 done
-  std::atomic<int32_t> progress{0};    // phase 1: records done; phase 2: percent
-  std::atomic<int32_t> file_count{0};  // records so far (phase 0), then the number of records
-  // Pairs whose similarity was computed in the latest scan (for measurements).
-  std::atomic<uint64_t> compared_pairs{0};
   bool sort_descending = false;
 
   // The scan log of the latest scan; kept until the next scan starts one.
@@ -105,18 +126,18 @@ class ScanResult {
   bool AnyUserMarked() const;
   uint32_t GroupedFileCount() const;
   Totals GetTotals() const;
-  bool FolderHasFlag(std::string_view path, int32_t bit) const;
+  // Whether path lies in a folder-list entry whose files the rules never mark.
+  bool InFolderExcludedFromAutoCheck(std::string_view path) const;
   std::string FullyMarkedGroups() const;
-  // Orders the records inside every group by a results column (1 name, 2 folder, 3 size,
-  // 4 created, 5 modified, 6 accessed, 7 similarity; 8 keeps them) and the groups by the same
-  // value of their first record (8: by number). Names and folders follow the user's locale,
-  // ignoring case; dates their chronological order; similarities compare in whole percentage
-  // points. Equal values keep their order.
-  void SortGroups(int column, bool descending, Env& env);
+  // Orders the records inside every group by a column (Group keeps them) and the groups by the
+  // same value of their first record (Group: by number). Names and folders follow the user's
+  // locale, ignoring case; dates their chronological order; similarities compare in whole
+  // percentage points. Equal values keep their order.
+  void SortGroups(SortColumn column, bool descending, Env& env);
   // Index of the folder-list entry with this path, or -1.
   int FindFolder(std::string_view path) const;
   // Adds a folder (trailing "/" added) unless listed; returns its index.
-  int AddFolder(std::string_view path, int32_t flags = 0);
+  int AddFolder(std::string_view path, FolderFlags flags = {});
 };
 
 template <typename Pred>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/AbortFlag.h"
 #include "engine/PathOps.h"
 #include "engine/ScanLog.h"
 
@@ -13,25 +12,25 @@ constexpr size_t kBlockBufferSize = 1048576;
 
 }  // namespace
 
-ScanWorker::ScanWorker(ScanResult& finder, const Settings& settings, FolderWalker& enumerator,
+ScanWorker::ScanWorker(ScanResult& finder, const ScanOptions& options, FolderWalker& enumerator,
                        Env& env)
-    : finder_(finder), settings_(settings), enumerator_(enumerator), env_(env) {}
+    : finder_(finder), options_(options), enumerator_(enumerator), env_(env) {}
 
 ScanWorker::~ScanWorker() {
   Resume();
-  WaitFor();
+  Join();
 }
 
 void ScanWorker::Start() {
   thread_ = std::thread([this] {
-    env_.SetCurrentThreadPriority(settings_.priority);
+    env_.SetCurrentThreadPriority(options_.priority);
     Execute();
     finished_.store(true);
-    if (on_terminate) on_terminate();
+    if (on_ended) on_ended();
   });
 }
 
-void ScanWorker::WaitFor() {
+void ScanWorker::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
@@ -54,13 +53,13 @@ void ScanWorker::CheckPause() {
 }
 
 void ScanWorker::LogLine(std::string_view text) {
-  if (settings_.enable_log && finder_.scan_log != nullptr) finder_.scan_log->Add(text);
+  if (options_.write_log && finder_.scan_log != nullptr) finder_.scan_log->Add(text);
 }
 
 void ScanWorker::StartLog() {
   finder_.scan_log.reset();
   finder_.scan_log = std::make_unique<TextLog>(env_);
-  finder_.scan_log->message_mode = lmmSimple;
+  finder_.scan_log->line_style = LogLineStyle::Plain;
   finder_.scan_log->SetFileName(SpecialFolder(env_, SpecialFolderKind::Documents) + kScanLogName);
   LogLine(SystemInfoText(env_));
 }
@@ -94,7 +93,7 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
   self_scan_roots_.clear();
   for (size_t i = 0; i < finder_.folders.size() && i < 0xFFFF; ++i) {
     const ScanFolder& f = finder_.folders[i];
-    if ((f.flags & kNoSelfScan) == 0) continue;
+    if (!f.flags.no_self_scan) continue;
     auto key = static_cast<uint16_t>(i + 1);
     self_scan_roots_.emplace_back(f.path, key);
     std::string resolved = ResolveLinkTarget(env_, f.path);
@@ -124,53 +123,41 @@ uint16_t ScanWorker::SelfScanEntryFor(const SharedText& folder) {
 }
 
 void ScanWorker::Execute() {
-  // 1-2
-  abort_requested.store(false);
+  // The result of an earlier scan goes; the folder list stays.
   finder_.Reset(true);
-  finder_.progress.store(0);
-  finder_.file_count.store(0);
-  finder_.compared_pairs.store(0);
+  counters_.Reset();
   if (finder_.folders.empty()) return;
+  const std::stop_token stop = stop_.get_token();
 
-  // 3-5
-  finder_.phase.store(0);
+  counters_.phase.store(ScanPhase::Listing);
   unsigned processors = std::max(1u, env_.LogicalProcessors());
-  if (settings_.enable_log) StartLog();
+  if (options_.write_log) StartLog();
   LogLine("Retreiving file list...");
-  enumerator_.recurse = settings_.recurse;
+  enumerator_.recurse = options_.recurse;
   enumerator_.filters = {"*.*"};
-  enumerator_.abort = false;
-  enumerator_.on_new_path = [this](FolderWalker&, const std::string&, size_t, bool& abort) {
-    CheckPause();
-    abort = abort_requested.load(std::memory_order_relaxed);
-  };
+  enumerator_.stop = stop;
+  enumerator_.on_new_path = [this](FolderWalker&, const std::string&, size_t) { CheckPause(); };
 
-  // 6-7
   std::vector<ScanFolder> folders = ReduceFolders();
 
-  // 8
-  enumerator_.filter = settings_.filter.get();
-  enumerator_.protect_system = settings_.protect_sys_files;
-  enumerator_.skip_zero_files = settings_.skip_zero_files;
-  if (settings_.protect_sys_files)
-    enumerator_.attributes &= static_cast<AttrOptions>(~AttrBit(ffSystem));
-  else
-    enumerator_.attributes |= AttrBit(ffSystem);
-  bool index_by_size = settings_.find_mode == 0;
+  enumerator_.filter = &options_.filter;
+  enumerator_.protect_system = options_.protect_system;
+  enumerator_.skip_empty_files = options_.skip_empty_files;
+  enumerator_.include_system = !options_.protect_system;
+  bool index_by_size = options_.method == CompareMethod::EqualContent;
   enumerator_.on_new_file_event = [this, index_by_size](const SharedText& folder,
                                                         const WalkEntry& entry) {
-    // 11
     CheckPause();
     auto record = std::make_unique<FileRecord>(folder, entry);
     record->self_scan_entry = SelfScanEntryFor(folder);
     record->ordinal = static_cast<uint32_t>(finder_.files.size());
     if (index_by_size) finder_.size_index.Add(record.get());
     finder_.files.push_back(std::move(record));
-    finder_.file_count.store(static_cast<int32_t>(finder_.files.size()), std::memory_order_relaxed);
+    counters_.file_count.store(static_cast<int32_t>(finder_.files.size()),
+                               std::memory_order_relaxed);
   };
 
-  // 9
-  finder_.file_count.store(0);
+  // Only start folders that exist are walked.
   enumerator_.folders.clear();
   for (const ScanFolder& f : folders) {
     FileInfo info;
@@ -181,37 +168,37 @@ void ScanWorker::Execute() {
   if (!enumerator_.folders.empty()) enumerator_.Execute();
   finder_.followed_links = enumerator_.followed_links;
 
-  // 10
   enumerator_.on_new_path = nullptr;
   enumerator_.on_new_file_event = nullptr;
   LogLine("File list retreived.");
-  finder_.phase.store(-1);
+  counters_.phase.store(ScanPhase::Idle);
   enumerator_.files.clear();
-  finder_.file_count.store(static_cast<int32_t>(finder_.files.size()));
-  if (!abort_requested.load()) LogLine("Starting scan...");
+  counters_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+  if (!stop.stop_requested()) LogLine("Starting scan...");
 
-  // 12
   auto block_pool = std::make_shared<ByteArrayPool>(processors + 1, kBlockBufferSize);
   const MethodSteps* method =
-      method_override != nullptr ? method_override : CompareMethodFor(settings_.find_mode);
-  ScanContext context{finder_, settings_, env_, block_pool, processors, *this};
+      method_override != nullptr ? method_override : CompareMethodFor(options_.method);
+  ScanContext context{finder_, options_, env_, block_pool, processors, *this, counters_, stop};
 
-  // 13
-  finder_.phase.store(1);
+  // Preprocessing; a method without its own counts the records.
+  counters_.phase.store(ScanPhase::Preprocessing);
   if (method != nullptr && method->preprocess != nullptr) {
     method->preprocess(context);
   } else {
     int32_t counter = 0;
-    for (size_t i = finder_.files.size(); i-- > 0 && !abort_requested.load();) {
+    for (size_t i = finder_.files.size(); i-- > 0 && !stop.stop_requested();) {
       CheckPause();
-      finder_.progress.store(++counter, std::memory_order_relaxed);
+      counters_.progress.store(++counter, std::memory_order_relaxed);
     }
   }
 
-  // 14-17
-  if (!Terminated()) {
-    finder_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+  if (!stop.stop_requested()) {
+    counters_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+    counters_.progress.store(1);
+    counters_.phase.store(ScanPhase::Comparing);
     if (method != nullptr) method->compare(context);
+    counters_.phase.store(ScanPhase::Results);
     // A group of one record is dropped together with its record, so that every record left
     // has a group.
     std::erase_if(finder_.groups, [](const std::unique_ptr<DuplicateGroup>& g) {
@@ -223,8 +210,7 @@ void ScanWorker::Execute() {
     finder_.RemoveFiles([](const FileRecord& r) { return r.group == nullptr; });
   }
 
-  // 18
-  if (abort_requested.load()) LogLine("Aborted by user");
+  if (stop.stop_requested()) LogLine("Aborted by user");
 }
 
 }  // namespace quillane

@@ -1,39 +1,41 @@
 // ScanWorker: the scan worker. One runs per scan: it prepares the folder list, drives the
-// enumerator, preprocesses the records, runs the compare method of "FindMode" and leaves in the
-// controller exactly the records and groups of the result.
+// walker, preprocesses the records, runs the compare method of the options and leaves in the
+// result exactly the records and groups found.
 //
-// Threads: Start runs Execute on a thread of its own; Pause, Resume, Terminate, IsHeld and
-// Finished may be called from any thread. Observers read the controller's Phase, Progress and
-// FileCount; they touch records and groups only after Finished() (or OnTerminate).
+// Threads: Start runs Execute on a thread of its own; Pause, Resume, RequestStop, IsHeld,
+// Finished and Counters may be called from any thread. Others touch records and groups only
+// after Finished() (or on_ended).
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
 #include "engine/CompareMethods.h"
 #include "engine/FolderWalker.h"
+#include "engine/ScanOptions.h"
+#include "engine/ScanProgress.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
 #include "platform/Env.h"
 
 namespace quillane {
 
 class ScanWorker {
  public:
-  ScanWorker(ScanResult& finder, const Settings& settings, FolderWalker& enumerator,
+  ScanWorker(ScanResult& finder, const ScanOptions& options, FolderWalker& enumerator,
              Env& env = Env::Default());
   ~ScanWorker();  // waits for the worker
   ScanWorker(const ScanWorker&) = delete;
   ScanWorker& operator=(const ScanWorker&) = delete;
 
   // Called on the worker thread once Execute has ended (the end-of-scan notification).
-  std::function<void()> on_terminate;
-  // A method to run instead of the one "FindMode" names (tests plug in their own).
+  std::function<void()> on_ended;
+  // A method to run instead of the options' (tests plug in their own).
   const MethodSteps* method_override = nullptr;
 
-  // Runs Execute on a new thread at the priority level of "Priority".
+  // Runs Execute on a new thread at the options' priority level.
   void Start();
   // The whole scan, on the calling thread.
   void Execute();
@@ -44,16 +46,18 @@ class ScanWorker {
   bool IsPaused() const { return pause_requested_.load(); }
   // True while the worker is actually held.
   bool IsHeld() const { return held_.load(); }
-  // Asks the worker to end as soon as it can (the program is closing, or a compare loop saw the
-  // stop flag).
-  void Terminate() { terminated_.store(true); }
-  bool Terminated() const { return terminated_.load(); }
+  // Asks the scan to end as soon as it can: the walk, the preprocessing and the comparison all
+  // watch this one token. A paused scan ends once it is resumed.
+  void RequestStop() { stop_.request_stop(); }
+  bool StopRequested() const { return stop_.stop_requested(); }
+  std::stop_token StopToken() const { return stop_.get_token(); }
   bool Finished() const { return finished_.load(); }
-  void WaitFor();
+  ScanCounters& Counters() { return counters_; }
+  void Join();
 
   // The pause point of every loop of the scan.
   void CheckPause();
-  // A line of the scan log, written only when "EnableLog" is on.
+  // A line of the scan log, written only when the options ask for the log.
   void LogLine(std::string_view text);
 
  private:
@@ -62,13 +66,14 @@ class ScanWorker {
   void StartLog();
 
   ScanResult& finder_;
-  const Settings& settings_;
+  const ScanOptions& options_;
   FolderWalker& enumerator_;
   Env& env_;
   std::thread thread_;
   std::atomic<bool> pause_requested_{false};
   std::atomic<bool> held_{false};
-  std::atomic<bool> terminated_{false};
+  std::stop_source stop_;
+  ScanCounters counters_;
   std::atomic<bool> finished_{false};
 
   // Entries with "Disable self-scan" set, as (path text, 1 + folder-list index); a folder that

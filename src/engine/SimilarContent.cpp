@@ -6,7 +6,6 @@
 #include <deque>
 #include <numeric>
 
-#include "engine/AbortFlag.h"
 #include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
 #include "engine/ThreadPool.h"
@@ -253,11 +252,11 @@ namespace {
 
 // One chosen pair and, once its comparison has run, the outcome.
 struct PairResult {
-  enum : int { Pending, Done, Failed, Cancelled };
+  enum class State : uint8_t { Pending, Done, Failed, Cancelled };
   PairResult(FileRecord* first, FileRecord* second) : a(first), b(second) {}
   FileRecord* a;
   FileRecord* b;
-  std::atomic<int> state{Pending};
+  std::atomic<State> state{State::Pending};
   SimilarityResult outcome;
   SimilarFile files[2];
 };
@@ -278,14 +277,12 @@ std::optional<Hash128> KnownFingerprint(const FileRecord& record) {
 
 void CompareSimilarContent(ScanContext& context) {
   ScanResult& finder = context.finder;
-  finder.progress.store(1);
-  finder.phase.store(2);
   const unsigned workers = std::max(1u, context.processors);
   SimilarPools pools{context.block_pool,
                      std::make_shared<ByteArrayPool>(4 * workers, kDiffBlockLength + 1),
                      std::make_shared<IntArrayPool>(8 * workers, kDiffBlockLength + 1)};
-  const double threshold = static_cast<double>(context.settings.similarity) / 100.0;
-  const bool same_ext_only = context.settings.scan_equal_ext_only;
+  const double threshold = static_cast<double>(context.options.similarity) / 100.0;
+  const bool same_ext_only = context.options.same_extension_only;
   auto& files = finder.files;
   const size_t n = files.size();
   const double all_pairs = static_cast<double>(n) * static_cast<double>(n - (n > 0 ? 1 : 0)) / 2.0;
@@ -300,9 +297,9 @@ void CompareSimilarContent(ScanContext& context) {
   };
   auto apply_ready = [&] {
     while (!pending.empty()) {
-      int state = pending.front()->state.load(std::memory_order_acquire);
-      if (state == PairResult::Pending) break;
-      if (state == PairResult::Done) apply(*pending.front());
+      PairResult::State state = pending.front()->state.load(std::memory_order_acquire);
+      if (state == PairResult::State::Pending) break;
+      if (state == PairResult::State::Done) apply(*pending.front());
       pending.pop_front();
     }
   };
@@ -317,7 +314,7 @@ void CompareSimilarContent(ScanContext& context) {
   {
     ThreadPool::Options options;
     options.max_workers = workers;
-    options.priority = context.settings.priority;
+    options.priority = context.options.priority;
     ThreadPool pool(context.env, options);
     int32_t shown_percent = -1;
     std::vector<uint32_t> partners;
@@ -328,7 +325,7 @@ void CompareSimilarContent(ScanContext& context) {
       double before = static_cast<double>(i) * static_cast<double>(n) -
                       static_cast<double>(i) * static_cast<double>(i + 1) / 2.0;
       auto percent = static_cast<int32_t>(all_pairs > 0 ? (before + 1) * 100.0 / all_pairs : 0);
-      if (percent != shown_percent) finder.progress.store(shown_percent = percent);
+      if (percent != shown_percent) context.counters.progress.store(shown_percent = percent);
 
       FileRecord& a = *files[i];
       if (a.size <= 0) continue;
@@ -360,33 +357,33 @@ void CompareSimilarContent(ScanContext& context) {
             context.env.Stat(b.FullPath(), false, info) != 0)
           continue;
         context.LogLine("Computing diff between: " + a.FullPath() + " and " + b.FullPath());
-        finder.compared_pairs.fetch_add(1, std::memory_order_relaxed);
+        context.counters.compared_pairs.fetch_add(1, std::memory_order_relaxed);
         auto result = std::make_shared<PairResult>(&a, &b);
         result->files[0] = {a.FullPath(), a.size, KnownFingerprint(a)};
         result->files[1] = {b.FullPath(), b.size, KnownFingerprint(b)};
         Env* env = &context.env;
-        bool queued = pool.Queue([result, pools, env, threshold]() mutable {
+        bool queued = pool.Queue([result, pools, env, threshold, stop = context.stop]() mutable {
           SimilarityResult outcome;
-          if (!abort_requested.load(std::memory_order_relaxed))
+          if (!stop.stop_requested())
             outcome = SimilarityTo(*env, result->files[0], result->files[1], pools, threshold);
           result->outcome = outcome;
-          int expected = PairResult::Pending;
-          result->state.compare_exchange_strong(expected,
-                                                outcome.ok ? PairResult::Done : PairResult::Failed,
-                                                std::memory_order_acq_rel);
+          PairResult::State expected = PairResult::State::Pending;
+          result->state.compare_exchange_strong(
+              expected, outcome.ok ? PairResult::State::Done : PairResult::State::Failed,
+              std::memory_order_acq_rel);
         });
-        if (!queued) result->state.store(PairResult::Failed);
+        if (!queued) result->state.store(PairResult::State::Failed);
         pending.push_back(std::move(result));
       }
     }
   }  // the pool waits for its running comparisons; any still running are given up
   // Comparisons that were given up leave no result.
   for (auto& r : pending) {
-    int expected = PairResult::Pending;
-    r->state.compare_exchange_strong(expected, PairResult::Cancelled, std::memory_order_acq_rel);
+    PairResult::State expected = PairResult::State::Pending;
+    r->state.compare_exchange_strong(expected, PairResult::State::Cancelled,
+                                     std::memory_order_acq_rel);
   }
   apply_ready();
-  finder.phase.store(3);
 }
 
 }  // namespace quillane

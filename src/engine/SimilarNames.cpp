@@ -360,16 +360,14 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i) {
 
 void CompareSimilarNames(ScanContext& context) {
   ScanResult& finder = context.finder;
-  finder.progress.store(1);
-  finder.phase.store(2);
   auto& files = finder.files;
   const size_t n = files.size();
-  const double threshold = static_cast<double>(context.settings.similarity) / 100.0;
-  const bool exact = context.settings.similarity == 100.0f;
-  const bool same_ext_only = context.settings.scan_equal_ext_only;
+  const double threshold = static_cast<double>(context.options.similarity) / 100.0;
+  const bool exact = context.options.similarity == 100.0f;
+  const bool same_ext_only = context.options.same_extension_only;
   std::vector<std::u16string> keys(n);
   for (size_t i = 0; i < n; ++i)
-    keys[i] = NameKey(files[i]->Name(), context.settings.do_not_compare_ext);
+    keys[i] = NameKey(files[i]->Name(), context.options.ignore_extensions);
   NameCandidates candidates(keys, exact ? 1.0 : threshold);
 
   for (uint32_t i = 0; i < n; ++i) {
@@ -392,7 +390,7 @@ void CompareSimilarNames(ScanContext& context) {
         s = keys[i] == keys[j] ? 1.0 : 0.0;
       } else {
         // The distance only matters up to the most that still reaches the threshold.
-        finder.compared_pairs.fetch_add(1, std::memory_order_relaxed);
+        context.counters.compared_pairs.fetch_add(1, std::memory_order_relaxed);
         int32_t limit = candidates.MaxDistance(longer);
         int32_t d = NameDistanceWithin(keys[i], keys[j], limit);
         s = d > limit     ? 0.0
@@ -405,13 +403,10 @@ void CompareSimilarNames(ScanContext& context) {
       }
     }
   }
-  finder.phase.store(3);
 }
 
 void CompareEqualSize(ScanContext& context) {
   ScanResult& finder = context.finder;
-  finder.progress.store(1);
-  finder.phase.store(2);
   auto& files = finder.files;
   const size_t n = files.size();
   // Classes of equal size, each in the order of the records; classes ordered by their first
@@ -479,7 +474,6 @@ void CompareEqualSize(ScanContext& context) {
       std::erase_if(ungrouped, [&](uint32_t k) { return m[k]->group != nullptr; });
     }
   }
-  finder.phase.store(3);
 }
 
 }  // namespace quillane

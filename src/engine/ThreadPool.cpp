@@ -1,7 +1,7 @@
 #include "engine/ThreadPool.h"
 
-#include <condition_variable>
-#include <mutex>
+#include "engine/Mutex.h"
+
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -15,7 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 // One slot of the pool. The thread that owns it carries its generation; a slot that is given up
 // gets a new generation, and the old thread, once its task returns, sees that and ends without
-// touching the slot again.
+// touching the slot again. The fields marked "guarded" are guarded by the core's lock (which
+// the analysis cannot follow from here).
 struct WorkerSlot {
   std::binary_semaphore wake{0};
   int busy = 0;               // 0 idle, -1 reserved, 1 task assigned; guarded by the core's lock
@@ -35,21 +36,22 @@ struct ThreadPool::Core {
   }
   Env& env;
   const Options options;
-  std::mutex lock;
-  std::condition_variable changed;           // a slot became idle or a thread ended
+  Mutex lock;
+  CondVar changed;                           // a slot became idle or a thread ended
   std::counting_semaphore<1 << 30> free{0};  // one release per task that returned
   std::vector<std::unique_ptr<WorkerSlot>> slots;
-  unsigned started = 0;  // slots that have a thread
-  unsigned threads = 0;  // threads started, replacements included
-  unsigned given_up = 0;
+  unsigned started GUARDED_BY(lock) = 0;  // slots that have a thread
+  unsigned threads GUARDED_BY(lock) = 0;  // threads started, replacements included
+  unsigned given_up GUARDED_BY(lock) = 0;
 };
 
 namespace {
 
 void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64_t generation);
 
-// Starts a thread on the slot (under the lock). The slot is reserved for the caller's task.
-void StartThread(const std::shared_ptr<ThreadPool::Core>& core, WorkerSlot& slot) {
+// Starts a thread on the slot. The slot is reserved for the caller's task.
+void StartThread(const std::shared_ptr<ThreadPool::Core>& core, WorkerSlot& slot)
+    REQUIRES(core->lock) {
   slot.busy = -1;
   slot.running = false;
   slot.alive = true;
@@ -63,12 +65,12 @@ void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64
     slot->wake.acquire();
     ThreadPool::Task task;
     {
-      std::lock_guard<std::mutex> guard(core->lock);
+      MutexLock guard(&core->lock);
       if (slot->stop) {
         slot->stop = false;
         slot->busy = 0;
         slot->alive = false;
-        core->changed.notify_all();
+        core->changed.SignalAll();
         return;
       }
       task = std::move(slot->task);
@@ -82,18 +84,18 @@ void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64
     }
     task = nullptr;
     {
-      std::lock_guard<std::mutex> guard(core->lock);
+      MutexLock guard(&core->lock);
       if (slot->generation != generation) return;  // given up meanwhile: the slot is not ours
       slot->running = false;
       slot->busy = 0;
-      core->changed.notify_all();
+      core->changed.SignalAll();
     }
     core->free.release();
   }
 }
 
-// The first idle slot, reserved; -1 when there is none (under the lock).
-int TakeIdle(ThreadPool::Core& core) {
+// The first idle slot, reserved; -1 when there is none.
+int TakeIdle(ThreadPool::Core& core) REQUIRES(core.lock) {
   for (unsigned i = 0; i < core.started; ++i) {
     if (core.slots[i]->busy == 0) {
       core.slots[i]->busy = -1;
@@ -104,8 +106,8 @@ int TakeIdle(ThreadPool::Core& core) {
 }
 
 // Gives up the first slot, from the front, whose task has run longer than the limit, as long
-// as the slots met are busy; -1 when an idle slot or the end comes first (under the lock).
-int ReplaceHung(const std::shared_ptr<ThreadPool::Core>& core) {
+// as the slots met are busy; -1 when an idle slot or the end comes first.
+int ReplaceHung(const std::shared_ptr<ThreadPool::Core>& core) REQUIRES(core->lock) {
   Clock::time_point now = Clock::now();
   for (unsigned i = 0; i < core->started; ++i) {
     WorkerSlot& slot = *core->slots[i];
@@ -120,10 +122,10 @@ int ReplaceHung(const std::shared_ptr<ThreadPool::Core>& core) {
   return -1;
 }
 
-void Hand(ThreadPool::Core& core, int index, ThreadPool::Task task, bool stop) {
+void Hand(ThreadPool::Core& core, int index, ThreadPool::Task task, bool stop) EXCLUDES(core.lock) {
   WorkerSlot& slot = *core.slots[static_cast<size_t>(index)];
   {
-    std::lock_guard<std::mutex> guard(core.lock);
+    MutexLock guard(&core.lock);
     slot.busy = 1;
     slot.task = std::move(task);
     slot.stop = stop;
@@ -137,74 +139,82 @@ ThreadPool::ThreadPool(Env& env, const Options& options)
     : core_(std::make_shared<Core>(env, options)) {}
 
 bool ThreadPool::Queue(Task task) {
-  Core& core = *core_;
   int index = -1;
+  bool any_thread = false;
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    if (core.started < core.options.max_workers) {
-      index = static_cast<int>(core.started++);
-      StartThread(core_, *core.slots[static_cast<size_t>(index)]);
+    MutexLock guard(&core_->lock);
+    if (core_->started < core_->options.max_workers) {
+      index = static_cast<int>(core_->started++);
+      StartThread(core_, *core_->slots[static_cast<size_t>(index)]);
     }
+    any_thread = core_->started > 0;
   }
-  while (index < 0 && core.started > 0) {
-    if (core.free.try_acquire_for(core.options.hang_limit)) {
-      std::lock_guard<std::mutex> guard(core.lock);
-      index = TakeIdle(core);
+  while (index < 0 && any_thread) {
+    if (core_->free.try_acquire_for(core_->options.hang_limit)) {
+      MutexLock guard(&core_->lock);
+      index = TakeIdle(*core_);
       if (index < 0) continue;  // that slot was taken over meanwhile; wait for the next one
-    } else if (core.options.mode == Mode::Comparison) {
-      std::lock_guard<std::mutex> guard(core.lock);
+    } else if (core_->options.mode == Mode::Comparison) {
+      MutexLock guard(&core_->lock);
       index = ReplaceHung(core_);
       break;
     }
   }
   if (index < 0) return false;
-  Hand(core, index, std::move(task), false);
+  Hand(*core_, index, std::move(task), false);
   return true;
 }
 
 ThreadPool::~ThreadPool() {
   Core& core = *core_;
-  std::unique_lock<std::mutex> guard(core.lock);
-  auto any_busy = [&] {
-    for (unsigned i = 0; i < core.started; ++i)
-      if (core.slots[i]->busy != 0) return true;
-    return false;
-  };
-  if (core.options.mode == Mode::Transfer)
-    core.changed.wait(guard, [&] { return !any_busy(); });
-  else
-    core.changed.wait_for(guard, core.options.hang_limit, [&] { return !any_busy(); });
-  // Stop the idle workers; give up those still busy (their threads end after their tasks).
   std::vector<int> idle;
-  for (unsigned i = 0; i < core.started; ++i) {
-    WorkerSlot& slot = *core.slots[i];
-    if (slot.busy == 0) {
-      idle.push_back(static_cast<int>(i));
+  {
+    MutexLock guard(&core.lock);
+    auto any_busy = [&]() REQUIRES(core.lock) {
+      for (unsigned i = 0; i < core.started; ++i)
+        if (core.slots[i]->busy != 0) return true;
+      return false;
+    };
+    if (core.options.mode == Mode::Transfer) {
+      while (any_busy())
+        core.changed.Wait(core.lock);
     } else {
-      ++slot.generation;
-      ++core.given_up;
-      slot.alive = false;
+      const Clock::time_point deadline = Clock::now() + core.options.hang_limit;
+      while (any_busy() && core.changed.WaitUntil(core.lock, deadline)) {
+      }
+    }
+    // Stop the idle workers; give up those still busy (their threads end after their tasks).
+    for (unsigned i = 0; i < core.started; ++i) {
+      WorkerSlot& slot = *core.slots[i];
+      if (slot.busy == 0) {
+        idle.push_back(static_cast<int>(i));
+      } else {
+        ++slot.generation;
+        ++core.given_up;
+        slot.alive = false;
+      }
     }
   }
-  guard.unlock();
   for (int i : idle)
     Hand(core, i, nullptr, true);
-  guard.lock();
   // Wait until every stopped worker has left the slot, so none runs pool code afterwards.
-  core.changed.wait(guard, [&] {
+  MutexLock guard(&core.lock);
+  auto any_alive = [&]() REQUIRES(core.lock) {
     for (int i : idle)
-      if (core.slots[static_cast<size_t>(i)]->alive) return false;
-    return true;
-  });
+      if (core.slots[static_cast<size_t>(i)]->alive) return true;
+    return false;
+  };
+  while (any_alive())
+    core.changed.Wait(core.lock);
 }
 
 unsigned ThreadPool::Started() const {
-  std::lock_guard<std::mutex> guard(core_->lock);
+  MutexLock guard(&core_->lock);
   return core_->threads;
 }
 
 unsigned ThreadPool::GivenUp() const {
-  std::lock_guard<std::mutex> guard(core_->lock);
+  MutexLock guard(&core_->lock);
   return core_->given_up;
 }
 

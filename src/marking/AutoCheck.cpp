@@ -12,9 +12,9 @@ AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& finder, bool from_button) 
   if (from_button && !finder.folders.empty()) {
     size_t flagged = 0;
     for (const ScanFolder& f : finder.folders)
-      if (finder.FolderHasFlag(f.path, kExcludeFromAutoCheck)) ++flagged;
+      if (finder.InFolderExcludedFromAutoCheck(f.path)) ++flagged;
     if (flagged == finder.folders.size()) {
-      result.error = kNothingToSelect;
+      result.error = Status::Error(kNothingToSelect);
       return result;
     }
   }
@@ -27,38 +27,40 @@ namespace {
 // The key a rule compares. Dates become unsigned values (chronological order); every key fits
 // an int64, and "best" of the keep-largest rules starts below every key, so a group of keys all
 // equal to the smallest possible value still keeps a file.
-int64_t Key(const FileRecord& r, int rule, int date_type) {
+int64_t Key(const FileRecord& r, AutoCheckRule rule, DateKind date_kind) {
   switch (rule) {
-    case acSmaller:
-    case acBigger:
+    case AutoCheckRule::Smaller:
+    case AutoCheckRule::Bigger:
       return r.size;
-    case acOlder:
-    case acNewer:
-      return static_cast<int64_t>(static_cast<uint32_t>(r.DateOf(date_type)));
-    case acShorterName:
-    case acLongerName:
+    case AutoCheckRule::Older:
+    case AutoCheckRule::Newer:
+      return static_cast<int64_t>(static_cast<uint32_t>(r.DateOf(date_kind)));
+    case AutoCheckRule::ShorterName:
+    case AutoCheckRule::LongerName:
       return r.NameLength();
     default:
       return r.FolderLength();
   }
 }
 
-bool KeepsLargest(int rule) {
-  return rule == acSmaller || rule == acOlder || rule == acShorterName || rule == acShorterPath;
+bool KeepsLargest(AutoCheckRule rule) {
+  return rule == AutoCheckRule::Smaller || rule == AutoCheckRule::Older ||
+         rule == AutoCheckRule::ShorterName || rule == AutoCheckRule::ShorterPath;
 }
 
 }  // namespace
 
-void AutoCheckGroup(const ScanResult& finder, const Settings& settings, DuplicateGroup& group) {
-  const int rule = settings.auto_check_type;
+void AutoCheckGroup(const ScanResult& finder, const MarkingOptions& options,
+                    DuplicateGroup& group) {
+  const AutoCheckRule rule = options.rule;
   size_t excluded = 0;
   for (FileRecord* r : group.items) {
-    r->state = 0;
-    r->excluded_by_rule = IsExcludedFromAutoCheck(settings, *r);
-    r->in_excluded_folder = finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
+    r->mark = Mark::None;
+    r->excluded_by_rule = IsExcludedFromAutoCheck(options, *r);
+    r->in_excluded_folder = finder.InFolderExcludedFromAutoCheck(r->Folder());
     if (r->excluded_by_rule || r->in_excluded_folder) ++excluded;
   }
-  if (rule == acNone || rule > acLongerPath) return;
+  if (rule == AutoCheckRule::None) return;
   const bool largest = KeepsLargest(rule);
   auto candidate = [](const FileRecord* r) {
     return !r->excluded_by_rule && !r->in_excluded_folder;
@@ -67,29 +69,29 @@ void AutoCheckGroup(const ScanResult& finder, const Settings& settings, Duplicat
       largest ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   for (const FileRecord* r : group.items) {
     if (!candidate(r)) continue;
-    int64_t k = Key(*r, rule, settings.compare_date_type);
+    int64_t k = Key(*r, rule, options.date_kind);
     best = largest ? std::max(best, k) : std::min(best, k);
   }
   size_t tied = 0;
   for (const FileRecord* r : group.items)
-    if (candidate(r) && Key(*r, rule, settings.compare_date_type) == best) ++tied;
+    if (candidate(r) && Key(*r, rule, options.date_kind) == best) ++tied;
   size_t n = 0;
   for (FileRecord* r : group.items) {
     if (!candidate(r)) continue;
-    int64_t k = Key(*r, rule, settings.compare_date_type);
+    int64_t k = Key(*r, rule, options.date_kind);
     if (k != best) {
-      r->state = 1;  // worse than the best
+      r->mark = Mark::ByRule;  // worse than the best
     } else {
       ++n;
       // Of the best-keyed files the last in group order stays, unless an excluded file stays.
-      if (n < tied || excluded > 0) r->state = 1;
+      if (n < tied || excluded > 0) r->mark = Mark::ByRule;
     }
   }
 }
 
-void AutoCheckAll(const ScanResult& finder, const Settings& settings) {
+void AutoCheckAll(const ScanResult& finder, const MarkingOptions& options) {
   for (const auto& g : finder.groups)
-    if (g->Count() > 0) AutoCheckGroup(finder, settings, *g);
+    if (g->Count() > 0) AutoCheckGroup(finder, options, *g);
 }
 
 size_t DropSingleFileGroups(ScanResult& finder) {
@@ -110,9 +112,11 @@ size_t DropSingleFileGroups(ScanResult& finder) {
   return dropped;
 }
 
-std::optional<std::string> CheckAutoCheckRule(int find_mode, int rule) {
-  if (find_mode == 0 && (rule == acSmaller || rule == acBigger)) return kNotApplicableInEqualMode;
-  return std::nullopt;
+Status CheckAutoCheckRule(CompareMethod method, AutoCheckRule rule) {
+  if (method == CompareMethod::EqualContent &&
+      (rule == AutoCheckRule::Smaller || rule == AutoCheckRule::Bigger))
+    return Status::Error(kNotApplicableInEqualMode);
+  return {};
 }
 
 }  // namespace quillane

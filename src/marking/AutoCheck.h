@@ -4,23 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/ScanOptions.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
+#include "engine/Status.h"
+#include "marking/MarkingOptions.h"
 
 namespace quillane {
-
-// The rules, in the order of the rule list.
-enum AutoCheckRule : uint8_t {
-  acNone = 0,         // "Do not autocheck any files"
-  acSmaller = 1,      // "Smaller file sizes": keeps the largest
-  acBigger = 2,       // "Bigger file sizes": keeps the smallest
-  acOlder = 3,        // "Older file dates": keeps the newest
-  acNewer = 4,        // "Newer file dates": keeps the oldest
-  acShorterName = 5,  // "Shorter file names": keeps the longest name
-  acLongerName = 6,   // "Longer file names"
-  acShorterPath = 7,  // "Shorter paths": keeps the longest folder
-  acLongerPath = 8,   // "Longer paths"
-};
 
 inline constexpr const char* kNotApplicableInEqualMode =
     "The selected auto-check action is not applicable in equal files scan mode.";
@@ -32,25 +21,25 @@ inline constexpr const char* kNothingToSelect =
     "list.";
 
 // What the caller must do before auto-checking: ask Question (and stop on No), or show Error
-// and stop. fromButton: started by the user, not by the end of a scan.
+// and stop. from_button: started by the user, not by the end of a scan.
 struct AutoCheckPrecheck {
   std::optional<std::string> question;
-  std::optional<std::string> error;
+  Status error;
 };
 AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& finder, bool from_button);
 
-// Computes the marks of one group with the rule "AutoCheckType": every file is unmarked, its
-// exclusion flags are set, and the rule marks candidates so that the group always keeps a file.
-void AutoCheckGroup(const ScanResult& finder, const Settings& settings, DuplicateGroup& group);
+// Computes the marks of one group with the options' rule: every file is unmarked, its exclusion
+// flags are set, and the rule marks candidates so that the group always keeps a file.
+void AutoCheckGroup(const ScanResult& finder, const MarkingOptions& options, DuplicateGroup& group);
 // The same for every group that holds a record.
-void AutoCheckAll(const ScanResult& finder, const Settings& settings);
+void AutoCheckAll(const ScanResult& finder, const MarkingOptions& options);
 
-// Drops every group left with one record, and that record (callers do so when
-// "RemoveSingleFileGroups" is on, after every rebuild of the results). Returns the number of
+// Drops every group left with one record, and that record (callers do so when the options'
+// drop_single_file_groups is on, after every rebuild of the results). Returns the number of
 // groups dropped.
 size_t DropSingleFileGroups(ScanResult& finder);
 
 // Choosing a rule: the size rules cannot apply when every file of a group has one size.
-std::optional<std::string> CheckAutoCheckRule(int find_mode, int rule);
+Status CheckAutoCheckRule(CompareMethod method, AutoCheckRule rule);
 
 }  // namespace quillane

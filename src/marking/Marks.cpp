@@ -1,10 +1,5 @@
 #include "marking/Marks.h"
 
-#include "engine/DosDateTime.h"
-#include "engine/Filter.h"
-#include "engine/Mask.h"
-#include "engine/PathOps.h"
-#include "engine/Text.h"
 #include "marking/Exclusions.h"
 
 namespace quillane {
@@ -13,9 +8,9 @@ namespace {
 const std::string kUserMarks = "You have checked some files manually.\r\n";
 const std::string kMayUncheck = "This operation may uncheck some of them.\r\n\r\n";
 
-bool SetState(FileRecord& r, uint8_t state) {
-  bool changed = r.state != state;
-  r.state = state;
+bool SetMark(FileRecord& r, Mark mark) {
+  bool changed = r.mark != mark;
+  r.mark = mark;
   return changed;
 }
 
@@ -31,14 +26,14 @@ Selection AllRecords(const ScanResult& finder) {
 
 bool SelectionHasUserMark(const Selection& selection) {
   for (const FileRecord* r : selection)
-    if (r->state == 2) return true;
+    if (r->mark == Mark::ByUser) return true;
   return false;
 }
 
 bool CheckSelected(const Selection& selection) {
   bool changed = false;
   for (FileRecord* r : selection)
-    changed |= SetState(*r, 2);
+    changed |= SetMark(*r, Mark::ByUser);
   return changed;
 }
 
@@ -50,7 +45,7 @@ std::optional<std::string> UncheckSelectedQuestion(const Selection& selection) {
 bool UncheckSelected(const Selection& selection) {
   bool changed = false;
   for (FileRecord* r : selection)
-    changed |= SetState(*r, 0);
+    changed |= SetMark(*r, Mark::None);
   return changed;
 }
 
@@ -62,7 +57,7 @@ std::optional<std::string> InvertSelectedQuestion(const Selection& selection) {
 
 bool InvertSelected(const Selection& selection) {
   for (FileRecord* r : selection)
-    r->state = r->state != 0 ? 0 : 2;
+    r->mark = r->Marked() ? Mark::None : Mark::ByUser;
   return !selection.empty();
 }
 
@@ -72,12 +67,12 @@ std::optional<std::string> CheckAllExceptExcludedQuestion(const Selection& selec
          "Are you sure that you want to check all except the excluded files?";
 }
 
-bool CheckAllExceptExcluded(const ScanResult& finder, const Settings& settings) {
+bool CheckAllExceptExcluded(const ScanResult& finder, const MarkingOptions& options) {
   bool any = false;
   for (FileRecord* r : AllRecords(finder)) {
-    bool keep = IsExcludedFromAutoCheck(settings, *r) ||
-                finder.FolderHasFlag(r->Folder(), kExcludeFromAutoCheck);
-    r->state = keep ? 0 : 2;
+    bool keep =
+        IsExcludedFromAutoCheck(options, *r) || finder.InFolderExcludedFromAutoCheck(r->Folder());
+    r->mark = keep ? Mark::None : Mark::ByUser;
     any = true;
   }
   return any;
@@ -98,60 +93,22 @@ bool CheckAllExceptFirst(const ScanResult& finder) {
   bool changed = false;
   for (const auto& g : finder.groups)
     for (size_t i = 0; i < g->Count(); ++i)
-      changed |= SetState(*g->items[i], i == 0 ? 0 : 2);
+      changed |= SetMark(*g->items[i], i == 0 ? Mark::None : Mark::ByUser);
   return changed;
 }
 
-bool MeetsQuickCheck(const Settings& s, const FileRecord& r) {
-  int active = 0;
-  auto criterion = [&](bool on, auto met) {
-    if (!on) return true;
-    ++active;
-    return static_cast<bool>(met());
-  };
-  std::string path = r.FullPath();
-  bool meets =
-      criterion(!s.quick_check_folders.empty(),
-                [&] {
-                  for (const std::string& f : s.quick_check_folders)
-                    if (IsPathUnder(path, WithTrailingSlash(f))) return true;
-                  return false;
-                }) &&
-      criterion(!s.quick_check_ext_list.empty(),
-                [&] { return ExtensionListed(s.quick_check_ext_list, r.ExtView()); }) &&
-      criterion(s.quick_check_smaller_files,
-                [&] {
-                  int64_t bound = SizeBound(s.quick_check_smaller_file_size,
-                                            s.quick_check_smaller_file_size_type);
-                  return s.quick_check_smaller_file_size > 0 && bound >= 0 && r.size < bound;
-                }) &&
-      criterion(s.quick_check_bigger_files,
-                [&] {
-                  int64_t bound = SizeBound(s.quick_check_bigger_file_size,
-                                            s.quick_check_bigger_file_size_type);
-                  return bound >= 0 && r.size > bound;
-                }) &&
-      criterion(s.quick_check_older_files,
-                [&] {
-                  return DosDateBefore(r.DateOf(s.quick_date_older_type),
-                                       s.quick_check_older_files_date);
-                }) &&
-      criterion(s.quick_check_newer_files,
-                [&] {
-                  return DosDateBefore(s.quick_check_newer_files_date,
-                                       r.DateOf(s.quick_date_newer_type));
-                }) &&
-      criterion(s.quick_check_file_names_bool, [&] {
-        return MatchesAnyWord(WordsSubject(path, s.quick_match_full_path),
-                              s.quick_check_file_name_words_list);
-      });
-  return meets && active > 0;
+bool MeetsQuickCheck(const MarkingOptions& options, const FileRecord& record) {
+  CriteriaRules rules;
+  rules.combine = Combine::AllOf;
+  rules.zero_upper_bound_counts = true;
+  rules.nothing_active_meets = false;
+  return options.quick_check.Matches(FileFacts::Of(record), rules);
 }
 
-bool QuickCheck(const ScanResult& finder, const Settings& settings, bool check) {
+bool QuickCheck(const ScanResult& finder, const MarkingOptions& options, bool check) {
   bool changed = false;
   for (FileRecord* r : AllRecords(finder))
-    if (MeetsQuickCheck(settings, *r)) changed |= SetState(*r, check ? 2 : 0);
+    if (MeetsQuickCheck(options, *r)) changed |= SetMark(*r, check ? Mark::ByUser : Mark::None);
   return changed;
 }
 

@@ -50,36 +50,37 @@ std::string CsvField(std::string_view text) {
 }
 
 template <typename Body>
-int WriteAtomically(Env& env, const std::string& path, Body body) {
+Status WriteAtomically(Env& env, const std::string& path, Body body) {
   std::unique_ptr<AtomicFile> file;
   int err = env.CreateAtomicFile(path, file);
-  if (err != 0) return err;
-  ChunkedWriter out(*file);
-  body(out);
-  return out.Finish();
+  if (err == 0) {
+    ChunkedWriter out(*file);
+    body(out);
+    err = out.Finish();
+  }
+  if (err != 0) return Status::FromErrno(err, "cannot write \"" + path + "\"");
+  return {};
 }
 
 }  // namespace
 
-int ExportCsv(const ScanResult& finder, const Settings& settings, Env& env,
-              const std::string& path) {
+Status ExportCsv(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& path) {
   return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
     int64_t line = 0;
     for (const auto& group : finder.groups) {
       std::string number = std::to_string(group->number);
       for (const FileRecord* r : group->items) {
-        out << std::to_string(r->state) << "," << std::to_string(++line) << ","
+        out << std::to_string(MarkNumber(r->mark)) << "," << std::to_string(++line) << ","
             << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->size)
-            << "," << CsvField(DateTimeText(env, r->DateOf(settings.compare_date_type))) << ","
+            << "," << CsvField(DateTimeText(env, r->DateOf(date_kind))) << ","
             << FormatFloatDot(r->similarity) << "," << number << "\r\n";
       }
     }
   });
 }
 
-int ExportXml(const ScanResult& finder, const Settings& settings, Env& env,
-              const std::string& path) {
+Status ExportXml(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& path) {
   return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n";
     for (const auto& group : finder.groups) {
@@ -87,9 +88,9 @@ int ExportXml(const ScanResult& finder, const Settings& settings, Env& env,
       for (const FileRecord* r : group->items) {
         out << "\t\t<File FileName=\"" << EscapeXml(EncodeXmlText(r->FullPath()))
             << "\" FileSize=\"" << std::to_string(r->size) << "\" FileDate=\""
-            << DateTimeText(env, r->DateOf(settings.compare_date_type)) << "\" Similarity=\""
-            << FormatFloatDot(r->similarity) << "\" Checked=\"" << std::to_string(r->state)
-            << "\" />\r\n";
+            << DateTimeText(env, r->DateOf(date_kind)) << "\" Similarity=\""
+            << FormatFloatDot(r->similarity) << "\" Checked=\""
+            << std::to_string(MarkNumber(r->mark)) << "\" />\r\n";
       }
       out << "\t</G>\r\n";
     }
@@ -113,8 +114,8 @@ std::string ExpandDateTimeTags(Env& env, const std::string& name) {
   return out;
 }
 
-ExportError ExportFiles(const ScanResult& finder, const Settings& settings, Env& env,
-                        const std::string& list, const SaveProjectFunction& save_project) {
+Status ExportFiles(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& list,
+                   const SaveProjectFunction& save_project) {
   std::vector<std::string> items;
   size_t start = 0;
   for (;;) {
@@ -133,14 +134,14 @@ ExportError ExportFiles(const ScanResult& finder, const Settings& settings, Env&
                           ? std::string()
                           : item.substr(dot);
     std::string path = ExpandDateTimeTags(env, item);
-    int err = 0;
+    Status status;
     if (ext == ".csv")
-      err = ExportCsv(finder, settings, env, path);
+      status = ExportCsv(finder, date_kind, env, path);
     else if (ext == ".xml")
-      err = ExportXml(finder, settings, env, path);
+      status = ExportXml(finder, date_kind, env, path);
     else if (ext == ".qwpj" && save_project)
-      err = save_project(path);
-    if (err != 0) return {err, path};
+      status = save_project(path);
+    if (!status.Ok()) return status;
   }
   return {};
 }

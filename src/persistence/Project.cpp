@@ -64,35 +64,35 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
   return XorUnits(scrambled.substr(i), xml, true);
 }
 
-std::string ProjectXml(const ScanResult& finder, const Settings& settings) {
+std::string ProjectXml(const ScanResult& finder, const ScanOptions& options) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project>";
-  x += "<Mode>" + std::to_string(settings.find_mode) + "</Mode>";
-  x += "<Similarity>" + FormatFloatDot(settings.similarity) + "</Similarity>";
-  x += std::string("<DoNotCompareExt>") + (settings.do_not_compare_ext ? "True" : "False") +
+  x += "<Mode>" + std::to_string(static_cast<int>(options.method)) + "</Mode>";
+  x += "<Similarity>" + FormatFloatDot(options.similarity) + "</Similarity>";
+  x += std::string("<DoNotCompareExt>") + (options.ignore_extensions ? "True" : "False") +
        "</DoNotCompareExt>";
-  x += std::string("<ScanEqualExtOnly>") + (settings.scan_equal_ext_only ? "True" : "False") +
+  x += std::string("<ScanEqualExtOnly>") + (options.same_extension_only ? "True" : "False") +
        "</ScanEqualExtOnly>";
   for (const auto& g : finder.groups) {
     x += "<G ID=\"" + std::to_string(g->number) + "\">";
     for (const FileRecord* r : g->items) {
       x += "<F FS=\"" + std::to_string(r->size) + "\" FN=\"" +
-           EscapeXml(EncodeXmlText(r->FullPath())) + "\" C=\"" + std::to_string(r->state) +
-           "\" S=\"" + FormatFloatDot(r->similarity) + "\" CFD=\"" + std::to_string(r->created) +
-           "\" FD=\"" + std::to_string(r->modified) + "\" AFD=\"" + std::to_string(r->accessed) +
-           "\" />";
+           EscapeXml(EncodeXmlText(r->FullPath())) + "\" C=\"" +
+           std::to_string(MarkNumber(r->mark)) + "\" S=\"" + FormatFloatDot(r->similarity) +
+           "\" CFD=\"" + std::to_string(r->created) + "\" FD=\"" + std::to_string(r->modified) +
+           "\" AFD=\"" + std::to_string(r->accessed) + "\" />";
     }
     x += "</G>";
   }
   x += "<Folders>";
   for (const ScanFolder& f : finder.folders)
-    x += "<Folder V=\"" + std::to_string(f.flags) + "\">" + EscapeXml(EncodeXmlText(f.path)) +
-         "</Folder>";
+    x += "<Folder V=\"" + std::to_string(f.flags.Bits()) + "\">" +
+         EscapeXml(EncodeXmlText(f.path)) + "</Folder>";
   x += "</Folders></Project>";
   return x;
 }
 
-int Project::SaveProject(const ScanResult& finder, const Settings& settings, Env& env) {
-  std::string body = ScrambleText(ProjectXml(finder, settings));
+Status Project::SaveProject(const ScanResult& finder, const ScanOptions& options, Env& env) {
+  std::string body = ScrambleText(ProjectXml(finder, options));
   auto n = static_cast<uint32_t>(body.size());
   std::string prefix(4, '\0');
   for (int i = 0; i < 4; ++i)
@@ -102,14 +102,15 @@ int Project::SaveProject(const ScanResult& finder, const Settings& settings, Env
   if (err == 0) err = file->Append(prefix);
   if (err == 0) err = file->Append(body);
   if (err == 0) err = file->Commit();
-  if (err == 0) is_modified = false;
-  return err;
+  if (err != 0) return Status::FromErrno(err, "cannot write \"" + file_name + "\"");
+  is_modified = false;
+  return {};
 }
 
-int Project::SaveProjectAs(const std::string& path, const ScanResult& finder,
-                           const Settings& settings, Env& env) {
+Status Project::SaveProjectAs(const std::string& path, const ScanResult& finder,
+                              const ScanOptions& options, Env& env) {
   file_name = path;
-  return SaveProject(finder, settings, env);
+  return SaveProject(finder, options, env);
 }
 
 }  // namespace quillane

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ScanOptions.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
+#include "engine/Status.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -21,7 +22,7 @@ inline constexpr char16_t kScrambleOdd = 0x5A;
 inline constexpr char16_t kScrambleEven = 0x3C;
 
 // The one-line XML text of a result.
-std::string ProjectXml(const ScanResult& finder, const Settings& settings);
+std::string ProjectXml(const ScanResult& finder, const ScanOptions& options);
 // The marker and the XOR-ed code units, as UTF-8 (the bytes that follow the length prefix).
 std::string ScrambleText(std::string_view xml);
 // The XML text back; false when the bytes are no scrambled text of this program.
@@ -34,18 +35,18 @@ class Project {
   bool is_modified = true;
   std::string file_name = kUntitled;
 
-  // Writes the result to FileName through a temporary file, so a failed save leaves the
-  // previous file whole. 0 or errno.
-  int SaveProject(const ScanResult& finder, const Settings& settings, Env& env);
-  int SaveProjectAs(const std::string& path, const ScanResult& finder, const Settings& settings,
-                    Env& env);
+  // Writes the result to file_name through a temporary file, so a failed save leaves the
+  // previous file whole; a failure says "cannot write "PATH": reason".
+  Status SaveProject(const ScanResult& finder, const ScanOptions& options, Env& env);
+  Status SaveProjectAs(const std::string& path, const ScanResult& finder,
+                       const ScanOptions& options, Env& env);
 };
 
 // Reads a project file into finder (records, groups with their numbers, folder list with
-// flags) and its four compare settings into settings. On failure returns a message naming the
-// problem and changes nothing.
-std::string LoadProject(const std::string& path, Env& env, ScanResult& finder, Settings& settings);
+// flags) and its four compare options into options. On failure the status names the problem
+// (the system's text when the file cannot be read) and nothing has changed.
+Status LoadProject(const std::string& path, Env& env, ScanResult& finder, ScanOptions& options);
 // The same from the file's bytes.
-std::string LoadProjectBytes(std::string_view bytes, ScanResult& finder, Settings& settings);
+Status LoadProjectBytes(std::string_view bytes, ScanResult& finder, ScanOptions& options);
 
 }  // namespace quillane

@@ -163,7 +163,7 @@ void ProjectReading::AddFile(const XML_Char** attributes) {
   entry.info.kind = EntryKind::File;
   entry.info.size = size;
   auto record = std::make_unique<FileRecord>(last_folder, entry);
-  record->state = static_cast<uint8_t>(state);
+  record->mark = static_cast<Mark>(state);
   record->similarity = static_cast<float>(similarity);
   record->created = created;
   record->modified = modified;
@@ -229,7 +229,7 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
              element == "Folder") {
     std::string path = DecodeXmlText(r.text);
     if (!SoundPath(path, true)) return r.Fail("a folder's path is not valid");
-    r.loaded.folders.push_back({WithTrailingSlash(path), r.folder_flags});
+    r.loaded.folders.push_back({WithTrailingSlash(path), FolderFlags::FromBits(r.folder_flags)});
   }
   r.text_wanted = false;
 }
@@ -244,9 +244,9 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
   static_cast<ProjectReading*>(data)->Fail("the project holds a document type declaration");
 }
 
-}  // namespace
-
-std::string LoadProjectBytes(std::string_view bytes, ScanResult& finder, Settings& settings) {
+// The reading itself: "" when the project is sound and has been handed over, otherwise what is
+// wrong with it.
+std::string ReadProject(std::string_view bytes, ScanResult& finder, ScanOptions& options) {
   if (bytes.size() < 4) return "the file is too short to be a project";
   uint32_t n = 0;
   for (int i = 3; i >= 0; --i)
@@ -309,19 +309,27 @@ std::string LoadProjectBytes(std::string_view bytes, ScanResult& finder, Setting
   finder.groups = std::move(r.loaded.groups);
   finder.files = std::move(r.loaded.files);
   finder.folders = std::move(r.loaded.folders);
-  settings.find_mode = static_cast<uint8_t>(mode);
-  settings.similarity = static_cast<float>(similarity);
-  settings.do_not_compare_ext = do_not_compare_ext;
-  settings.scan_equal_ext_only = same_ext_only;
+  options.method = static_cast<CompareMethod>(mode);
+  options.similarity = static_cast<float>(similarity);
+  options.ignore_extensions = do_not_compare_ext;
+  options.same_extension_only = same_ext_only;
   return "";
 }
 
-std::string LoadProject(const std::string& path, Env& env, ScanResult& finder, Settings& settings) {
+}  // namespace
+
+Status LoadProjectBytes(std::string_view bytes, ScanResult& finder, ScanOptions& options) {
+  std::string error = ReadProject(bytes, finder, options);
+  if (!error.empty()) return Status::Error(error);
+  return {};
+}
+
+Status LoadProject(const std::string& path, Env& env, ScanResult& finder, ScanOptions& options) {
   std::string bytes;
   int err = env.ReadWholeFile(path, kMaxProjectSize + 4, bytes);
-  if (err == EFBIG) return "the file is too large to be a project";
-  if (err != 0) return ErrorText(err);
-  return LoadProjectBytes(bytes, finder, settings);
+  if (err == EFBIG) return Status::Error("the file is too large to be a project", err);
+  if (err != 0) return Status::Error(ErrorText(err), err);
+  return LoadProjectBytes(bytes, finder, options);
 }
 
 }  // namespace quillane

@@ -197,48 +197,50 @@ StoreData SettingsStore::Read() const {
   return data ? *data : StoreData{};
 }
 
-int SettingsStore::Update(const std::function<void(StoreData&)>& change) {
+Status SettingsStore::Update(const std::function<void(StoreData&)>& change) {
+  int err = 0;
   size_t slash = path_.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (int err = env_.CreateFolders(path_.substr(0, slash)); err != 0) return err;
-  }
+  if (slash != std::string::npos && slash > 0) err = env_.CreateFolders(path_.substr(0, slash));
   std::unique_ptr<FileLock> lock;
-  if (int err = env_.LockFile(path_ + ".lock", lock); err != 0) return err;
-  StoreData data = Read();
-  change(data);
-  return env_.WriteFileAtomically(path_, FormatStore(data));
+  if (err == 0) err = env_.LockFile(path_ + ".lock", lock);
+  if (err == 0) {
+    StoreData data = Read();
+    change(data);
+    err = env_.WriteFileAtomically(path_, FormatStore(data));
+  }
+  if (err != 0) return Status::FromErrno(err, "cannot write \"" + path_ + "\"");
+  return {};
 }
 
-bool SettingsStore::ReadRegBool(const std::string& key, const std::string& name,
-                                bool fallback) const {
+bool SettingsStore::ReadBool(const std::string& key, const std::string& name, bool fallback) const {
   return Read().ReadBool(key, name, fallback);
 }
-int32_t SettingsStore::ReadRegInteger(const std::string& key, const std::string& name,
-                                      int32_t fallback) const {
+int32_t SettingsStore::ReadInteger(const std::string& key, const std::string& name,
+                                   int32_t fallback) const {
   return Read().ReadInteger(key, name, fallback);
 }
-double SettingsStore::ReadRegFloat(const std::string& key, const std::string& name,
-                                   double fallback) const {
+double SettingsStore::ReadFloat(const std::string& key, const std::string& name,
+                                double fallback) const {
   return Read().ReadFloat(key, name, fallback);
 }
-std::string SettingsStore::ReadRegString(const std::string& key, const std::string& name,
-                                         const std::string& fallback) const {
+std::string SettingsStore::ReadString(const std::string& key, const std::string& name,
+                                      const std::string& fallback) const {
   return Read().ReadString(key, name, fallback);
 }
-int SettingsStore::WriteRegBool(const std::string& key, const std::string& name, bool value) {
+Status SettingsStore::WriteBool(const std::string& key, const std::string& name, bool value) {
   return Update([&](StoreData& d) { d.WriteBool(key, name, value); });
 }
-int SettingsStore::WriteRegInteger(const std::string& key, const std::string& name, int32_t value) {
+Status SettingsStore::WriteInteger(const std::string& key, const std::string& name, int32_t value) {
   return Update([&](StoreData& d) { d.WriteInteger(key, name, value); });
 }
-int SettingsStore::WriteRegFloat(const std::string& key, const std::string& name, double value) {
+Status SettingsStore::WriteFloat(const std::string& key, const std::string& name, double value) {
   return Update([&](StoreData& d) { d.WriteFloat(key, name, value); });
 }
-int SettingsStore::WriteRegString(const std::string& key, const std::string& name,
+Status SettingsStore::WriteString(const std::string& key, const std::string& name,
                                   const std::string& value) {
   return Update([&](StoreData& d) { d.WriteString(key, name, value); });
 }
-int SettingsStore::ClearRegKey(const std::string& key) {
+Status SettingsStore::ClearKey(const std::string& key) {
   return Update([&](StoreData& d) { d.ClearKey(key); });
 }
 

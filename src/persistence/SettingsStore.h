@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Status.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -55,20 +56,20 @@ class SettingsStore {
   const std::string& Path() const { return path_; }
   // The current content; empty when the file is missing or cannot be read.
   StoreData Read() const;
-  // Applies a change to the current content and writes it back; 0 or errno.
-  int Update(const std::function<void(StoreData&)>& change);
+  // Applies a change to the current content and writes it back.
+  Status Update(const std::function<void(StoreData&)>& change);
 
   // The nine access functions; each opens the store, does its one operation and closes it.
-  bool ReadRegBool(const std::string& key, const std::string& name, bool fallback) const;
-  int32_t ReadRegInteger(const std::string& key, const std::string& name, int32_t fallback) const;
-  double ReadRegFloat(const std::string& key, const std::string& name, double fallback) const;
-  std::string ReadRegString(const std::string& key, const std::string& name,
-                            const std::string& fallback) const;
-  int WriteRegBool(const std::string& key, const std::string& name, bool value);
-  int WriteRegInteger(const std::string& key, const std::string& name, int32_t value);
-  int WriteRegFloat(const std::string& key, const std::string& name, double value);
-  int WriteRegString(const std::string& key, const std::string& name, const std::string& value);
-  int ClearRegKey(const std::string& key);
+  bool ReadBool(const std::string& key, const std::string& name, bool fallback) const;
+  int32_t ReadInteger(const std::string& key, const std::string& name, int32_t fallback) const;
+  double ReadFloat(const std::string& key, const std::string& name, double fallback) const;
+  std::string ReadString(const std::string& key, const std::string& name,
+                         const std::string& fallback) const;
+  Status WriteBool(const std::string& key, const std::string& name, bool value);
+  Status WriteInteger(const std::string& key, const std::string& name, int32_t value);
+  Status WriteFloat(const std::string& key, const std::string& name, double value);
+  Status WriteString(const std::string& key, const std::string& name, const std::string& value);
+  Status ClearKey(const std::string& key);
 
  private:
   Env& env_;

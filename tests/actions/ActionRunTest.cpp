@@ -29,34 +29,34 @@ class ActionRunTest : public ::testing::Test {
   // Scans the folder "src/" of the tree for identical files and marks them by name: a file
   // whose name starts with "m" is marked.
   void Scan() {
-    finder_.folders = {{tree_.Path("src/"), 0}};
-    Settings scan(env_);
+    finder_.folders = {{tree_.Path("src/"), {}}};
+    ScanOptions scan;
     ScanWorker worker(finder_, scan, walker_, env_);
     worker.Execute();
     for (const auto& r : finder_.files)
-      if (r->Name().starts_with("m")) r->state = 1;
+      if (r->Name().starts_with("m")) r->mark = Mark::ByRule;
   }
-  ActionOutcome Run(int action) {
-    settings_.perform_action = static_cast<uint8_t>(action);
+  ActionOutcome Run(ActionKind action) {
+    options_.action = action;
     ActionHooks hooks;
     hooks.log = [&](const std::string& line) { log_ += line + "\n"; };
     hooks.done = [&](const ActionStep& step) { done_.push_back(DescribeDone(step)); };
     hooks.confirm = [](const std::string&) { return true; };
     hooks.stop = [&] { return stop_after_-- == 0; };
-    return RunAction(finder_, settings_, env_, hooks);
+    return RunAction(finder_, options_, CompareMethod::EqualContent, env_, hooks);
   }
   std::string Names() {
     std::string out;
     for (const auto& g : finder_.groups) {
       for (const FileRecord* r : g->items)
-        out += std::string(r->Name()) + (r->state ? "*" : "") + " ";
+        out += std::string(r->Name()) + (r->Marked() ? "*" : "") + " ";
       out += "| ";
     }
     return out;
   }
   TempTree tree_;
   FaultEnv env_;
-  Settings settings_{env_};
+  ActionOptions options_;
   ScanResult finder_;
   FolderWalker walker_;
   std::string log_;
@@ -65,14 +65,15 @@ class ActionRunTest : public ::testing::Test {
 };
 
 TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
-  for (int action : {paRecycle, paDelete, paMove, paCopy, paLink}) {
+  for (ActionKind action : {ActionKind::Trash, ActionKind::Delete, ActionKind::Move,
+                            ActionKind::Copy, ActionKind::Link}) {
     tree_.Remove("src");
     tree_.Write("src/keep.txt", "same");
     tree_.Write("src/a/m1.txt", "same");
     tree_.Write("src/b/m2.txt", "same");
     finder_.Reset(true);
     Scan();
-    settings_.move_to_folder = tree_.Path("target");
+    options_.target_folder = tree_.Path("target");
     tree_.Folder("target");
     log_.clear();
     ActionOutcome o = Run(action);
@@ -83,19 +84,19 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
     EXPECT_TRUE(log_.ends_with("Operation complete.\n")) << log_;
     EXPECT_EQ(tree_.Read("src/keep.txt"), "same");
     switch (action) {
-      case paRecycle:
+      case ActionKind::Trash:
         EXPECT_EQ(tree_.Read("data/Trash/files/m1.txt"), "same");
         EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
-      case paDelete:
+      case ActionKind::Delete:
         EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         EXPECT_FALSE(Exists(tree_.Path("src/b/m2.txt")));
         break;
-      case paMove:
+      case ActionKind::Move:
         EXPECT_EQ(tree_.Read("target" + tree_.Path("src/a/m1.txt")), "same");  // the structure kept
         EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
-      case paCopy:
+      case ActionKind::Copy:
         EXPECT_EQ(tree_.Read("target" + tree_.Path("src/b/m2.txt")), "same");
         EXPECT_TRUE(Exists(tree_.Path("src/b/m2.txt")));
         break;
@@ -104,7 +105,7 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
         EXPECT_EQ(fs::read_symlink(tree_.Path("src/b/m2.txt")), tree_.Path("src/keep.txt"));
     }
     // Handled files leave the results, except after Copy.
-    if (action == paCopy) {
+    if (action == ActionKind::Copy) {
       EXPECT_EQ(finder_.files.size(), 3u);
       EXPECT_EQ(MarkedCount(finder_), 2u);
     } else {
@@ -119,10 +120,10 @@ TEST_F(ActionRunTest, AnExistingTargetIsNeverReplaced) {
   tree_.Write("src/x/m1.txt", "same");
   tree_.Write("src/y/m1.txt", "same");
   Scan();
-  settings_.move_to_folder = tree_.Path("target");
-  settings_.keep_folder_structure = false;
+  options_.target_folder = tree_.Path("target");
+  options_.keep_folder_structure = false;
   tree_.Folder("target");
-  ActionOutcome o = Run(paCopy);
+  ActionOutcome o = Run(ActionKind::Copy);
   EXPECT_EQ(o.failed, 0u);
   // Flat, the second file of one name gets a name of its own.
   EXPECT_EQ(tree_.Read("target/m1.txt"), "same");
@@ -135,7 +136,7 @@ TEST_F(ActionRunTest, AnExistingTargetIsNeverReplaced) {
   tree_.Write("target/m1.txt", "other");
   tree_.Write("target/m1(1).txt", "other");
   log_.clear();
-  o = Run(paMove);
+  o = Run(ActionKind::Move);
   EXPECT_EQ(o.failed, 2u);
   for (const char* source : {"src/x/m1.txt", "src/y/m1.txt"}) {
     EXPECT_NE(log_.find("Cannot move file: " + tree_.Path(source) +
@@ -165,7 +166,7 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
   env_.fail = [&](const std::string& op, const std::string& p) {
     return op == "delete" && p == tree_.Path("src/m3.txt") ? EACCES : 0;
   };
-  ActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(ActionKind::Delete);
   EXPECT_NE(log_.find("File not found: " + tree_.Path("src/m1.txt") + "\n"), std::string::npos);
   EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m2.txt") + "\n"),
             std::string::npos);
@@ -188,9 +189,9 @@ TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
   tree_.Write("src/m2.txt", "same");
   Scan();
   tree_.Remove("src/m1.txt");
-  settings_.move_to_folder = tree_.Path("target");
+  options_.target_folder = tree_.Path("target");
   tree_.Folder("target");
-  ActionOutcome o = Run(paCopy);
+  ActionOutcome o = Run(ActionKind::Copy);
   EXPECT_EQ(o.handled, 2u) << log_;
   EXPECT_TRUE(Exists(tree_.Path("target") + tree_.Path("src/m2.txt")));
   // The copied file keeps its record and its mark; the missing one is gone from the results
@@ -204,7 +205,7 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
   tree_.Write("src/keep.txt", "same");
   tree_.Write("src/m1.txt", "same");
   Scan();
-  settings_.move_to_folder = tree_.Path("readonly");
+  options_.target_folder = tree_.Path("readonly");
   tree_.Folder("readonly");
   env_.fail = [&](const std::string& op, const std::string& p) {
     return (op == "rename" || op == "create" || op == "folders") &&
@@ -212,7 +213,7 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
                ? EROFS
                : 0;
   };
-  ActionOutcome o = Run(paMove);
+  ActionOutcome o = Run(ActionKind::Move);
   EXPECT_EQ(o.handled, 0u);
   EXPECT_EQ(tree_.Read("src/m1.txt"), "same");
   // A file whose target folder cannot be made is named with the reason (the first folder of the
@@ -226,17 +227,17 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
       << log_;
   EXPECT_NE(Names().find("m1.txt*"), std::string::npos);
 
-  settings_.move_to_folder = tree_.Path("missing");
+  options_.target_folder = tree_.Path("missing");
   log_.clear();
-  o = Run(paCopy);
+  o = Run(ActionKind::Copy);
   EXPECT_FALSE(o.ran);
   EXPECT_EQ(log_, "Target folder " + tree_.Path("missing") + " doesn't exist!\n");
 
-  settings_.move_to_folder = tree_.Path("readonly");
+  options_.target_folder = tree_.Path("readonly");
   env_.fail = nullptr;
   env_.free = 1;
   log_.clear();
-  o = Run(paCopy);
+  o = Run(ActionKind::Copy);
   EXPECT_FALSE(o.ran);
   EXPECT_EQ(log_, "Not enough free disk space on drive " + tree_.Path("readonly") + ": !\n");
   EXPECT_TRUE(fs::is_empty(tree_.Path("readonly")));
@@ -248,7 +249,7 @@ TEST_F(ActionRunTest, StopKeepsTheRestMarked) {
     tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
   stop_after_ = 2;
-  ActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(ActionKind::Delete);
   EXPECT_EQ(o.handled, 2u);
   EXPECT_EQ(o.total, 5u);
   EXPECT_EQ(finder_.groups[0]->Count(), 4u);  // the kept file and three still marked
@@ -262,8 +263,8 @@ TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
   tree_.Folder("src/empty-before");
   Scan();
   finder_.folders.push_back({tree_.Path("src/x/y/"), 0});  // a folder-list entry itself stays
-  settings_.delete_empty_folders = true;
-  Run(paDelete);
+  options_.delete_empty_folders = true;
+  Run(ActionKind::Delete);
   EXPECT_TRUE(Exists(tree_.Path("src/x/y")));
   EXPECT_TRUE(Exists(tree_.Path("src/z")));             // not empty
   EXPECT_TRUE(Exists(tree_.Path("src/empty-before")));  // the run did not empty it
@@ -271,8 +272,8 @@ TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
   tree_.Write("src/x/y/m3.txt", "same");
   finder_.Reset(true);
   Scan();
-  settings_.delete_empty_folders = true;
-  Run(paDelete);
+  options_.delete_empty_folders = true;
+  Run(ActionKind::Delete);
   EXPECT_FALSE(Exists(tree_.Path("src/x")));  // emptied, walking up
   EXPECT_TRUE(Exists(tree_.Path("src")));     // the entry itself stays
 }
@@ -285,7 +286,7 @@ TEST_F(ActionRunTest, LinksPointAtTheFirstUnmarkedFile) {
   tree_.Write("src/e/m1", "other");
   tree_.Write("src/f/m2", "other");
   Scan();
-  ActionOutcome o = Run(paLink);
+  ActionOutcome o = Run(ActionKind::Link);
   std::string kept =
       std::string(finder_.groups[0]->items[0]->Name()) == "A.txt" ? "src/a/A.txt" : "src/d/D.txt";
   EXPECT_EQ(fs::read_symlink(tree_.Path("src/b/mB.txt")), tree_.Path(kept));
@@ -304,14 +305,16 @@ TEST_F(ActionRunTest, ChecksBeforeTheRun) {
   EXPECT_EQ(*WholeGroupWarning(finder_),
             "In the following groups all files are marked:\r\n\r\n1\r\n\r\nDo you still want to "
             "continue?");
-  EXPECT_FALSE(RecycleAdvice(paRecycle, "Trash").has_value());
+  EXPECT_FALSE(RecycleAdvice(ActionKind::Trash, "Trash").has_value());
   // The platform's own word for the trash.
-  EXPECT_TRUE(RecycleAdvice(paDelete, "Trash")->starts_with("We reccomend you to use the Trash"));
-  EXPECT_NE(RecycleAdvice(paMove, "Trash")->find("by emptying the trash."), std::string::npos);
-  EXPECT_EQ(PerformQuestion(paRecycle, "", "Trash"),
+  EXPECT_TRUE(
+      RecycleAdvice(ActionKind::Delete, "Trash")->starts_with("We reccomend you to use the Trash"));
+  EXPECT_NE(RecycleAdvice(ActionKind::Move, "Trash")->find("by emptying the trash."),
+            std::string::npos);
+  EXPECT_EQ(PerformQuestion(ActionKind::Trash, "", "Trash"),
             "Do you want to delete all checked files to the Trash?");
   EXPECT_EQ(
-      PerformQuestion(paCopy, "/t/", "Trash"),
+      PerformQuestion(ActionKind::Copy, "/t/", "Trash"),
       "Do you really want to copy all selected files(s)\r\nfrom all duplicate groups to /t/ ?");
 }
 
@@ -325,12 +328,12 @@ TEST_F(ActionRunTest, SingleFileCommands) {
   for (const auto& f : finder_.files)
     if (f->Name() == "m1.txt") r = f.get();
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(RenameRecord(env_, *r, "", ""), "The new file name must not be empty.");
-  EXPECT_EQ(RenameRecord(env_, *r, "a/b", ".txt"), "A file name cannot contain \"/\".");
-  EXPECT_NE(RenameRecord(env_, *r, "m2", ".txt").find("File exists"), std::string::npos);
+  EXPECT_EQ(RenameRecord(env_, *r, "", "").Message(), "The new file name must not be empty.");
+  EXPECT_EQ(RenameRecord(env_, *r, "a/b", ".txt").Message(), "A file name cannot contain \"/\".");
+  EXPECT_NE(RenameRecord(env_, *r, "m2", ".txt").Message().find("File exists"), std::string::npos);
   EXPECT_EQ(r->Name(), "m1.txt");  // nothing changed
   EXPECT_EQ(tree_.Read("src/m2.txt"), "same");
-  EXPECT_EQ(RenameRecord(env_, *r, "renamed", ".dat"), "");
+  EXPECT_TRUE(RenameRecord(env_, *r, "renamed", ".dat").Ok());
   EXPECT_EQ(r->FullPath(), tree_.Path("src/renamed.dat"));
   EXPECT_TRUE(Exists(tree_.Path("src/renamed.dat")));
 
@@ -348,7 +351,8 @@ TEST_F(ActionRunTest, SingleFileCommands) {
 // A scan of this process knows each file to the nanosecond: an edit that keeps the size and
 // puts back the last-write time still shows (its change time moved), for every action.
 TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
-  for (int action : {paRecycle, paDelete, paMove, paLink}) {
+  for (ActionKind action :
+       {ActionKind::Trash, ActionKind::Delete, ActionKind::Move, ActionKind::Link}) {
     tree_.Remove("src");
     tree_.Write("src/keep.txt", "same");
     tree_.Write("src/m1.txt", "same");
@@ -357,11 +361,11 @@ TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
     auto time = fs::last_write_time(tree_.Path("src/m1.txt"));
     tree_.Write("src/m1.txt", "SAME");
     fs::last_write_time(tree_.Path("src/m1.txt"), time);
-    settings_.move_to_folder = tree_.Path("target");
+    options_.target_folder = tree_.Path("target");
     tree_.Folder("target");
     log_.clear();
     ActionOutcome o = Run(action);
-    EXPECT_EQ(o.failed, 1u) << action;
+    EXPECT_EQ(o.failed, 1u) << static_cast<int>(action);
     EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m1.txt")),
               std::string::npos)
         << log_;
@@ -378,8 +382,8 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
   tree_.Symlink("src/ext", tree_.Path("outside"));
   Scan();
   ASSERT_EQ(finder_.followed_links.count(tree_.Path("src/ext/")), 1u);
-  settings_.delete_empty_folders = true;
-  ActionOutcome o = Run(paDelete);
+  options_.delete_empty_folders = true;
+  ActionOutcome o = Run(ActionKind::Delete);
   EXPECT_EQ(o.handled, 1u) << log_;
   EXPECT_FALSE(Exists(tree_.Path("outside/sub/m1.txt")));
   EXPECT_TRUE(fs::is_directory(tree_.Path("outside/sub")));  // outside every scanned folder
@@ -391,7 +395,7 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
   finder_.followed_links.clear();
   finder_.scanned_roots.clear();
   log_.clear();
-  o = Run(paDelete);
+  o = Run(ActionKind::Delete);
   EXPECT_EQ(o.failed, 1u);
   EXPECT_NE(log_.find("a folder on its path is a symbolic link the scan did not follow: " +
                       tree_.Path("src/ext/sub/m1.txt")),
@@ -402,7 +406,8 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
 
 // Every action works on files deeper than the system's path limit.
 TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
-  for (int action : {paRecycle, paDelete, paMove, paCopy, paLink}) {
+  for (ActionKind action : {ActionKind::Trash, ActionKind::Delete, ActionKind::Move,
+                            ActionKind::Copy, ActionKind::Link}) {
     tree_.Remove("src");
     tree_.Remove("target");
     tree_.Write("src/keep.bin", "deep content");
@@ -411,16 +416,16 @@ TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
     finder_.Reset(true);
     Scan();
     for (const auto& r : finder_.files)
-      r->state = r->FullPath() == deep ? 1 : 0;
-    settings_.move_to_folder = tree_.Path("target");
-    settings_.keep_folder_structure = false;
+      r->mark = r->FullPath() == deep ? Mark::ByRule : Mark::None;
+    options_.target_folder = tree_.Path("target");
+    options_.keep_folder_structure = false;
     tree_.Folder("target");
     log_.clear();
     ActionOutcome o = Run(action);
-    EXPECT_EQ(o.handled, 1u) << action << log_;
-    if (action == paMove || action == paCopy) {
+    EXPECT_EQ(o.handled, 1u) << static_cast<int>(action) << log_;
+    if (action == ActionKind::Move || action == ActionKind::Copy) {
       EXPECT_EQ(tree_.Read("target/deep.bin"), "deep content");
-    } else if (action == paRecycle) {
+    } else if (action == ActionKind::Trash) {
       EXPECT_EQ(tree_.Read("data/Trash/files/deep.bin"), "deep content");
       tree_.Remove("data/Trash");
     }
@@ -433,14 +438,14 @@ TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
   for (int i = 1; i <= 40; ++i)
     tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
-  ActionPlan plan = PlanAction(finder_, settings_);
+  ActionPlan plan = PlanAction(finder_, options_, CompareMethod::EqualContent);
   std::vector<std::string> expected;
   for (const ActionStep& step : plan.steps) {
     ActionStep as = step;
     as.kind = StepKind::Delete;
     expected.push_back(DescribeDone(as));
   }
-  Run(paDelete);
+  Run(ActionKind::Delete);
   EXPECT_EQ(done_, expected);
 }
 
@@ -453,9 +458,9 @@ TEST_F(ActionRunTest, AGroupMustStillKeepAFile) {
   tree_.Write("src/x/o.txt", "other");
   Scan();
   for (const auto& r : finder_.files)
-    if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->state = 2;
+    if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->mark = Mark::ByUser;
   tree_.Remove("src/keep.txt");
-  ActionOutcome o = Run(paDelete);
+  ActionOutcome o = Run(ActionKind::Delete);
   EXPECT_EQ(o.handled, 2u);
   EXPECT_EQ(o.failed, 1u);
   EXPECT_EQ(tree_.Read("src/m1.txt"), "same");

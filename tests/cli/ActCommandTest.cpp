@@ -90,7 +90,7 @@ TEST_F(ActCommandTest, TheSummaryAgreesWithTheSavedProject) {
   EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("src/sub/b.txt")));
 
   SettingsStore store(env_, SettingsStore::DefaultPath(env_));
-  ASSERT_EQ(store.WriteRegBool("Settings", "RemoveSingleFileGroups", true), 0);
+  ASSERT_TRUE(store.WriteBool("Settings", "RemoveSingleFileGroups", true).Ok());
   EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes", "--settings"}).status, 0);
   EXPECT_EQ(Run({"open", P()}).out, "");  // the group of one file went
   EXPECT_EQ(tree_.Read("src/a.txt"), "same");

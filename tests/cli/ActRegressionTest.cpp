@@ -257,10 +257,10 @@ TEST_F(ActRegressionTest, StoredSettingsOutOfRangeGiveTheirDefaults) {
   tree_.Write("d/a", "same");
   tree_.Write("d/b", "same");
   const std::function<void(SettingsStore&)> values[] = {
-      [](SettingsStore& s) { s.WriteRegInteger("Settings", "FindMode", 4); },
-      [](SettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", std::nan("")); },
-      [](SettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", 0); },
-      [](SettingsStore& s) { s.WriteRegFloat("Settings", "Similarity", -100); },
+      [](SettingsStore& s) { s.WriteInteger("Settings", "FindMode", 4); },
+      [](SettingsStore& s) { s.WriteFloat("Settings", "Similarity", std::nan("")); },
+      [](SettingsStore& s) { s.WriteFloat("Settings", "Similarity", 0); },
+      [](SettingsStore& s) { s.WriteFloat("Settings", "Similarity", -100); },
   };
   for (const auto& value : values) {
     tree_.Remove("config");

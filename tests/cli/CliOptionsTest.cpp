@@ -70,7 +70,7 @@ TEST(CliOptionsTest, ScanOptions) {
                             error);
   ASSERT_TRUE(p.has_value()) << error;
   const ScanArgs& o = p->scan;
-  EXPECT_EQ(o.find_mode, 2);
+  EXPECT_EQ(o.method, CompareMethod::SimilarNames);
   EXPECT_FLOAT_EQ(*o.similarity, 87.5f);
   EXPECT_EQ(o.same_ext, true);
   EXPECT_EQ(o.ignore_ext, true);
@@ -89,26 +89,26 @@ TEST(CliOptionsTest, ScanOptions) {
                              "--sort", "similarity:desc", "--filter-folder", "/x", "/t"},
                             error);
   ASSERT_TRUE(m.has_value()) << error;
-  EXPECT_EQ(m->scan.auto_check, 5);
+  EXPECT_EQ(m->scan.auto_check, AutoCheckRule::ShorterName);
   EXPECT_EQ(m->scan.keep_ext, "*.raw|*.PSD");
   EXPECT_EQ(m->scan.keep_smaller->value, 10);
-  EXPECT_EQ(m->scan.keep_smaller->unit, 1);
-  EXPECT_EQ(m->scan.filter_older->date_type, 1);
+  EXPECT_EQ(m->scan.keep_smaller->unit, SizeUnit::KiB);
+  EXPECT_EQ(m->scan.filter_older->kind, DateKind::Modified);
   EXPECT_EQ(m->scan.filter_older->packed, (40 << 25 | 2 << 21 | 29 << 16));
-  EXPECT_EQ(m->scan.sort_column, 7);
+  EXPECT_EQ(m->scan.sort_column, SortColumn::Similarity);
   EXPECT_TRUE(m->scan.sort_descending);
   EXPECT_EQ(m->scan.filter_folders, std::vector<std::string>{"/x"});
 
   auto d = ParseCommandLine({"scan", "/only"}, error);
   ASSERT_TRUE(d.has_value());
-  EXPECT_FALSE(d->scan.find_mode.has_value());  // not given: the settings decide
+  EXPECT_FALSE(d->scan.method.has_value());  // not given: the settings decide
   EXPECT_FALSE(d->scan.similarity.has_value());
   auto open =
       ParseCommandLine({"open", "p.qwpj", "--date-type", "modified", "--export", "x.csv"}, error);
   ASSERT_TRUE(open.has_value()) << error;
   EXPECT_EQ(open->command, Command::Open);
   EXPECT_EQ(open->open.project, "p.qwpj");
-  EXPECT_EQ(open->open.date_type, 1);
+  EXPECT_EQ(open->open.date_kind, DateKind::Modified);
   EXPECT_EQ(open->open.export_list, "x.csv");
   // A flagged folder alone is a folder to scan.
   EXPECT_TRUE(ParseCommandLine({"scan", "--no-self-scan", "/x"}, error).has_value());

@@ -171,7 +171,7 @@ TEST_F(ScanCommandTest, StoredSettingsOnlyWhenAsked) {
   tree_.Write("d/a", "one");
   tree_.Write("d/b", "two");  // the same size, another content
   SettingsStore store(env_, SettingsStore::DefaultPath(env_));
-  ASSERT_EQ(store.WriteRegInteger("Settings", "FindMode", 3), 0);  // "File Size"
+  ASSERT_TRUE(store.WriteInteger("Settings", "FindMode", 3).Ok());  // "File Size"
   EXPECT_EQ(Run({"scan", tree_.Path("d")}).out, "");
   EXPECT_NE(Run({"scan", "--settings", tree_.Path("d")}).out.find("Group 1: 2 files"),
             std::string::npos);

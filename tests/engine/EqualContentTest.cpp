@@ -24,39 +24,37 @@ using test::TempTree;
 void PairwisePreprocess(ScanContext& c) {
   int32_t n = 0;
   for (size_t i = c.finder.files.size(); i-- > 0;) {
-    c.finder.progress.store(++n);
+    c.counters.progress.store(++n);
     FileRecord* r = c.finder.files[i].get();
     if (!EnsureBlockHash(c.env, *r, *c.block_pool, 0)) c.finder.RemoveFile(r);
   }
 }
 void PairwiseCompare(ScanContext& c) {
   ScanResult& f = c.finder;
-  f.progress.store(1);
-  f.phase.store(2);
+  c.counters.progress.store(1);
   for (size_t i = 0; i < f.files.size(); ++i) {
     FileRecord& a = *f.files[i];
     if (a.group != nullptr) continue;
     for (FileRecord* b : f.size_index.Bucket(a.size)) {
       if (b == &a) continue;
-      if (c.settings.scan_equal_ext_only && !b->SameExt(a)) continue;
+      if (c.options.same_extension_only && !b->SameExt(a)) continue;
       if (!MayCompare(a, *b)) continue;
       if (SameContent(c.env, a, *b, *c.block_pool)) f.AddPair(a, *b, 1.0f, false);
     }
   }
-  f.phase.store(3);
 }
 const MethodSteps kPairwise{PairwisePreprocess, PairwiseCompare};
 
 class EqualContentTest : public ::testing::Test {
  protected:
-  EqualContentTest() : walker_(env_) { settings_.find_mode = 0; }
+  EqualContentTest() : walker_(env_) { options_.method = CompareMethod::EqualContent; }
 
   // Scans the folders (by default the tree) and returns the result as text: every group's
   // number, then its files (below the first folder) with their similarities, in order.
   std::string Scan(const MethodSteps* method = nullptr) {
-    if (finder_.folders.empty()) finder_.folders = {{tree_.Root(), 0}};
+    if (finder_.folders.empty()) finder_.folders = {{tree_.Root(), {}}};
     const std::string root = finder_.folders.front().path;
-    ScanWorker worker(finder_, settings_, walker_, env_);
+    ScanWorker worker(finder_, options_, walker_, env_);
     worker.method_override = method;
     worker.Execute();
     std::string out;
@@ -72,7 +70,7 @@ class EqualContentTest : public ::testing::Test {
 
   TempTree tree_;
   FaultEnv env_;
-  Settings settings_{env_};
+  ScanOptions options_;
   ScanResult finder_;
   FolderWalker walker_;
 };
@@ -120,7 +118,7 @@ TEST_F(EqualContentTest, SameExtensionRule) {
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
   EXPECT_EQ(finder_.groups[0]->Count(), 3u);
-  settings_.scan_equal_ext_only = true;
+  options_.same_extension_only = true;
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
   ASSERT_EQ(finder_.groups[0]->Count(), 2u);
@@ -132,7 +130,7 @@ TEST_F(EqualContentTest, EmptyFilesOnlyWhenAsked) {
   tree_.Write("e1", "");
   tree_.Write("e2", "");
   EXPECT_EQ(Scan(), "");
-  settings_.skip_zero_files = false;
+  options_.skip_empty_files = false;
   Scan();
   ASSERT_EQ(finder_.groups.size(), 1u);
   for (const FileRecord* r : finder_.groups[0]->items)
@@ -162,7 +160,7 @@ TEST_F(EqualContentTest, UniqueSizesAreNeverOpenedAndBlocksReadOnce) {
   tree_.Write("unique", SeededBytes(777, 5));
   tree_.Write("u1.txt", "same size, other ext");
   tree_.Write("u2.doc", "same size, other ext");
-  settings_.scan_equal_ext_only = true;
+  options_.same_extension_only = true;
   Scan();
   EXPECT_EQ(finder_.groups.size(), 1u);
   for (const std::string& p : env_.Opened()) {
@@ -252,14 +250,14 @@ void MakeTree(const TempTree& tree, uint32_t seed) {
 }
 
 TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
-  settings_.skip_zero_files = false;
+  options_.skip_empty_files = false;
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     TempTree generated;
     MakeTree(generated, seed);
     for (bool same_ext : {false, true}) {
       for (bool self_scan : {false, true}) {
-        settings_.scan_equal_ext_only = same_ext;
-        finder_.folders = {{generated.Root(), 0}};
+        options_.same_extension_only = same_ext;
+        finder_.folders = {{generated.Root(), {}}};
         if (self_scan) finder_.folders.push_back({generated.Path("self/"), kNoSelfScan});
         std::string expected = Scan(&kPairwise);
         std::string actual = Scan(nullptr);

@@ -46,12 +46,12 @@ TEST(FileRecordTest, ConstructorTakesTheEntry) {
   EXPECT_EQ(r.FolderLength(), 13);
   EXPECT_EQ(r.size, 42);
   EXPECT_EQ(r.created, 1220043712);
-  EXPECT_EQ(r.DateOf(dtCreated), r.created);
-  EXPECT_EQ(r.DateOf(dtModified), r.modified);
-  EXPECT_EQ(r.DateOf(dtAccessed), r.accessed);
-  EXPECT_EQ(r.DateOf(7), r.created);
+  EXPECT_EQ(r.DateOf(DateKind::Created), r.created);
+  EXPECT_EQ(r.DateOf(DateKind::Modified), r.modified);
+  EXPECT_EQ(r.DateOf(DateKind::Accessed), r.accessed);
+  EXPECT_EQ(r.DateOf(static_cast<DateKind>(7)), r.created);
   EXPECT_NE(r.modified, r.created);
-  EXPECT_EQ(r.state, 0);
+  EXPECT_EQ(r.mark, Mark::None);
   EXPECT_EQ(r.similarity, 0.0f);
   EXPECT_EQ(r.group, nullptr);
 }
@@ -65,7 +65,7 @@ TEST(FileRecordTest, RecordsOfOneFolderShareItsText) {
 
 TEST(FileRecordTest, RelocateTakesNameAndFolderFromTheNewPath) {
   FileRecord r("/old", "a.JPG", Info(5));
-  r.state = 2;
+  r.mark = Mark::ByUser;
   r.similarity = 0.5f;
   r.Relocate("/new/place/b.txt");
   EXPECT_EQ(r.Name(), "b.txt");
@@ -74,7 +74,7 @@ TEST(FileRecordTest, RelocateTakesNameAndFolderFromTheNewPath) {
   EXPECT_EQ(r.NameLength(), 5);
   EXPECT_EQ(r.FolderLength(), 11);
   EXPECT_EQ(r.size, 5);
-  EXPECT_EQ(r.state, 2);
+  EXPECT_EQ(r.mark, Mark::ByUser);
   EXPECT_EQ(r.similarity, 0.5f);
 }
 

@@ -15,18 +15,6 @@ namespace {
 using test::FaultEnv;
 using test::TempTree;
 
-class StubFilter : public ScanFilter {
- public:
-  bool Enabled() const override { return true; }
-  int Mode() const override { return mode; }
-  bool Matches(const std::string&, const WalkEntry& entry) const override {
-    return entry.name.find("skip") != std::string::npos;
-  }
-  const std::vector<std::string>& FilterFolders() const override { return folders; }
-  int mode = 0;
-  std::vector<std::string> folders;
-};
-
 class FolderWalkerTest : public ::testing::Test {
  protected:
   FolderWalkerTest() : walker_(env_) {
@@ -36,7 +24,7 @@ class FolderWalkerTest : public ::testing::Test {
       reported_.push_back(std::string(folder.View()) + entry.name);
       sizes_.push_back(entry.info.size);
     };
-    walker_.on_new_path = [this](FolderWalker&, const std::string& path, size_t, bool&) {
+    walker_.on_new_path = [this](FolderWalker&, const std::string& path, size_t) {
       folders_.push_back(path);
     };
   }
@@ -99,7 +87,7 @@ TEST_F(FolderWalkerTest, SkipRules) {
   tree_.Fifo("pipe");
   tree_.Write("original", "x");
   tree_.HardLink("second-name", "original");
-  walker_.skip_zero_files = true;
+  walker_.skip_empty_files = true;
   Walk();
   EXPECT_TRUE(Reported("plain.txt"));
   EXPECT_TRUE(Reported(".hidden"));
@@ -112,8 +100,8 @@ TEST_F(FolderWalkerTest, SkipRules) {
   EXPECT_EQ(reported_.size(), 3u);
 
   reported_.clear();
-  walker_.skip_zero_files = false;
-  walker_.attributes &= static_cast<AttrOptions>(~AttrBit(ffHidden));
+  walker_.skip_empty_files = false;
+  walker_.include_hidden = false;
   Walk();
   EXPECT_TRUE(Reported("empty"));
   EXPECT_FALSE(Reported(".hidden"));
@@ -195,15 +183,19 @@ TEST_F(FolderWalkerTest, DesktopLaunchersAreNotFiles) {
 TEST_F(FolderWalkerTest, FilterHookInBothModes) {
   tree_.Write("keep.txt", "x");
   tree_.Write("f/skip.txt", "x");
-  StubFilter filter;
-  filter.folders = {tree_.Path("f/")};
+  // Files in f/ whose names hold "skip".
+  ScanFilterOptions filter;
+  filter.enabled = true;
+  filter.criteria.folders = {tree_.Path("f/")};
+  filter.criteria.name_words_on = true;
+  filter.criteria.name_words.Set("skip");
   walker_.filter = &filter;
   Walk();
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("keep.txt")});
   EXPECT_EQ(walker_.skipped_filter_folders, std::set<std::string>{tree_.Path("f/")});
 
   reported_.clear();
-  filter.mode = 1;
+  filter.mode = FilterMode::IncludeOnlyMatches;
   Walk();
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("f/skip.txt")});
   // Including only matches, the folders reported are those outside the filter folders whose
@@ -299,12 +291,12 @@ TEST_F(FolderWalkerTest, OddNamesKeepTheirBytes) {
     EXPECT_TRUE(Reported("odd/" + n)) << n;
 }
 
-TEST_F(FolderWalkerTest, AbortStopsAtTheNextFolder) {
+TEST_F(FolderWalkerTest, StopEndsTheWalkAtTheNextFolder) {
   tree_.Write("a/1", "x");
   tree_.Write("b/2", "x");
-  walker_.on_new_path = [](FolderWalker&, const std::string&, size_t, bool& abort) {
-    abort = true;
-  };
+  std::stop_source stop;
+  walker_.stop = stop.get_token();
+  walker_.on_new_path = [&](FolderWalker&, const std::string&, size_t) { stop.request_stop(); };
   Walk();
   EXPECT_TRUE(reported_.empty());
 }

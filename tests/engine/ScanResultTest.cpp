@@ -47,13 +47,19 @@ TEST_F(ScanResultTest, AddPairFormsAndGrowsGroupsWithoutEverMerging) {
   EXPECT_EQ(e.group, finder_.groups[1].get());
 }
 
-TEST_F(ScanResultTest, FolderHasFlagMatchesEntriesWithTheBitAsPrefixes) {
+TEST_F(ScanResultTest, ExcludedFromAutoCheckMatchesEntriesWithTheFlagAsPrefixes) {
   finder_.folders = {{"/photos/", kExcludeFromAutoCheck}, {"/music/", kNoSelfScan}};
-  EXPECT_TRUE(finder_.FolderHasFlag("/photos/2019/a.jpg", kExcludeFromAutoCheck));
-  EXPECT_FALSE(finder_.FolderHasFlag("/photos2/a.jpg", kExcludeFromAutoCheck));
-  EXPECT_FALSE(finder_.FolderHasFlag("/Photos/a.jpg", kExcludeFromAutoCheck));  // case counts
-  EXPECT_FALSE(finder_.FolderHasFlag("/music/a.mp3", kExcludeFromAutoCheck));
-  EXPECT_TRUE(finder_.FolderHasFlag("/music/a.mp3", kNoSelfScan));
+  EXPECT_TRUE(finder_.InFolderExcludedFromAutoCheck("/photos/2019/a.jpg"));
+  EXPECT_FALSE(finder_.InFolderExcludedFromAutoCheck("/photos2/a.jpg"));
+  EXPECT_FALSE(finder_.InFolderExcludedFromAutoCheck("/Photos/a.jpg"));  // case counts
+  EXPECT_FALSE(finder_.InFolderExcludedFromAutoCheck("/music/a.mp3"));
+}
+
+TEST(FolderFlagsTest, StoredBitsRoundTrip) {
+  for (int32_t bits = 0; bits < 4; ++bits)
+    EXPECT_EQ(FolderFlags::FromBits(bits).Bits(), bits);
+  EXPECT_EQ(FolderFlags::FromBits(7).Bits(), 3);  // unknown bits are dropped
+  EXPECT_EQ((kExcludeFromAutoCheck | kNoSelfScan).Bits(), 3);
 }
 
 TEST_F(ScanResultTest, MarkedGroupsTotalsAndCounts) {
@@ -64,14 +70,14 @@ TEST_F(ScanResultTest, MarkedGroupsTotalsAndCounts) {
   finder_.AddPair(c, d, 1, false);
   finder_.groups.push_back(std::make_unique<DuplicateGroup>());  // an empty group is skipped
   finder_.groups.back()->number = 3;
-  a.state = 1;
-  b.state = 2;
-  c.state = 1;
+  a.mark = Mark::ByRule;
+  b.mark = Mark::ByUser;
+  c.mark = Mark::ByRule;
   EXPECT_EQ(finder_.FullyMarkedGroups(), "1");
-  d.state = 1;
+  d.mark = Mark::ByRule;
   EXPECT_EQ(finder_.FullyMarkedGroups(), "1,2");
   EXPECT_TRUE(finder_.AnyUserMarked());
-  d.state = 0;
+  d.mark = Mark::None;
   Totals t = finder_.GetTotals();
   EXPECT_EQ(t.marked_count, 3);
   EXPECT_EQ(t.marked_size, 207);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/AbortFlag.h"
 #include "engine/ScanLog.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
@@ -20,8 +19,7 @@ using test::TempTree;
 // in the pairwise loop's order.
 void PairByFirstLetter(ScanContext& context) {
   ScanResult& finder = context.finder;
-  finder.progress.store(1);
-  finder.phase.store(2);
+  context.counters.progress.store(1);
   auto& files = finder.files;
   for (size_t i = 0; i < files.size() && !context.StopRequested(); ++i) {
     if (files[i]->group != nullptr) continue;
@@ -30,19 +28,16 @@ void PairByFirstLetter(ScanContext& context) {
         finder.AddPair(*files[i], *files[j], 0.5f, false);
     }
   }
-  finder.phase.store(3);
 }
 const MethodSteps kPairByFirstLetter{nullptr, PairByFirstLetter};
 
 // Spins on the stop test until the scan is stopped, counting its rounds.
 std::atomic<int> spins{0};
 void SpinUntilStopped(ScanContext& context) {
-  context.finder.phase.store(2);
   while (!context.StopRequested()) {
     spins.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  context.finder.phase.store(3);
 }
 const MethodSteps kSpin{nullptr, SpinUntilStopped};
 
@@ -59,10 +54,14 @@ class ScanWorkerTest : public ::testing::Test {
     env_.documents = tree_.Path("docs/");
     tree_.Folder("docs");
   }
+  // Runs a scan on this thread; progress_ keeps its counters at the end.
   void Scan(const MethodSteps* method = &kPairByFirstLetter) {
-    ScanWorker worker(finder_, settings_, walker_, env_);
+    ScanWorker worker(finder_, options_, walker_, env_);
     worker.method_override = method;
+    worker_ = &worker;
     worker.Execute();
+    worker_ = nullptr;
+    progress_ = ScanProgress::Of(worker.Counters());
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
@@ -74,9 +73,11 @@ class ScanWorkerTest : public ::testing::Test {
 
   TempTree tree_;
   FaultEnv env_;
-  Settings settings_{env_};
+  ScanOptions options_;
   ScanResult finder_;
   FolderWalker walker_;
+  ScanWorker* worker_ = nullptr;  // the worker of the running Scan()
+  ScanProgress progress_;
 };
 
 TEST_F(ScanWorkerTest, ReducesTheFolderList) {
@@ -85,12 +86,12 @@ TEST_F(ScanWorkerTest, ReducesTheFolderList) {
   tree_.Folder("c");
   tree_.Symlink("link-to-b", tree_.Path("b"));
   tree_.Symlink("link-to-a", tree_.Path("a"));
-  finder_.folders = {{tree_.Path("a/sub/"), 0},     {tree_.Path("a/"), 0},
-                     {tree_.Path("link-to-b/"), 0}, {tree_.Path("a/"), 0},
-                     {tree_.Path("link-to-a/"), 0}, {tree_.Path("gone/"), 0},
-                     {tree_.Path("c/"), 0}};
+  finder_.folders = {{tree_.Path("a/sub/"), {}},     {tree_.Path("a/"), {}},
+                     {tree_.Path("link-to-b/"), {}}, {tree_.Path("a/"), {}},
+                     {tree_.Path("link-to-a/"), {}}, {tree_.Path("gone/"), {}},
+                     {tree_.Path("c/"), {}}};
   for (bool recurse : {true, false}) {
-    settings_.recurse = recurse;
+    options_.recurse = recurse;
     Scan();
     // Nested and duplicate entries reduce to the outermost, a link to a listed folder goes, a
     // link to another folder is scanned under its target, a missing folder is dropped.
@@ -103,7 +104,7 @@ TEST_F(ScanWorkerTest, ReducesTheFolderList) {
 TEST_F(ScanWorkerTest, KeepsExactlyTheGroupedRecords) {
   for (const char* f : {"x1", "a1", "x2", "b1", "a2", "c1", "x3"})
     tree_.Write(f, "data");
-  finder_.folders = {{tree_.Root(), 0}};
+  finder_.folders = {{tree_.Root(), {}}};
   Scan();
   EXPECT_EQ(finder_.groups.size(), 2u);  // x and a; b and c stay alone
   EXPECT_EQ(finder_.files.size(), 5u);
@@ -111,14 +112,14 @@ TEST_F(ScanWorkerTest, KeepsExactlyTheGroupedRecords) {
     EXPECT_NE(r->group, nullptr);
   for (const auto& g : finder_.groups)
     EXPECT_GE(g->Count(), 2u);
-  EXPECT_EQ(finder_.phase.load(), 3);
-  EXPECT_EQ(finder_.file_count.load(), 7);
+  EXPECT_EQ(progress_.phase, ScanPhase::Results);
+  EXPECT_EQ(progress_.file_count, 7);
 }
 
 TEST_F(ScanWorkerTest, DropsGroupsOfOneRecord) {
   tree_.Write("a", "1");
   tree_.Write("b", "2");
-  finder_.folders = {{tree_.Root(), 0}};
+  finder_.folders = {{tree_.Root(), {}}};
   static const MethodSteps kSingle{nullptr, [](ScanContext& c) {
                                      auto g = std::make_unique<DuplicateGroup>();
                                      g->items = {c.finder.files[0].get()};
@@ -132,15 +133,15 @@ TEST_F(ScanWorkerTest, DropsGroupsOfOneRecord) {
 
 TEST_F(ScanWorkerTest, NoFoldersNoScan) {
   Scan();
-  EXPECT_EQ(finder_.phase.load(), -1);
+  EXPECT_EQ(progress_.phase, ScanPhase::Idle);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ScanWorkerTest, AnUnknownMethodComparesNothing) {
   tree_.Write("a1", "x");
   tree_.Write("a2", "x");
-  finder_.folders = {{tree_.Root(), 0}};
-  settings_.find_mode = 9;
+  finder_.folders = {{tree_.Root(), {}}};
+  options_.method = static_cast<CompareMethod>(9);
   Scan(nullptr);
   EXPECT_TRUE(finder_.groups.empty());
   EXPECT_TRUE(finder_.files.empty());
@@ -153,7 +154,7 @@ TEST_F(ScanWorkerTest, SelfScanEntries) {
   tree_.Write("flagged/inner/deeper/c", "x");
   tree_.Write("other/d", "x");
   tree_.Symlink("link", tree_.Path("other"));
-  finder_.folders = {{tree_.Root(), 0},
+  finder_.folders = {{tree_.Root(), {}},
                      {tree_.Path("flagged/inner/"), kNoSelfScan},
                      {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
                      {tree_.Path("link/"), kNoSelfScan}};
@@ -178,10 +179,10 @@ TEST_F(ScanWorkerTest, SelfScanEntries) {
 TEST_F(ScanWorkerTest, ScanLogHoldsOnlyTheLatestScan) {
   tree_.Write("a1", "x");
   tree_.Write("a2", "x");
-  finder_.folders = {{tree_.Root(), 0}};
+  finder_.folders = {{tree_.Root(), {}}};
   Scan();
   EXPECT_EQ(Log(), "");  // logging off: no file
-  settings_.enable_log = true;
+  options_.write_log = true;
   Scan();
   std::string first = Log();
   EXPECT_NE(first.find("Application Directory: "), std::string::npos);
@@ -195,29 +196,28 @@ TEST_F(ScanWorkerTest, ScanLogHoldsOnlyTheLatestScan) {
 TEST_F(ScanWorkerTest, StopDuringEnumeration) {
   tree_.Write("a/a1", "x");
   tree_.Write("b/a2", "x");
-  finder_.folders = {{tree_.Root(), 0}};
-  settings_.enable_log = true;
+  finder_.folders = {{tree_.Root(), {}}};
+  options_.write_log = true;
   env_.before_open_folder = [&](const std::string& p) {
-    if (p != tree_.Root()) abort_requested.store(true);
+    if (p != tree_.Root()) worker_->RequestStop();
   };
   Scan();
   EXPECT_TRUE(finder_.groups.empty());
   std::string log = Log();
   EXPECT_EQ(log.find("Starting scan..."), std::string::npos);
   EXPECT_TRUE(log.ends_with("File list retreived.\r\nAborted by user\r\n")) << log;
-  abort_requested.store(false);
 }
 
 TEST_F(ScanWorkerTest, PauseHoldsTheWorkerWithoutWork) {
   tree_.Write("a", "x");
-  finder_.folders = {{tree_.Root(), 0}};
-  settings_.enable_log = true;
+  finder_.folders = {{tree_.Root(), {}}};
+  options_.write_log = true;
   spins.store(0);
   bool ended = false;
   {
-    ScanWorker worker(finder_, settings_, walker_, env_);
+    ScanWorker worker(finder_, options_, walker_, env_);
     worker.method_override = &kSpin;
-    worker.on_terminate = [&] { ended = true; };
+    worker.on_ended = [&] { ended = true; };
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return spins.load() > 0; }));
     worker.Pause();
@@ -228,19 +228,18 @@ TEST_F(ScanWorkerTest, PauseHoldsTheWorkerWithoutWork) {
     worker.Resume();
     ASSERT_TRUE(WaitFor([&] { return spins.load() > held; }));
     EXPECT_FALSE(worker.IsHeld());
-    // Stopping a paused scan: the flag, then the release.
+    // Stopping a paused scan: the request, then the release.
     worker.Pause();
     ASSERT_TRUE(WaitFor([&] { return worker.IsHeld(); }));
-    abort_requested.store(true);
+    worker.RequestStop();
     worker.Resume();
-    worker.WaitFor();
+    worker.Join();
     EXPECT_TRUE(worker.Finished());
-    EXPECT_TRUE(worker.Terminated());
+    EXPECT_TRUE(worker.StopRequested());
+    EXPECT_EQ(worker.Counters().phase.load(), ScanPhase::Results);
   }
   EXPECT_TRUE(ended);
-  EXPECT_EQ(finder_.phase.load(), 3);
   EXPECT_TRUE(Log().ends_with("Starting scan...\r\nAborted by user\r\n"));
-  abort_requested.store(false);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <random>
 #include <string_view>
 
-#include "engine/AbortFlag.h"
 #include "engine/ScanWorker.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
@@ -21,7 +20,7 @@ using test::TempTree;
 class SimilarContentTest : public ::testing::Test {
  protected:
   SimilarContentTest() : walker_(env_) {
-    settings_.find_mode = 1;
+    options_.method = CompareMethod::SimilarContent;
     pools_ = {std::make_shared<ByteArrayPool>(2, 1048576),
               std::make_shared<ByteArrayPool>(4, 32769), std::make_shared<IntArrayPool>(4, 32769)};
   }
@@ -33,9 +32,12 @@ class SimilarContentTest : public ::testing::Test {
     return s.value;
   }
   std::string Scan(std::vector<ScanFolder> folders = {}) {
-    finder_.folders = folders.empty() ? std::vector<ScanFolder>{{tree_.Root(), 0}} : folders;
-    ScanWorker worker(finder_, settings_, walker_, env_);
+    finder_.folders = folders.empty() ? std::vector<ScanFolder>{{tree_.Root(), {}}} : folders;
+    ScanWorker worker(finder_, options_, walker_, env_);
+    worker_ = &worker;
     worker.Execute();
+    worker_ = nullptr;
+    compared_pairs_ = worker.Counters().compared_pairs.load();
     std::string out;
     for (const auto& g : finder_.groups) {
       out += "#" + std::to_string(g->number) + ":";
@@ -47,10 +49,12 @@ class SimilarContentTest : public ::testing::Test {
   }
   TempTree tree_;
   FaultEnv env_;
-  Settings settings_{env_};
+  ScanOptions options_;
   ScanResult finder_;
   FolderWalker walker_;
   SimilarPools pools_;
+  ScanWorker* worker_ = nullptr;  // the worker of the running Scan()
+  uint64_t compared_pairs_ = 0;   // as the latest Scan() counted them
 };
 
 TEST(SuffixArrayTest, SortsEverySuffixWithTheEmptyOneFirst) {
@@ -105,9 +109,9 @@ TEST_F(SimilarContentTest, ScatteredChangesOfOnePercent) {
   double s = Similarity("original.bin", "changed.bin");
   EXPECT_GT(s, 0.985);
   EXPECT_LT(s, 0.995);
-  settings_.similarity = 95;
+  options_.similarity = 95;
   EXPECT_FALSE(Scan().empty());
-  settings_.similarity = 99.5f;
+  options_.similarity = 99.5f;
   EXPECT_TRUE(Scan().empty());
 }
 
@@ -124,9 +128,9 @@ TEST_F(SimilarContentTest, InsertedBytesCountAboutTheirNumber) {
 TEST_F(SimilarContentTest, SizesTooFarApartNeverPair) {
   tree_.Write("a", std::string(100, 'x'));
   tree_.Write("b", std::string(200, 'x'));
-  settings_.similarity = 60;
+  options_.similarity = 60;
   EXPECT_EQ(Scan(), "");
-  EXPECT_EQ(finder_.compared_pairs.load(), 0u);
+  EXPECT_EQ(compared_pairs_, 0u);
   EXPECT_TRUE(env_.Opened().empty());
 }
 
@@ -178,7 +182,7 @@ void MakeNearCopies(const TempTree& tree, uint32_t seed) {
 
 TEST_F(SimilarContentTest, OneWorkerAndManyGiveTheSameResult) {
   MakeNearCopies(tree_, 11);
-  settings_.similarity = 96;
+  options_.similarity = 96;
   std::string reference;
   for (unsigned workers : {1u, 2u, 5u}) {
     env_.processors = workers;
@@ -194,9 +198,9 @@ TEST_F(SimilarContentTest, SelfScanFoldersCompareOnlyWithOtherFolders) {
   near[4000] ^= 1;
   tree_.Write("flagged/a", data);
   tree_.Write("flagged/b", near);
-  EXPECT_EQ(Scan({{tree_.Root(), 0}, {tree_.Path("flagged/"), kNoSelfScan}}), "");
+  EXPECT_EQ(Scan({{tree_.Root(), {}}, {tree_.Path("flagged/"), kNoSelfScan}}), "");
   tree_.Write("other/c", data);
-  std::string groups = Scan({{tree_.Root(), 0}, {tree_.Path("flagged/"), kNoSelfScan}});
+  std::string groups = Scan({{tree_.Root(), {}}, {tree_.Path("flagged/"), kNoSelfScan}});
   EXPECT_NE(groups.find("c=1.000000"), std::string::npos) << groups;
   EXPECT_EQ(finder_.groups.size(), 1u);
   EXPECT_EQ(finder_.groups[0]->Count(), 3u);  // a and b each joined through c
@@ -205,11 +209,10 @@ TEST_F(SimilarContentTest, SelfScanFoldersCompareOnlyWithOtherFolders) {
 TEST_F(SimilarContentTest, StoppingEndsQueuedComparisonsAtOnce) {
   for (int i = 0; i < 12; ++i)
     tree_.Write("f" + std::to_string(i), SeededBytes(30000, 20 + i % 3));
-  env_.before_open_for_reading = [](const std::string&) { abort_requested.store(true); };
-  settings_.similarity = 30;
+  env_.before_open_for_reading = [this](const std::string&) { worker_->RequestStop(); };
+  options_.similarity = 30;
   Scan();
   EXPECT_LE(env_.Opened().size(), 8u);  // a few comparisons were under way; the rest never ran
-  abort_requested.store(false);
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST(SimilarNamesTest, GroupsByNames) {
   };
   for (const Case& c : cases) {
     MethodHarness h;
-    h.settings.similarity = c.similarity;
-    h.settings.do_not_compare_ext = c.ignore_ext;
+    h.options.similarity = c.similarity;
+    h.options.ignore_extensions = c.ignore_ext;
     h.Add("/d", c.a, 1);
     h.Add("/e", c.b, 1);
     h.Run(CompareSimilarNames);
@@ -99,12 +99,12 @@ TEST(SimilarNamesTest, GroupsByNames) {
 TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
   for (size_t longer : {11u, 21u}) {
     MethodHarness h;
-    h.settings.similarity = 95;
+    h.options.similarity = 95;
     h.Add("/d", std::string(longer - 1, 'a'), 1);
     h.Add("/d", std::string(longer, 'a'), 1);
     h.Run(CompareSimilarNames);
     // 10 / 11 = 0.909 is skipped before any distance; 20 / 21 = 0.952 is compared.
-    EXPECT_EQ(h.finder.compared_pairs.load(), longer == 11 ? 0u : 1u);
+    EXPECT_EQ(h.counters().compared_pairs.load(), longer == 11 ? 0u : 1u);
     EXPECT_EQ(h.finder.groups.size(), longer == 11 ? 0u : 1u);
   }
 }
@@ -112,21 +112,21 @@ TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
 // The plain double loop the index must reproduce.
 void PairwiseNames(ScanContext& c) {
   ScanResult& f = c.finder;
-  const double t = static_cast<double>(c.settings.similarity) / 100.0;
+  const double t = static_cast<double>(c.options.similarity) / 100.0;
   std::vector<std::u16string> keys;
   for (const auto& r : f.files)
-    keys.push_back(NameKey(r->Name(), c.settings.do_not_compare_ext));
+    keys.push_back(NameKey(r->Name(), c.options.ignore_extensions));
   for (size_t i = 0; i < f.files.size(); ++i) {
     for (size_t j = i + 1; j < f.files.size(); ++j) {
       FileRecord &a = *f.files[i], &b = *f.files[j];
       size_t s = std::min(keys[i].size(), keys[j].size()),
              l = std::max(keys[i].size(), keys[j].size());
       if (l > 0 && t > static_cast<double>(s) / static_cast<double>(l)) continue;
-      if (c.settings.scan_equal_ext_only && !a.SameExt(b)) continue;
+      if (c.options.same_extension_only && !a.SameExt(b)) continue;
       if (a.group != nullptr && b.group != nullptr) continue;
       if (!MayCompare(a, b)) continue;
-      double sim = c.settings.similarity == 100.0f ? (keys[i] == keys[j] ? 1.0 : 0.0)
-                                                   : NameSimilarity(keys[i], keys[j]);
+      double sim = c.options.similarity == 100.0f ? (keys[i] == keys[j] ? 1.0 : 0.0)
+                                                  : NameSimilarity(keys[i], keys[j]);
       if (sim >= t) {
         a.similarity = b.similarity = static_cast<float>(sim);
         f.AddPair(a, b, static_cast<float>(sim), false);
@@ -179,9 +179,9 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
       for (int variant = 0; variant < 3; ++variant) {
         MethodHarness expected, actual;
         for (MethodHarness* h : {&expected, &actual}) {
-          h->settings.similarity = similarity;
-          h->settings.do_not_compare_ext = variant == 1;
-          h->settings.scan_equal_ext_only = variant == 2;
+          h->options.similarity = similarity;
+          h->options.ignore_extensions = variant == 1;
+          h->options.same_extension_only = variant == 2;
           for (size_t i = 0; i < names.size(); ++i)
             h->Add("/f" + std::to_string(i % 3), names[i], 1, i % 3 == 0 ? 1 : 0);
         }
@@ -189,7 +189,7 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
         actual.Run(CompareSimilarNames);
         EXPECT_EQ(actual.Groups(), expected.Groups())
             << "seed " << seed << " similarity " << similarity << " variant " << variant;
-        scored += actual.finder.compared_pairs.load();
+        scored += actual.counters().compared_pairs.load();
         all += names.size() * (names.size() - 1) / 2;
       }
     }
@@ -199,7 +199,7 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
 
 TEST(SimilarNamesTest, EqualSizes) {
   MethodHarness h;
-  h.settings.skip_zero_files = false;
+  h.options.skip_empty_files = false;
   for (int64_t size : {100, 200, 0, 100, 200, 0, 0, 7})
     h.Add("/d", "f" + std::to_string(h.finder.files.size()), size);
   h.Run(CompareEqualSize);

@@ -51,21 +51,28 @@ class SortGroupsTest : public ::testing::Test {
 
 TEST_F(SortGroupsTest, EveryColumnInBothDirections) {
   struct Case {
-    int column;
+    SortColumn column;
     bool descending;
     const char* order;
   };
   const Case cases[] = {
-      {1, false, "1:ab 2:Cd 3:eF "}, {1, true, "3:Fe 2:dC 1:ba "},  // case does not matter
-      {2, false, "3:Fe 2:dC 1:ab "}, {2, true, "1:ba 2:Cd 3:eF "},
-      {3, false, "1:ba 3:eF 2:Cd "}, {3, true, "2:Cd 3:eF 1:ba "},  // equal sizes keep order
-      {4, false, "3:Fe 1:ab 2:dC "}, {4, true, "2:Cd 3:eF 1:ba "},  // 2050 is the latest
-      {5, false, "3:Fe 1:ab 2:dC "}, {6, true, "2:Cd 3:eF 1:ba "},
-      {8, true, "3:eF 2:Cd 1:ba "},  {8, false, "1:ba 2:Cd 3:eF "},
+      {SortColumn::Name, false, "1:ab 2:Cd 3:eF "},
+      {SortColumn::Name, true, "3:Fe 2:dC 1:ba "},  // case does not matter
+      {SortColumn::Folder, false, "3:Fe 2:dC 1:ab "},
+      {SortColumn::Folder, true, "1:ba 2:Cd 3:eF "},
+      {SortColumn::Size, false, "1:ba 3:eF 2:Cd "},
+      {SortColumn::Size, true, "2:Cd 3:eF 1:ba "},  // equal sizes keep order
+      {SortColumn::Created, false, "3:Fe 1:ab 2:dC "},
+      {SortColumn::Created, true, "2:Cd 3:eF 1:ba "},  // 2050 is the latest
+      {SortColumn::Modified, false, "3:Fe 1:ab 2:dC "},
+      {SortColumn::Accessed, true, "2:Cd 3:eF 1:ba "},
+      {SortColumn::Group, true, "3:eF 2:Cd 1:ba "},
+      {SortColumn::Group, false, "1:ba 2:Cd 3:eF "},
   };
   for (const Case& c : cases) {
     finder_.SortGroups(c.column, c.descending, env_);
-    EXPECT_EQ(Order(), c.order) << "column " << c.column << (c.descending ? " desc" : "");
+    EXPECT_EQ(Order(), c.order) << "column " << static_cast<int>(c.column)
+                                << (c.descending ? " desc" : "");
     EXPECT_EQ(finder_.sort_descending, c.descending);
     for (const auto& g : finder_.groups)  // groups never lose or swap members
       for (const FileRecord* r : g->items)
@@ -74,11 +81,11 @@ TEST_F(SortGroupsTest, EveryColumnInBothDirections) {
 }
 
 TEST_F(SortGroupsTest, SimilarityInWholePoints) {
-  finder_.SortGroups(8, false, env_);
-  finder_.SortGroups(7, true, env_);
+  finder_.SortGroups(SortColumn::Group, false, env_);
+  finder_.SortGroups(SortColumn::Similarity, true, env_);
   // 0.955 and 0.951 are within one point of each other; the first records (1.0) stay on top.
   EXPECT_EQ(Order(), "1:ba 2:Cd 3:eF ");
-  finder_.SortGroups(7, false, env_);
+  finder_.SortGroups(SortColumn::Similarity, false, env_);
   // Ascending, each group starts with its least similar file; 0.5 comes first.
   EXPECT_EQ(Order(), "3:Fe 1:ab 2:dC ");
 }
@@ -86,7 +93,7 @@ TEST_F(SortGroupsTest, SimilarityInWholePoints) {
 TEST_F(SortGroupsTest, EmptyGroupsGoLast) {
   finder_.groups.insert(finder_.groups.begin(), std::make_unique<DuplicateGroup>());
   finder_.groups.front()->number = 9;
-  finder_.SortGroups(3, false, env_);
+  finder_.SortGroups(SortColumn::Size, false, env_);
   EXPECT_EQ(finder_.groups.back()->number, 9);
   EXPECT_EQ(finder_.groups.back()->Count(), 0u);
 }

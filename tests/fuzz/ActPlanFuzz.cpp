@@ -3,35 +3,30 @@
 // the dry run prints it. Nothing may crash, hang or leak, whatever the project holds.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "actions/ActionOptions.h"
 #include "actions/ActionPlan.h"
 #include "cli/Listing.h"
+#include "engine/ScanOptions.h"
 #include "engine/ScanResult.h"
-#include "engine/Settings.h"
+#include "fuzz/FuzzInput.h"
 #include "persistence/Project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillane;
-  static Settings settings;
+  ScanOptions scan;
   ScanResult finder;
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string bytes(input);
-  if (!input.empty() && input[0] == 'X') {
-    std::string body = ScrambleText(input.substr(1));
-    bytes.assign(4, '\0');
-    for (int i = 0; i < 4; ++i)
-      bytes[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i));
-    bytes += body;
-  }
-  if (!LoadProjectBytes(bytes, finder, settings).empty()) return 0;
+  if (!LoadProjectBytes(fuzz::ProjectBytes(input), finder, scan).Ok()) return 0;
   size_t printed = 0;
-  for (uint8_t action = 0; action <= 4; ++action) {
-    settings.perform_action = action;
-    settings.move_to_folder = "/target";
-    settings.keep_folder_structure = action % 2 == 0;
-    ActionPlan plan = PlanAction(finder, settings);
+  for (ActionKind action : {ActionKind::Trash, ActionKind::Delete, ActionKind::Move,
+                            ActionKind::Copy, ActionKind::Link}) {
+    ActionOptions options;
+    options.action = action;
+    options.target_folder = "/target";
+    options.keep_folder_structure = action != ActionKind::Delete && action != ActionKind::Copy;
+    ActionPlan plan = PlanAction(finder, options, scan.method);
     for (const ActionStep& step : plan.steps)
       printed += EscapeControl(DescribeStep(step)).size();
   }

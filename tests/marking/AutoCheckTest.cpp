@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/DosDateTime.h"
-#include "support/FaultEnv.h"
 
 namespace quillane {
 namespace {
 
-struct FaultReadableFile {
+struct GroupFile {
   std::string folder;
   std::string name;
   int64_t size;
@@ -17,9 +16,9 @@ struct FaultReadableFile {
 
 class AutoCheckTest : public ::testing::Test {
  protected:
-  DuplicateGroup& Group(const std::vector<FaultReadableFile>& files) {
+  DuplicateGroup& Group(const std::vector<GroupFile>& files) {
     std::vector<FileRecord*> records;
-    for (const FaultReadableFile& f : files) {
+    for (const GroupFile& f : files) {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = f.size;
@@ -32,14 +31,14 @@ class AutoCheckTest : public ::testing::Test {
       finder_.AddPair(*records[0], *records[i], 1, false);
     return *finder_.groups.back();
   }
-  std::string States(const DuplicateGroup& g) {
+  // The marks of a group's files as their stored numbers.
+  std::string Marks(const DuplicateGroup& g) {
     std::string s;
     for (const FileRecord* r : g.items)
-      s += static_cast<char>('0' + r->state);
+      s += static_cast<char>('0' + MarkNumber(r->mark));
     return s;
   }
-  test::FaultEnv env_;
-  Settings settings_{env_};
+  MarkingOptions options_;
   ScanResult finder_;
 };
 
@@ -49,76 +48,87 @@ const int32_t kDay3 = PackDosDateTime({2003, 1, 1, 0, 0, 0});
 
 TEST_F(AutoCheckTest, EachRuleKeepsItsFile) {
   struct Case {
-    int rule;
-    std::vector<FaultReadableFile> files;
-    const char* states;
+    AutoCheckRule rule;
+    std::vector<GroupFile> files;
+    const char* marks;
   };
   const std::vector<Case> cases = {
-      {acSmaller, {{"/a", "x", 20, kDay1}, {"/a", "y", 20, kDay1}, {"/a", "z", 10, kDay1}}, "101"},
-      {acBigger, {{"/a", "x", 20, kDay1}, {"/a", "y", 10, kDay1}, {"/a", "z", 10, kDay1}}, "110"},
-      {acOlder, {{"/a", "x", 1, kDay3}, {"/a", "y", 1, kDay1}, {"/a", "z", 1, kDay2}}, "011"},
-      {acNewer, {{"/a", "x", 1, kDay3}, {"/a", "y", 1, kDay1}, {"/a", "z", 1, kDay2}}, "101"},
-      {acShorterName, {{"/a", "long-name", 1, kDay1}, {"/a", "s", 1, kDay1}}, "01"},
-      {acLongerName, {{"/a", "long-name", 1, kDay1}, {"/a", "s", 1, kDay1}}, "10"},
-      {acShorterPath, {{"/a/b/c", "x", 1, kDay1}, {"/a", "x", 1, kDay1}}, "01"},
-      {acLongerPath, {{"/a/b/c", "x", 1, kDay1}, {"/a", "x", 1, kDay1}}, "10"},
+      {AutoCheckRule::Smaller,
+       {{"/a", "x", 20, kDay1}, {"/a", "y", 20, kDay1}, {"/a", "z", 10, kDay1}},
+       "101"},
+      {AutoCheckRule::Bigger,
+       {{"/a", "x", 20, kDay1}, {"/a", "y", 10, kDay1}, {"/a", "z", 10, kDay1}},
+       "110"},
+      {AutoCheckRule::Older,
+       {{"/a", "x", 1, kDay3}, {"/a", "y", 1, kDay1}, {"/a", "z", 1, kDay2}},
+       "011"},
+      {AutoCheckRule::Newer,
+       {{"/a", "x", 1, kDay3}, {"/a", "y", 1, kDay1}, {"/a", "z", 1, kDay2}},
+       "101"},
+      {AutoCheckRule::ShorterName, {{"/a", "long-name", 1, kDay1}, {"/a", "s", 1, kDay1}}, "01"},
+      {AutoCheckRule::LongerName, {{"/a", "long-name", 1, kDay1}, {"/a", "s", 1, kDay1}}, "10"},
+      {AutoCheckRule::ShorterPath, {{"/a/b/c", "x", 1, kDay1}, {"/a", "x", 1, kDay1}}, "01"},
+      {AutoCheckRule::LongerPath, {{"/a/b/c", "x", 1, kDay1}, {"/a", "x", 1, kDay1}}, "10"},
       // All keys equal: every file but the last in group order.
-      {acOlder, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}, {"/a", "z", 1, kDay1}}, "110"},
-      {acNewer, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}}, "10"},
-      {acNone, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}}, "00"},
+      {AutoCheckRule::Older,
+       {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}, {"/a", "z", 1, kDay1}},
+       "110"},
+      {AutoCheckRule::Newer, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}}, "10"},
+      {AutoCheckRule::None, {{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}}, "00"},
   };
   for (const Case& c : cases) {
     DuplicateGroup& g = Group(c.files);
-    g.items[0]->state = 2;  // auto-check clears user marks too
-    settings_.auto_check_type = static_cast<uint8_t>(c.rule);
-    AutoCheckGroup(finder_, settings_, g);
-    EXPECT_EQ(States(g), c.states) << "rule " << c.rule;
+    g.items[0]->mark = Mark::ByUser;  // auto-check clears user marks too
+    options_.rule = c.rule;
+    AutoCheckGroup(finder_, options_, g);
+    EXPECT_EQ(Marks(g), c.marks) << "rule " << static_cast<int>(c.rule);
   }
 }
 
 TEST_F(AutoCheckTest, DatesFrom2044OnStillKeepAFile) {
   const int32_t y2050 = PackDosDateTime({2050, 1, 1, 0, 0, 0});
   const int32_t y2060 = PackDosDateTime({2060, 1, 1, 0, 0, 0});
-  settings_.auto_check_type = acOlder;  // keeps the newest
+  options_.rule = AutoCheckRule::Older;  // keeps the newest
   DuplicateGroup& mixed =
       Group({{"/a", "x", 1, y2060}, {"/a", "y", 1, y2050}, {"/a", "z", 1, kDay1}});
-  AutoCheckGroup(finder_, settings_, mixed);
-  EXPECT_EQ(States(mixed), "011");
+  AutoCheckGroup(finder_, options_, mixed);
+  EXPECT_EQ(Marks(mixed), "011");
   DuplicateGroup& late = Group({{"/a", "x", 1, y2050}, {"/a", "y", 1, y2050}});
-  AutoCheckGroup(finder_, settings_, late);
-  EXPECT_EQ(States(late), "10");        // never all marked
-  settings_.auto_check_type = acNewer;  // keeps the oldest
-  AutoCheckGroup(finder_, settings_, mixed);
-  EXPECT_EQ(States(mixed), "110");
+  AutoCheckGroup(finder_, options_, late);
+  EXPECT_EQ(Marks(late), "10");          // never all marked
+  options_.rule = AutoCheckRule::Newer;  // keeps the oldest
+  AutoCheckGroup(finder_, options_, mixed);
+  EXPECT_EQ(Marks(mixed), "110");
 }
 
 TEST_F(AutoCheckTest, ExcludedFilesStayAndEveryCandidateIsMarked) {
-  finder_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", 0}};
-  settings_.auto_check_type = acSmaller;
+  finder_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", {}}};
+  options_.rule = AutoCheckRule::Smaller;
   DuplicateGroup& g =
       Group({{"/other", "a", 5, kDay1}, {"/keep/sub", "b", 1, kDay1}, {"/other", "c", 9, kDay1}});
-  AutoCheckGroup(finder_, settings_, g);
-  EXPECT_EQ(States(g), "101");
+  AutoCheckGroup(finder_, options_, g);
+  EXPECT_EQ(Marks(g), "101");
   EXPECT_TRUE(g.items[1]->in_excluded_folder);
-  settings_.SetExcludeExt("*.raw");
+  options_.exclusions.extensions.Set("*.raw");
   DuplicateGroup& all = Group({{"/other", "a.raw", 5, kDay1}, {"/keep", "b", 1, kDay1}});
-  AutoCheckGroup(finder_, settings_, all);
-  EXPECT_EQ(States(all), "00");  // no candidate: nothing marked
+  AutoCheckGroup(finder_, options_, all);
+  EXPECT_EQ(Marks(all), "00");  // no candidate: nothing marked
   EXPECT_TRUE(all.items[0]->excluded_by_rule);
 }
 
 TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
   Group({{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}});
-  finder_.folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", 0}};
-  EXPECT_EQ(PrecheckAutoCheck(finder_, true).error, std::string(kNothingToSelect));
-  EXPECT_FALSE(PrecheckAutoCheck(finder_, false).error.has_value());  // after a scan it goes on
+  finder_.folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", {}}};
+  EXPECT_EQ(PrecheckAutoCheck(finder_, true).error.Message(), kNothingToSelect);
+  EXPECT_TRUE(PrecheckAutoCheck(finder_, false).error.Ok());  // after a scan it goes on
   EXPECT_FALSE(PrecheckAutoCheck(finder_, false).question.has_value());
-  finder_.files[0]->state = 2;
+  finder_.files[0]->mark = Mark::ByUser;
   EXPECT_EQ(PrecheckAutoCheck(finder_, false).question, std::string(kAutoCheckUserMarksQuestion));
-  EXPECT_EQ(CheckAutoCheckRule(0, acSmaller), std::string(kNotApplicableInEqualMode));
-  EXPECT_EQ(CheckAutoCheckRule(0, acBigger), std::string(kNotApplicableInEqualMode));
-  EXPECT_FALSE(CheckAutoCheckRule(0, acLongerPath).has_value());
-  EXPECT_FALSE(CheckAutoCheckRule(3, acSmaller).has_value());
+  const CompareMethod equal = CompareMethod::EqualContent;
+  EXPECT_EQ(CheckAutoCheckRule(equal, AutoCheckRule::Smaller).Message(), kNotApplicableInEqualMode);
+  EXPECT_EQ(CheckAutoCheckRule(equal, AutoCheckRule::Bigger).Message(), kNotApplicableInEqualMode);
+  EXPECT_TRUE(CheckAutoCheckRule(equal, AutoCheckRule::LongerPath).Ok());
+  EXPECT_TRUE(CheckAutoCheckRule(CompareMethod::EqualSize, AutoCheckRule::Smaller).Ok());
 }
 
 TEST_F(AutoCheckTest, SingleFileGroupsAreDropped) {

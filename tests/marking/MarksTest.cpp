@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/DosDateTime.h"
-#include "support/FaultEnv.h"
-#include "support/TempTree.h"
 
 namespace quillane {
 namespace {
@@ -28,15 +26,16 @@ class MarksTest : public ::testing::Test {
     finder_.AddPair(*f[0], *f[2], 1, false);
     finder_.AddPair(*f[3], *f[4], 1, false);
   }
-  void Set(const std::string& states) {
+  // Sets and reads every record's mark as its stored number: 0 none, 1 by rule, 2 by the user.
+  void Set(const std::string& marks) {
     Selection all = AllRecords(finder_);
     for (size_t i = 0; i < all.size(); ++i)
-      all[i]->state = static_cast<uint8_t>(states[i] - '0');
+      all[i]->mark = static_cast<Mark>(marks[i] - '0');
   }
-  std::string States() {
+  std::string Marks() {
     std::string s;
     for (const FileRecord* r : AllRecords(finder_))
-      s += static_cast<char>('0' + r->state);
+      s += static_cast<char>('0' + MarkNumber(r->mark));
     return s;
   }
   Selection Pick(std::initializer_list<int> rows) {
@@ -45,23 +44,22 @@ class MarksTest : public ::testing::Test {
       out.push_back(all[static_cast<size_t>(r)]);
     return out;
   }
-  test::FaultEnv env_;
-  Settings settings_{env_};
+  MarkingOptions options_;
   ScanResult finder_;
 };
 
 TEST_F(MarksTest, ManualCommands) {
   Set("10000");
   EXPECT_TRUE(CheckSelected(Pick({0, 2})));
-  EXPECT_EQ(States(), "20200");  // a rule mark becomes a user mark
+  EXPECT_EQ(Marks(), "20200");  // a rule mark becomes a user mark
 
   Set("10000");
   EXPECT_FALSE(InvertSelectedQuestion(Pick({0})).has_value());
   InvertSelected(Pick({0, 1}));
-  EXPECT_EQ(States(), "02000");  // 1 clears, 0 becomes 2
+  EXPECT_EQ(Marks(), "02000");  // 1 clears, 0 becomes 2
   EXPECT_TRUE(InvertSelectedQuestion(Pick({1})).has_value());
   InvertSelected(Pick({0}));
-  EXPECT_EQ(States(), "22000");
+  EXPECT_EQ(Marks(), "22000");
 
   EXPECT_FALSE(UncheckSelectedQuestion(Pick({2, 3})).has_value());
   auto question = UncheckSelectedQuestion(Pick({1, 2}));
@@ -70,7 +68,7 @@ TEST_F(MarksTest, ManualCommands) {
             "You have checked some files manually.\r\nThis operation may uncheck some of them.\r\n"
             "\r\nAre you sure that you want to uncheck the selected files?");
   EXPECT_TRUE(UncheckSelected(Pick({1, 2})));
-  EXPECT_EQ(States(), "20000");
+  EXPECT_EQ(Marks(), "20000");
 
   Set("11100");
   EXPECT_FALSE(UncheckAllQuestion(finder_).has_value());  // only rule marks: no question
@@ -79,52 +77,49 @@ TEST_F(MarksTest, ManualCommands) {
       *UncheckAllQuestion(finder_),
       "You have checked some files manually.\r\nAre you sure that you want to uncheck all files?");
   UncheckAll(finder_);
-  EXPECT_EQ(States(), "00000");
+  EXPECT_EQ(Marks(), "00000");
 
   Set("00110");
   CheckAllExceptFirst(finder_);
-  EXPECT_EQ(States(), "02202");
+  EXPECT_EQ(Marks(), "02202");
 }
 
 TEST_F(MarksTest, CheckAllExceptExcluded) {
   finder_.folders = {{"/b/", kExcludeFromAutoCheck}};
-  settings_.SetExcludeExt("*.txt");
+  options_.exclusions.extensions.Set("*.txt");
   Set("20000");
   EXPECT_TRUE(CheckAllExceptExcludedQuestion(Pick({0})).has_value());
-  CheckAllExceptExcluded(finder_, settings_);
-  EXPECT_EQ(States(), "20002");  // y.txt excluded by rule, /b/ flagged
+  CheckAllExceptExcluded(finder_, options_);
+  EXPECT_EQ(Marks(), "20002");  // y.txt excluded by rule, /b/ flagged
 }
 
 TEST_F(MarksTest, QuickCheckNeedsEveryActiveCriterion) {
-  test::TempTree tree;
-  EXPECT_FALSE(QuickCheck(finder_, settings_, true));  // no criterion: nothing meets them
-  settings_.SetQuickCheckExt("*.JPG");
-  QuickCheck(finder_, settings_, true);
-  EXPECT_EQ(States(), "20202");
-  settings_.quick_check_folders = {"/b"};  // the folder or below
-  QuickCheck(finder_, settings_, false);
-  EXPECT_EQ(States(), "20002");
-  settings_.quick_check_folders.clear();
-  settings_.quick_check_smaller_files = true;
-  settings_.quick_check_smaller_file_size = 60;
-  QuickCheck(finder_, settings_, false);
-  EXPECT_EQ(States(), "20000");  // .jpg and below 60 bytes: v.jpg
-  settings_.quick_check_smaller_files = false;
-  settings_.quick_check_older_files = true;
-  settings_.quick_check_older_files_date = PackDosDateTime({2001, 6, 1, 0, 0, 0});
+  EXPECT_FALSE(QuickCheck(finder_, options_, true));  // no criterion: nothing meets them
+  options_.quick_check.extensions.Set("*.JPG");
+  QuickCheck(finder_, options_, true);
+  EXPECT_EQ(Marks(), "20202");
+  options_.quick_check.folders = {"/b/"};  // the folder or below
+  QuickCheck(finder_, options_, false);
+  EXPECT_EQ(Marks(), "20002");
+  options_.quick_check.folders.clear();
+  options_.quick_check.smaller = {true, 60, SizeUnit::Bytes};
+  QuickCheck(finder_, options_, false);
+  EXPECT_EQ(Marks(), "20000");  // .jpg and below 60 bytes: v.jpg
+  options_.quick_check.smaller.on = false;
+  options_.quick_check.older = {true, PackDosDateTime({2001, 6, 1, 0, 0, 0}), DateKind::Created};
   Set("00000");
-  QuickCheck(finder_, settings_, true);
-  EXPECT_EQ(States(), "20000");  // .jpg created before mid-2001: x.jpg
-  settings_.quick_check_older_files = false;
-  settings_.SetQuickCheckExt("");
-  settings_.quick_check_file_names_bool = true;
-  settings_.SetQuickCheckFileNameWords("b");
+  QuickCheck(finder_, options_, true);
+  EXPECT_EQ(Marks(), "20000");  // .jpg created before mid-2001: x.jpg
+  options_.quick_check.older.on = false;
+  options_.quick_check.extensions.Set("");
+  options_.quick_check.name_words_on = true;
+  options_.quick_check.name_words.Set("b");
   Set("00000");
-  QuickCheck(finder_, settings_, true);
-  EXPECT_EQ(States(), "00000");  // the names alone hold no b
-  settings_.quick_match_full_path = true;
-  QuickCheck(finder_, settings_, true);
-  EXPECT_EQ(States(), "00220");  // the paths under /b do
+  QuickCheck(finder_, options_, true);
+  EXPECT_EQ(Marks(), "00000");  // the names alone hold no b
+  options_.quick_check.name_words_see_full_path = true;
+  QuickCheck(finder_, options_, true);
+  EXPECT_EQ(Marks(), "00220");  // the paths under /b do
 }
 
 }  // namespace

@@ -55,34 +55,34 @@ class ExportTest : public ::testing::Test {
     finder_.AddPair(a, b, 1.0f, false);
     finder_.AddPair(c, d, 0.97f, false);
     finder_.groups[1]->number = 5;  // numbers keep their gaps
-    b.state = 2;
-    d.state = 1;
+    b.mark = Mark::ByUser;
+    d.mark = Mark::ByRule;
   }
   TempTree tree_;
   FaultEnv env_;
-  Settings settings_{env_};
+  DateKind date_kind_ = DateKind::Created;  // the date the exports show
   ScanResult finder_;
 };
 
 TEST_F(ExportTest, CsvByteForByte) {
   Build();
-  settings_.compare_date_type = dtModified;
-  ASSERT_EQ(ExportCsv(finder_, settings_, env_, tree_.Path("r.csv")), 0);
+  date_kind_ = DateKind::Modified;
+  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("r.csv")).Ok());
   EXPECT_EQ(tree_.Read("r.csv"),
             "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"
             "0,1,\"a,b.txt\",/data/,10,05/24/16 12:30:00,1,1\r\n"
             "2,2,\"say \"\"hi\"\".txt\",/data/sub/,10,05/24/16 12:30:00,1,1\r\n"
             "0,3,<c>&.jpg,/x/,20,05/24/16 12:30:00,1,5\r\n"
             "1,4,d.jpg,/y/,20,05/24/16 12:30:00,0.970000028610229,5\r\n");
-  settings_.compare_date_type = dtCreated;  // midnight: the date alone
-  ASSERT_EQ(ExportCsv(finder_, settings_, env_, tree_.Path("r.csv")), 0);
+  date_kind_ = DateKind::Created;  // midnight: the date alone
+  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("r.csv")).Ok());
   EXPECT_NE(tree_.Read("r.csv").find(",/data/,10,05/24/16,1,1\r\n"), std::string::npos);
 }
 
 TEST_F(ExportTest, XmlByteForByte) {
   Build();
-  settings_.compare_date_type = dtModified;
-  ASSERT_EQ(ExportXml(finder_, settings_, env_, tree_.Path("r.xml")), 0);
+  date_kind_ = DateKind::Modified;
+  ASSERT_TRUE(ExportXml(finder_, date_kind_, env_, tree_.Path("r.xml")).Ok());
   EXPECT_EQ(tree_.Read("r.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n"
             "\t<G Number=\"1\">\r\n"
@@ -101,10 +101,10 @@ TEST_F(ExportTest, XmlByteForByte) {
 }
 
 TEST_F(ExportTest, EmptyResult) {
-  ASSERT_EQ(ExportCsv(finder_, settings_, env_, tree_.Path("e.csv")), 0);
+  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("e.csv")).Ok());
   EXPECT_EQ(tree_.Read("e.csv"),
             "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n");
-  ASSERT_EQ(ExportXml(finder_, settings_, env_, tree_.Path("e.xml")), 0);
+  ASSERT_TRUE(ExportXml(finder_, date_kind_, env_, tree_.Path("e.xml")).Ok());
   EXPECT_EQ(tree_.Read("e.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n</Project>");
 }
@@ -114,8 +114,8 @@ TEST_F(ExportTest, InvalidDatesShowTheCurrentTime) {
   FileRecord& b = Add("/d", "b", 1, 0);
   a.modified = b.modified = 0;  // no date at all
   finder_.AddPair(a, b, 1, false);
-  settings_.compare_date_type = dtModified;
-  ASSERT_EQ(ExportCsv(finder_, settings_, env_, tree_.Path("d.csv")), 0);
+  date_kind_ = DateKind::Modified;
+  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("d.csv")).Ok());
   EXPECT_NE(tree_.Read("d.csv").find(",1,05/24/16 12:30:00,1,1\r\n"), std::string::npos);
 }
 
@@ -129,15 +129,15 @@ TEST_F(ExportTest, DateAndTimeTags) {
 TEST_F(ExportTest, ExportListChoosesByExtensionWithCase) {
   Build();
   std::vector<std::string> projects;
-  ExportError e =
-      ExportFiles(finder_, settings_, env_,
+  Status status =
+      ExportFiles(finder_, date_kind_, env_,
                   tree_.Path("a.csv") + ";" + tree_.Path("b.xml") + ";" + tree_.Path("C.CSV") +
                       ";" + tree_.Path("p.qwpj") + ";" + tree_.Path("x.txt") + "; ",
                   [&](const std::string& path) {
                     projects.push_back(path);
-                    return 0;
+                    return Status();
                   });
-  EXPECT_EQ(e.code, 0);
+  EXPECT_TRUE(status.Ok());
   EXPECT_FALSE(tree_.Read("a.csv").empty());
   EXPECT_FALSE(tree_.Read("b.xml").empty());
   EXPECT_TRUE(tree_.Read("C.CSV").empty());
@@ -148,10 +148,11 @@ TEST_F(ExportTest, ExportListChoosesByExtensionWithCase) {
 TEST_F(ExportTest, AFailedExportStopsTheListAndKeepsTheOldFile) {
   Build();
   tree_.Write("old.csv", "previous");
-  ExportError e = ExportFiles(finder_, settings_, env_,
+  Status status = ExportFiles(finder_, date_kind_, env_,
                               tree_.Path("missing/x.csv") + ";" + tree_.Path("old.csv"));
-  EXPECT_EQ(e.code, ENOENT);
-  EXPECT_EQ(e.path, tree_.Path("missing/x.csv"));
+  EXPECT_EQ(status.Code(), ENOENT);
+  EXPECT_EQ(status.Message(),
+            "cannot write \"" + tree_.Path("missing/x.csv") + "\": No such file or directory");
   EXPECT_EQ(tree_.Read("old.csv"), "previous");  // not reached
   // A write that fails half-way leaves the earlier file whole.
   class FullDisk : public FaultEnv {
@@ -167,7 +168,7 @@ TEST_F(ExportTest, AFailedExportStopsTheListAndKeepsTheOldFile) {
       return 0;
     }
   } full;
-  EXPECT_EQ(ExportCsv(finder_, settings_, full, tree_.Path("old.csv")), ENOSPC);
+  EXPECT_EQ(ExportCsv(finder_, date_kind_, full, tree_.Path("old.csv")).Code(), ENOSPC);
   EXPECT_EQ(tree_.Read("old.csv"), "previous");
 }
 

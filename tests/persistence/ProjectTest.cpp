@@ -38,27 +38,27 @@ class ProjectTest : public ::testing::Test {
     f.AddPair(c, d, 0.97f, false);
     f.groups[0]->number = 3;
     f.groups[1]->number = 9;
-    a.state = 1;
-    b.state = 2;
+    a.mark = Mark::ByRule;
+    b.mark = Mark::ByUser;
     a.created = 1220043712;
     a.modified = -5;
     a.accessed = static_cast<int32_t>(0xFF9FBF7D);
     f.folders = {{"/data/", kExcludeFromAutoCheck},
                  {"/x/", kNoSelfScan | kExcludeFromAutoCheck},
-                 {"/y/", 0}};
+                 {"/y/", {}}};
   }
   std::string Dump(const ScanResult& f) {
     std::string out;
     for (const auto& g : f.groups) {
       out += "G" + std::to_string(g->number) + "\n";
       for (const FileRecord* r : g->items)
-        out += r->FullPath() + "|" + std::to_string(r->size) + "|" + std::to_string(r->state) +
-               "|" + std::to_string(r->similarity) + "|" + std::to_string(r->created) + "|" +
-               std::to_string(r->modified) + "|" + std::to_string(r->accessed) + "|" +
-               (r->group == g.get() ? "in" : "OUT") + "\n";
+        out += r->FullPath() + "|" + std::to_string(r->size) + "|" +
+               std::to_string(MarkNumber(r->mark)) + "|" + std::to_string(r->similarity) + "|" +
+               std::to_string(r->created) + "|" + std::to_string(r->modified) + "|" +
+               std::to_string(r->accessed) + "|" + (r->group == g.get() ? "in" : "OUT") + "\n";
     }
     for (const ScanFolder& folder : f.folders)
-      out += folder.path + "=" + std::to_string(folder.flags) + "\n";
+      out += folder.path + "=" + std::to_string(folder.flags.Bits()) + "\n";
     return out;
   }
   TempTree tree_;
@@ -68,29 +68,29 @@ class ProjectTest : public ::testing::Test {
 TEST_F(ProjectTest, SaveAndReopenRestoreEverything) {
   ScanResult source;
   Build(source);
-  Settings settings(env_);
-  settings.find_mode = 1;
-  settings.similarity = 96.3f;
-  settings.do_not_compare_ext = true;
-  settings.scan_equal_ext_only = true;
+  ScanOptions options;
+  options.method = CompareMethod::SimilarContent;
+  options.similarity = 96.3f;
+  options.ignore_extensions = true;
+  options.same_extension_only = true;
   Project project;
-  ASSERT_EQ(project.SaveProjectAs(tree_.Path("p.qwpj"), source, settings, env_), 0);
+  ASSERT_TRUE(project.SaveProjectAs(tree_.Path("p.qwpj"), source, options, env_).Ok());
   EXPECT_FALSE(project.is_modified);
 
   ScanResult loaded;
-  Settings back(env_);
-  ASSERT_EQ(LoadProject(tree_.Path("p.qwpj"), env_, loaded, back), "");
+  ScanOptions back;
+  ASSERT_TRUE(LoadProject(tree_.Path("p.qwpj"), env_, loaded, back).Ok());
   EXPECT_EQ(Dump(loaded), Dump(source));
-  EXPECT_EQ(back.find_mode, 1);
+  EXPECT_EQ(back.method, CompareMethod::SimilarContent);
   EXPECT_EQ(back.similarity, 96.3f);
-  EXPECT_TRUE(back.do_not_compare_ext);
-  EXPECT_TRUE(back.scan_equal_ext_only);
+  EXPECT_TRUE(back.ignore_extensions);
+  EXPECT_TRUE(back.same_extension_only);
   EXPECT_EQ(loaded.files.size(), 4u);
 }
 
 TEST_F(ProjectTest, XmlTextPieceByPiece) {
   ScanResult f;
-  Settings s(env_);
+  ScanOptions s;
   EXPECT_EQ(ProjectXml(f, s),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
             "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
@@ -100,7 +100,7 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
   f.AddPair(a, b, 0.97f, false);
   a.created = a.modified = a.accessed = 1220043712;
   b.created = b.modified = b.accessed = 1220043712;
-  f.folders = {{"/d/", 2}};
+  f.folders = {{"/d/", kNoSelfScan}};
   s.similarity = 95.5f;
   EXPECT_EQ(
       ProjectXml(f, s),
@@ -117,9 +117,9 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
 TEST_F(ProjectTest, LengthPrefixMarkerAndScrambling) {
   ScanResult f;
   Build(f);
-  Settings s(env_);
+  ScanOptions s;
   Project project;
-  ASSERT_EQ(project.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
+  ASSERT_TRUE(project.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_).Ok());
   std::string bytes = tree_.Read("p.qwpj");
   uint32_t n = 0;
   for (int i = 3; i >= 0; --i)
@@ -168,11 +168,11 @@ TEST_F(ProjectTest, NamesXmlCannotHoldSurviveAsValidXml) {
 TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
   ScanResult f;
   Build(f);
-  Settings s(env_);
+  ScanOptions s;
   std::string good;
   {
     Project p;
-    ASSERT_EQ(p.SaveProjectAs(tree_.Path("good.qwpj"), f, s, env_), 0);
+    ASSERT_TRUE(p.SaveProjectAs(tree_.Path("good.qwpj"), f, s, env_).Ok());
     good = tree_.Read("good.qwpj");
   }
   auto with_xml = [&](const std::string& xml) {
@@ -267,18 +267,18 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
   ScanResult current;
   Build(current);
   std::string before = Dump(current);
-  Settings settings(env_);
-  settings.find_mode = 2;
+  ScanOptions options;
+  options.method = CompareMethod::SimilarNames;
   cases.insert(cases.end(), records.begin(), records.end());
   {
     for (const Case& c : cases) {
-      std::string error = LoadProjectBytes(c.bytes, current, settings);
+      std::string error = LoadProjectBytes(c.bytes, current, options).Message();
       EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error;
       EXPECT_EQ(Dump(current), before);
-      EXPECT_EQ(settings.find_mode, 2);
+      EXPECT_EQ(options.method, CompareMethod::SimilarNames);
     }
   }
-  EXPECT_NE(LoadProject(tree_.Path("missing.qwpj"), env_, current, settings), "");
+  EXPECT_FALSE(LoadProject(tree_.Path("missing.qwpj"), env_, current, options).Ok());
 }
 
 // Groups a run emptied are dropped on reading; they show nothing.
@@ -288,11 +288,11 @@ TEST_F(ProjectTest, EmptyGroupsAreDropped) {
   auto empty = std::make_unique<DuplicateGroup>();
   empty->number = 99;
   f.groups.insert(f.groups.begin(), std::move(empty));
-  Settings s(env_);
+  ScanOptions s;
   Project p;
-  ASSERT_EQ(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
+  ASSERT_TRUE(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_).Ok());
   ScanResult read;
-  ASSERT_EQ(LoadProject(tree_.Path("p.qwpj"), env_, read, s), "");
+  ASSERT_TRUE(LoadProject(tree_.Path("p.qwpj"), env_, read, s).Ok());
   ASSERT_EQ(read.groups.size(), f.groups.size() - 1);
   EXPECT_EQ(read.groups[0]->number, f.groups[1]->number);
 }
@@ -300,9 +300,9 @@ TEST_F(ProjectTest, EmptyGroupsAreDropped) {
 TEST_F(ProjectTest, AnInterruptedSaveLeavesTheOldFile) {
   ScanResult f;
   Build(f);
-  Settings s(env_);
+  ScanOptions s;
   Project p;
-  ASSERT_EQ(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_), 0);
+  ASSERT_TRUE(p.SaveProjectAs(tree_.Path("p.qwpj"), f, s, env_).Ok());
   std::string before = tree_.Read("p.qwpj");
   class FailingFlush : public FaultEnv {
    public:
@@ -322,9 +322,9 @@ TEST_F(ProjectTest, AnInterruptedSaveLeavesTheOldFile) {
       return 0;
     }
   } failing;
-  f.groups[0]->items[0]->state = 0;
+  f.groups[0]->items[0]->mark = Mark::None;
   p.is_modified = true;
-  EXPECT_EQ(p.SaveProject(f, s, failing), EIO);
+  EXPECT_EQ(p.SaveProject(f, s, failing).Code(), EIO);
   EXPECT_TRUE(p.is_modified);
   EXPECT_EQ(tree_.Read("p.qwpj"), before);
   // No temporary file is left beside it.

@@ -37,21 +37,33 @@ TEST_F(SettingsStoreTest, FirstStartGivesEveryDefault) {
   Settings s(env_);
   LoadSettings(s, store_, env_);
   const int32_t today = PackDosDateTime({2016, 5, 24, 0, 0, 0});
-  EXPECT_EQ(s.auto_check_type, 3);
-  EXPECT_EQ(s.columns, 0x7FFFFFFFu);
-  EXPECT_EQ(s.similarity, 95.0f);
-  EXPECT_TRUE(s.load_last_project && s.show_user_checked_color && s.skip_zero_files && s.recurse &&
-              s.protect_sys_files && s.preview_office_files && s.keep_folder_structure &&
-              s.preserve_group_order);
-  EXPECT_EQ(s.priority, 2);
-  EXPECT_EQ(s.older_files_date, today);
-  EXPECT_EQ(s.newer_files_date, today);
-  EXPECT_EQ(s.quick_check_older_files_date, today);
-  EXPECT_EQ(s.quick_check_newer_files_date, today);
-  EXPECT_EQ(s.filter->filt_older_files_date, today);
-  EXPECT_TRUE(s.show_move_warning && s.show_protect_sys_files_msg &&
-              s.show_del_whole_group_warning);
-  EXPECT_FALSE(s.filter->enable_filter);
+  EXPECT_EQ(s.marking.rule, AutoCheckRule::Older);
+  EXPECT_EQ(s.preferences.columns, 0x7FFFFFFFu);
+  EXPECT_EQ(s.scan.similarity, 95.0f);
+  EXPECT_TRUE(s.preferences.load_last_project && s.preferences.show_user_checked_color &&
+              s.scan.skip_empty_files && s.scan.recurse && s.scan.protect_system &&
+              s.preferences.preview_office_files && s.actions.keep_folder_structure &&
+              s.preferences.preserve_group_order);
+  EXPECT_EQ(s.scan.priority, 2);
+  EXPECT_EQ(s.marking.exclusions.older.date, today);
+  EXPECT_EQ(s.marking.exclusions.newer.date, today);
+  EXPECT_EQ(s.marking.quick_check.older.date, today);
+  EXPECT_EQ(s.marking.quick_check.newer.date, today);
+  EXPECT_EQ(s.scan.filter.criteria.older.date, today);
+  EXPECT_TRUE(s.actions.show_move_warning && s.preferences.show_protect_system_notice &&
+              s.actions.show_whole_group_warning);
+  EXPECT_FALSE(s.scan.filter.enabled);
+}
+
+// The defaults in the lists of stored settings are those the options start with: loading an
+// empty store changes nothing.
+TEST_F(SettingsStoreTest, StoredDefaultsAreTheOptionsOwn) {
+  Settings fresh(env_), loaded(env_);
+  LoadSettings(loaded, StoreData(), env_);
+  StoreData a, b;
+  SaveSettings(fresh, a);
+  SaveSettings(loaded, b);
+  EXPECT_EQ(FormatStore(a), FormatStore(b));
 }
 
 TEST_F(SettingsStoreTest, ReadingRules) {
@@ -74,7 +86,7 @@ TEST_F(SettingsStoreTest, ReadingRules) {
     d.keys["Settings"]["Similarity"] = c.value;
     Settings s(env_);
     LoadSettings(s, d, env_);
-    EXPECT_EQ(s.similarity, c.similarity);
+    EXPECT_EQ(s.scan.similarity, c.similarity);
   }
   // Booleans and integers must be DWORDs.
   StoreData d;
@@ -83,9 +95,9 @@ TEST_F(SettingsStoreTest, ReadingRules) {
   d.keys["Settings"]["SkipZeroFiles"] = Raw(ValueType::Dword, "", 7);  // any non-zero is true
   Settings s(env_);
   LoadSettings(s, d, env_);
-  EXPECT_TRUE(s.recurse);
-  EXPECT_EQ(s.find_mode, 2);
-  EXPECT_TRUE(s.skip_zero_files);
+  EXPECT_TRUE(s.scan.recurse);
+  EXPECT_EQ(s.scan.method, CompareMethod::SimilarNames);
+  EXPECT_TRUE(s.scan.skip_empty_files);
 }
 
 // A value outside its range reads as its default, as a missing one does.
@@ -109,19 +121,19 @@ TEST_F(SettingsStoreTest, ValuesOutOfRangeGiveTheirDefaults) {
   Settings s(env_), defaults(env_);
   LoadSettings(s, d, env_);
   LoadSettings(defaults, StoreData(), env_);
-  EXPECT_EQ(s.auto_check_type, defaults.auto_check_type);
-  EXPECT_EQ(s.perform_action, defaults.perform_action);
-  EXPECT_EQ(s.find_mode, defaults.find_mode);
-  EXPECT_EQ(s.priority, defaults.priority);
-  EXPECT_EQ(s.after_scan, defaults.after_scan);
-  EXPECT_EQ(s.smaller_file_size, 0);
-  EXPECT_EQ(s.smaller_file_size_type, 0);
-  EXPECT_EQ(s.compare_date_type, 0);
-  EXPECT_EQ(s.filter->filter_mode, 0);
-  EXPECT_EQ(s.older_files_date, defaults.older_files_date);  // today
-  EXPECT_EQ(s.filter->filt_bigger_file_size, 0);
-  EXPECT_EQ(s.quick_date_newer_type, 0);
-  EXPECT_EQ(s.similarity, 95.0f);
+  EXPECT_EQ(s.marking.rule, defaults.marking.rule);
+  EXPECT_EQ(s.actions.action, defaults.actions.action);
+  EXPECT_EQ(s.scan.method, defaults.scan.method);
+  EXPECT_EQ(s.scan.priority, defaults.scan.priority);
+  EXPECT_EQ(s.preferences.after_scan, defaults.preferences.after_scan);
+  EXPECT_EQ(s.marking.exclusions.smaller.value, 0);
+  EXPECT_EQ(s.marking.exclusions.smaller.unit, SizeUnit::Bytes);
+  EXPECT_EQ(s.marking.date_kind, DateKind::Created);
+  EXPECT_EQ(s.scan.filter.mode, FilterMode::ExcludeMatches);
+  EXPECT_EQ(s.marking.exclusions.older.date, defaults.marking.exclusions.older.date);  // today
+  EXPECT_EQ(s.scan.filter.criteria.bigger.value, 0);
+  EXPECT_EQ(s.marking.quick_check.newer.kind, DateKind::Created);
+  EXPECT_EQ(s.scan.similarity, 95.0f);
 }
 
 TEST_F(SettingsStoreTest, WarningFlagsAreTexts) {
@@ -130,7 +142,7 @@ TEST_F(SettingsStoreTest, WarningFlagsAreTexts) {
     d.WriteString("Settings", "HideMoveWarningMsg", text);
     Settings s(env_);
     LoadSettings(s, d, env_);
-    EXPECT_FALSE(s.show_move_warning) << text;
+    EXPECT_FALSE(s.actions.show_move_warning) << text;
     SaveSettings(s, d);
     EXPECT_EQ(d.ReadString("Settings", "HideMoveWarningMsg", "?"), "-1");
   }
@@ -138,7 +150,7 @@ TEST_F(SettingsStoreTest, WarningFlagsAreTexts) {
   d.WriteString("Settings", "HideMoveWarningMsg", "0");
   Settings s(env_);
   LoadSettings(s, d, env_);
-  EXPECT_TRUE(s.show_move_warning);
+  EXPECT_TRUE(s.actions.show_move_warning);
   SaveSettings(s, d);
   EXPECT_EQ(d.ReadString("Settings", "HideMoveWarningMsg", "?"), "0");
 }
@@ -152,11 +164,12 @@ TEST_F(SettingsStoreTest, QuickCheckFoldersStopAtAGapAndSkipMissingFolders) {
   d.WriteString("QuickCheckFolders", "3", tree_.Path("a"));
   Settings s(env_);
   LoadSettings(s, d, env_);
-  EXPECT_EQ(s.quick_check_folders, (std::vector<std::string>{tree_.Path("a/"), tree_.Path("b/")}));
+  EXPECT_EQ(s.marking.quick_check.folders,
+            (std::vector<std::string>{tree_.Path("a/"), tree_.Path("b/")}));
 
   d.WriteString("QuickCheckFolders", "0", tree_.Path("gone"));
   LoadSettings(s, d, env_);
-  EXPECT_EQ(s.quick_check_folders, std::vector<std::string>{tree_.Path("b/")});
+  EXPECT_EQ(s.marking.quick_check.folders, std::vector<std::string>{tree_.Path("b/")});
   SaveSettings(s, d);
   EXPECT_EQ(d.ReadString("QuickCheckFolders", "0", ""), tree_.Path("b/"));
   EXPECT_EQ(d.Find("QuickCheckFolders", "1"), nullptr);
@@ -167,78 +180,82 @@ TEST_F(SettingsStoreTest, ListTextsAreTrimmed) {
   d.WriteString("Settings", "ExcludeExt", "  *.tmp|*.bak\t ");
   Settings s(env_);
   LoadSettings(s, d, env_);
-  EXPECT_EQ(s.exclude_ext, "*.tmp|*.bak");
-  EXPECT_EQ(s.exclude_ext_list, (std::vector<std::string>{"*.tmp", "*.bak"}));
+  EXPECT_EQ(s.marking.exclusions.extensions.text, "*.tmp|*.bak");
+  EXPECT_EQ(s.marking.exclusions.extensions.items, (std::vector<std::string>{"*.tmp", "*.bak"}));
 }
 
 TEST_F(SettingsStoreTest, EverySettingSurvivesSaveAndLoad) {
   tree_.Folder("q");
   tree_.Folder("f");
   Settings a(env_);
-  a.auto_check_type = 7;
-  a.SetExcludeExt("*.raw|*.psd");
-  a.SetExcludeFileNameWords("copy|backup");
-  a.SetQuickCheckExt("*.jpg");
-  a.SetQuickCheckFileNameWords("x");
-  a.perform_action = 4;
-  a.columns = 0x15;
-  a.similarity = 96.3f;
-  a.find_mode = 2;
-  a.scan_equal_ext_only = a.minimize_to_tray = a.show_user_checked_bold = a.enable_log = true;
-  a.remove_single_file_groups = a.do_not_mark_smaller_file_size = a.do_not_mark_bigger_file_size =
-      true;
-  a.load_last_project = a.show_user_checked_color = a.skip_zero_files = a.recurse = false;
-  a.priority = 5;
-  a.move_to_folder = "/target/";
-  a.last_folder = "/last/";
-  a.smaller_file_size = 10;
-  a.smaller_file_size_type = 1;
-  a.bigger_file_size = 3;
-  a.bigger_file_size_type = 2;
-  a.do_not_mark_older_files = a.do_not_mark_newer_files = a.do_not_mark_file_names =
-      a.do_not_mark_folders = true;
-  a.older_files_date = 1220043712;
-  a.newer_files_date = 1220043714;
-  a.protect_sys_files = false;
-  a.delete_empty_folders = true;
-  a.after_scan = 1;
-  a.quick_check_folders = {tree_.Path("q/")};
-  a.quick_check_smaller_files = a.quick_check_bigger_files = a.quick_check_older_files = true;
-  a.quick_check_newer_files = a.quick_check_file_names_bool = a.quick_match_full_path = true;
-  a.quick_check_smaller_file_size = 11;
-  a.quick_check_smaller_file_size_type = 2;
-  a.quick_check_bigger_file_size = 12;
-  a.quick_check_bigger_file_size_type = 1;
-  a.quick_check_older_files_date = 1220043716;
-  a.quick_check_newer_files_date = 1220043718;
-  a.show_move_warning = a.show_protect_sys_files_msg = a.show_del_whole_group_warning = false;
-  a.do_not_compare_ext = true;
-  a.preview_office_files = a.keep_folder_structure = a.preserve_group_order = false;
-  a.compare_date_type = 1;
-  a.quick_date_older_type = 2;
-  a.quick_date_newer_type = 1;
-  a.exclude_date_older_type = 2;
-  a.exclude_date_newer_type = 1;
-  FilterSettings& f = *a.filter;
+  ScanOptions& scan = a.scan;
+  MarkingOptions& marking = a.marking;
+  FileCriteria& x = marking.exclusions;
+  FileCriteria& q = marking.quick_check;
+  ActionOptions& actions = a.actions;
+  Preferences& p = a.preferences;
+  marking.rule = AutoCheckRule::ShorterPath;
+  x.extensions.Set("*.raw|*.psd");
+  x.name_words.Set("copy|backup");
+  q.extensions.Set("*.jpg");
+  q.name_words.Set("x");
+  actions.action = ActionKind::Link;
+  p.columns = 0x15;
+  scan.similarity = 96.3f;
+  scan.method = CompareMethod::SimilarNames;
+  scan.same_extension_only = p.minimize_to_tray = p.show_user_checked_bold = scan.write_log = true;
+  marking.drop_single_file_groups = x.smaller.on = x.bigger.on = true;
+  p.load_last_project = p.show_user_checked_color = scan.skip_empty_files = scan.recurse = false;
+  scan.priority = 5;
+  actions.target_folder = "/target/";
+  p.last_folder = "/last/";
+  x.smaller.value = 10;
+  x.smaller.unit = SizeUnit::KiB;
+  x.bigger.value = 3;
+  x.bigger.unit = SizeUnit::MiB;
+  x.older.on = x.newer.on = x.name_words_on = x.name_words_see_full_path = true;
+  x.older.date = 1220043712;
+  x.newer.date = 1220043714;
+  scan.protect_system = false;
+  actions.delete_empty_folders = true;
+  p.after_scan = AfterScan::SaveAndDisplay;
+  q.folders = {tree_.Path("q/")};
+  q.smaller.on = q.bigger.on = q.older.on = true;
+  q.newer.on = q.name_words_on = q.name_words_see_full_path = true;
+  q.smaller.value = 11;
+  q.smaller.unit = SizeUnit::MiB;
+  q.bigger.value = 12;
+  q.bigger.unit = SizeUnit::KiB;
+  q.older.date = 1220043716;
+  q.newer.date = 1220043718;
+  actions.show_move_warning = p.show_protect_system_notice = actions.show_whole_group_warning =
+      false;
+  scan.ignore_extensions = true;
+  p.preview_office_files = actions.keep_folder_structure = p.preserve_group_order = false;
+  marking.date_kind = DateKind::Modified;
+  q.older.kind = DateKind::Accessed;
+  q.newer.kind = DateKind::Modified;
+  x.older.kind = DateKind::Accessed;
+  x.newer.kind = DateKind::Modified;
+  ScanFilterOptions& filter = scan.filter;
+  FileCriteria& f = filter.criteria;
   f.folders = {tree_.Path("f/")};
-  f.filter_mode = 1;
-  f.enable_filter = true;
-  f.SetExcludeExt("*.tmp");
-  f.SetExcludeFileNameWords("draft");
-  f.SetExcludeFolderNameWords("cache|temp");
-  f.filt_do_not_mark_smaller_file_size = f.filt_do_not_mark_bigger_file_size =
-      f.filt_do_not_mark_older_files = true;
-  f.filt_do_not_mark_newer_files = f.filt_do_not_mark_file_names = f.filt_do_not_mark_folder_names =
-      true;
-  f.filt_smaller_file_size = 5;
-  f.filt_smaller_file_size_type = 1;
-  f.filt_bigger_file_size = 6;
-  f.filt_bigger_file_size_type = 2;
-  f.filt_older_files_date = 1220043720;
-  f.filt_newer_files_date = 1220043722;
-  f.filter_date_older_type = 1;
-  f.filter_date_newer_type = 2;
-  ASSERT_EQ(SaveSettings(a, store_), 0);
+  filter.mode = FilterMode::IncludeOnlyMatches;
+  filter.enabled = true;
+  f.extensions.Set("*.tmp");
+  f.name_words.Set("draft");
+  f.folder_words.Set("cache|temp");
+  f.smaller.on = f.bigger.on = f.older.on = true;
+  f.newer.on = f.name_words_on = f.folder_words_on = true;
+  f.smaller.value = 5;
+  f.smaller.unit = SizeUnit::KiB;
+  f.bigger.value = 6;
+  f.bigger.unit = SizeUnit::MiB;
+  f.older.date = 1220043720;
+  f.newer.date = 1220043722;
+  f.older.kind = DateKind::Modified;
+  f.newer.kind = DateKind::Accessed;
+  ASSERT_TRUE(SaveSettings(a, store_).Ok());
 
   Settings b(env_);
   LoadSettings(b, store_, env_);
@@ -246,30 +263,30 @@ TEST_F(SettingsStoreTest, EverySettingSurvivesSaveAndLoad) {
   SaveSettings(a, da);
   SaveSettings(b, db);
   EXPECT_EQ(FormatStore(db), FormatStore(da));  // every stored value came back
-  EXPECT_EQ(b.exclude_ext_list, a.exclude_ext_list);
-  EXPECT_EQ(b.filter->folder_name_word_list, a.filter->folder_name_word_list);
-  EXPECT_EQ(b.similarity, 96.3f);
+  EXPECT_EQ(b.marking.exclusions.extensions.items, x.extensions.items);
+  EXPECT_EQ(b.scan.filter.criteria.folder_words.items, f.folder_words.items);
+  EXPECT_EQ(b.scan.similarity, 96.3f);
 }
 
 TEST_F(SettingsStoreTest, DamagedStoreReadsAsDefaults) {
   tree_.Write("config/quillane/settings.xml", "<QuillaneSettings><Key Name=\"Settings\"><Val");
-  EXPECT_EQ(store_.ReadRegInteger("Settings", "FindMode", 3), 3);
+  EXPECT_EQ(store_.ReadInteger("Settings", "FindMode", 3), 3);
   tree_.Write("config/quillane/settings.xml",
               "<QuillaneSettings><Key Name=\"Settings\"><Value Name=\"FindMode\" Type=\"DWORD\">x1"
               "</Value><Value Name=\"Priority\" Type=\"QWORD\">1</Value></Key></QuillaneSettings>");
-  EXPECT_EQ(store_.ReadRegInteger("Settings", "FindMode", 3), 3);
-  EXPECT_EQ(store_.ReadRegInteger("Settings", "Priority", 2), 2);
+  EXPECT_EQ(store_.ReadInteger("Settings", "FindMode", 3), 3);
+  EXPECT_EQ(store_.ReadInteger("Settings", "Priority", 2), 2);
   // Writing over a damaged file starts afresh.
-  EXPECT_EQ(store_.WriteRegInteger("Settings", "FindMode", 1), 0);
-  EXPECT_EQ(store_.ReadRegInteger("Settings", "FindMode", 3), 1);
+  EXPECT_TRUE(store_.WriteInteger("Settings", "FindMode", 1).Ok());
+  EXPECT_EQ(store_.ReadInteger("Settings", "FindMode", 3), 1);
 }
 
 TEST_F(SettingsStoreTest, TextsKeepEveryByte) {
   std::string odd = "/a\tb\nc\xFF\x01\xEE\x80\x80 & <x> \"q\"";
-  ASSERT_EQ(store_.WriteRegString("Settings", "LastFolder", odd), 0);
-  EXPECT_EQ(store_.ReadRegString("Settings", "LastFolder", ""), odd);
-  ASSERT_EQ(store_.ClearRegKey("Settings"), 0);
-  EXPECT_EQ(store_.ReadRegString("Settings", "LastFolder", "gone"), "gone");
+  ASSERT_TRUE(store_.WriteString("Settings", "LastFolder", odd).Ok());
+  EXPECT_EQ(store_.ReadString("Settings", "LastFolder", ""), odd);
+  ASSERT_TRUE(store_.ClearKey("Settings").Ok());
+  EXPECT_EQ(store_.ReadString("Settings", "LastFolder", "gone"), "gone");
 }
 
 TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
@@ -278,7 +295,7 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
     writers.emplace_back([&, w] {
       SettingsStore own(env_, store_.Path());  // as if another program
       for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(own.WriteRegInteger("W" + std::to_string(w), std::to_string(i), i), 0);
+        ASSERT_TRUE(own.WriteInteger("W" + std::to_string(w), std::to_string(i), i).Ok());
     });
   for (auto& t : writers)
     t.join();
@@ -289,7 +306,7 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNothing) {
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheStore) {
-  ASSERT_EQ(store_.WriteRegInteger("Settings", "FindMode", 1), 0);
+  ASSERT_TRUE(store_.WriteInteger("Settings", "FindMode", 1).Ok());
   class FullDisk : public FaultEnv {
    public:
     int CreateAtomicFile(const std::string&, std::unique_ptr<AtomicFile>& f) override {
@@ -303,23 +320,19 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheStore) {
     }
   } full;
   SettingsStore failing(full, store_.Path());
-  EXPECT_EQ(failing.WriteRegInteger("Settings", "FindMode", 2), ENOSPC);
-  EXPECT_EQ(store_.ReadRegInteger("Settings", "FindMode", 0), 1);
+  EXPECT_EQ(failing.WriteInteger("Settings", "FindMode", 2).Code(), ENOSPC);
+  EXPECT_EQ(store_.ReadInteger("Settings", "FindMode", 0), 1);
 }
 
 TEST_F(SettingsStoreTest, AfterScanActions) {
-  Settings s(env_);
-  for (uint8_t v : {0, 1, 2}) {
-    s.after_scan = v;
-    EXPECT_FALSE(CheckAfterScanAction(s).has_value());
-  }
-  s.after_scan = 4;
-  EXPECT_EQ(*CheckAfterScanAction(s),
+  for (AfterScan v :
+       {AfterScan::DisplayResults, AfterScan::SaveAndDisplay, AfterScan::SaveAndClose})
+    EXPECT_TRUE(CheckAfterScanAction(v).Ok());
+  EXPECT_EQ(CheckAfterScanAction(AfterScan::SaveAndStandBy).Message(),
             "Stand-by is not supported on this system!\r\nPlease change the after scan setting.");
-  for (uint8_t v : {3, 5, 6}) {
-    s.after_scan = v;
-    EXPECT_TRUE(CheckAfterScanAction(s).has_value());
-  }
+  for (AfterScan v :
+       {AfterScan::SaveAndLogOff, AfterScan::SaveAndHibernate, AfterScan::SaveAndShutDown})
+    EXPECT_FALSE(CheckAfterScanAction(v).Ok());
 }
 
 TEST(RecentProjectsTest, OrderLimitAndReadingStop) {

@@ -12,7 +12,7 @@ namespace quillane::test {
 
 class MethodHarness {
  public:
-  MethodHarness() : walker(env), thread(finder, settings, walker, env) {}
+  MethodHarness() : walker(env), worker(finder, options, walker, env) {}
 
   FileRecord& Add(const std::string& folder, const std::string& name, int64_t size,
                   uint16_t self_scan_entry = 0) {
@@ -28,7 +28,8 @@ class MethodHarness {
 
   void Run(void (*method)(ScanContext&)) {
     auto pool = std::make_shared<ByteArrayPool>(3, 1048576);
-    ScanContext context{finder, settings, env, pool, processors, thread};
+    ScanContext context{
+        finder, options, env, pool, processors, worker, worker.Counters(), worker.StopToken()};
     method(context);
   }
 
@@ -45,11 +46,12 @@ class MethodHarness {
   }
 
   FaultEnv env;
-  Settings settings{env};
+  ScanOptions options;
   ScanResult finder;
   FolderWalker walker;
-  ScanWorker thread;
+  ScanWorker worker;
   unsigned processors = 2;
+  ScanCounters& counters() { return worker.Counters(); }
 };
 
 }  // namespace quillane::test

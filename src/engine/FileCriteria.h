@@ -1,0 +1,96 @@
+// Criteria on files: folders, words in folder paths, extensions, words in names, size bounds
+// and date bounds. The scan filter, the auto-check exclusions and the quick check test files
+// against one FileCriteria each; how the criteria combine, and the few points where their
+// rules differ, are chosen at each use (CriteriaRules).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/FileRecord.h"
+
+namespace quillane {
+
+// A list the user types as one text, items joined by "|" ("*.jpg|*.png", "copy|DSC*"). Only
+// the bar separates; blanks inside an item are kept.
+struct WordList {
+  std::string text;
+  std::vector<std::string> items;
+
+  // Stores the text and splits it.
+  void Set(const std::string& joined);
+  bool empty() const { return items.empty(); }
+};
+
+enum class SizeUnit : uint8_t { Bytes, KiB, MiB };
+
+int64_t SizeInBytes(int64_t value, SizeUnit unit);
+
+struct SizeLimit {
+  bool on = false;
+  int64_t value = 0;  // in unit (0..2147483647 as stored)
+  SizeUnit unit = SizeUnit::Bytes;
+};
+
+struct DateLimit {
+  bool on = false;
+  int32_t date = 0;  // packed DOS date-time
+  DateKind kind = DateKind::Created;
+};
+
+// What the criteria see of a file.
+struct FileFacts {
+  std::string_view folder;  // ends with "/"
+  std::string_view name;
+  int64_t size = 0;
+  std::array<int32_t, 3> dates{};  // packed, indexed by DateKind
+
+  static FileFacts Of(const FileRecord& record);
+  static FileFacts Of(std::string_view folder, const WalkEntry& entry);
+  int32_t Date(DateKind kind) const { return dates[static_cast<size_t>(kind)]; }
+};
+
+enum class Combine : uint8_t {
+  AnyOf,  // a file meets the criteria when it meets one of the active ones
+  AllOf,  // ... when it meets every active one
+};
+
+// How one use of the criteria reads them.
+struct CriteriaRules {
+  Combine combine = Combine::AnyOf;
+  // Whether an upper size bound of 0 is a criterion ("bigger than 0 bytes"). A lower bound of
+  // 0 never is (no file is smaller), though it counts as active under AllOf.
+  bool zero_upper_bound_counts = true;
+  // Under AllOf, whether a file meets criteria of which none is active.
+  bool nothing_active_meets = false;
+};
+
+struct FileCriteria {
+  std::vector<std::string> folders;  // the file lies in one of them or below; each ends with "/"
+  // Words in the folder path; with the folders one criterion, "the file's folder".
+  bool folder_words_on = false;
+  WordList folder_words;
+  WordList extensions;  // "*.ext" items, ASCII case ignored; a criterion when not empty
+  bool name_words_on = false;
+  WordList name_words;                    // words or masks in the name without its extension
+  bool name_words_see_full_path = false;  // the words see the whole path (still no extension)
+  SizeLimit smaller;                      // size below the bound
+  SizeLimit bigger;                       // size above the bound
+  DateLimit older;                        // date before the bound
+  DateLimit newer;                        // date after the bound
+
+  bool Matches(const FileFacts& file, const CriteriaRules& rules) const;
+};
+
+// Whether a list of "*.ext" items names the extension ext (".jpg", or "" for none), without
+// regard to ASCII case.
+bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext);
+
+// The text a word list is tested against: the file name or, with full_path, the whole path,
+// without the extension, ASCII lowered.
+std::string WordsSubject(std::string_view path, bool full_path);
+
+}  // namespace quillane

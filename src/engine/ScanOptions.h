@@ -1,0 +1,92 @@
+// The options a scan runs with, and the list of the stored settings that hold them.
+//
+// Threads: the front end owns the options; a scan works on its own copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/FileCriteria.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+// How files are compared, in the order of the method list ("FindMode" stores 0-3).
+enum class CompareMethod : uint8_t {
+  EqualContent,    // "100% Equal Files (faster)"
+  SimilarContent,  // "Similar Files (slower)"
+  SimilarNames,    // "Similar File Names"
+  EqualSize,       // "File Size (equal file sizes)"
+};
+
+enum class FilterMode : uint8_t {
+  ExcludeMatches,      // a file that meets any active criterion is left out
+  IncludeOnlyMatches,  // only a file that meets every active criterion is scanned
+};
+
+// The user's scan filter.
+struct ScanFilterOptions {
+  bool enabled = false;
+  FilterMode mode = FilterMode::ExcludeMatches;
+  FileCriteria criteria;
+
+  // Whether the file meets the criteria as this filter reads them (the mode decides what a
+  // match then means).
+  bool Matches(const FileFacts& file) const;
+};
+
+struct ScanOptions {
+  CompareMethod method = CompareMethod::EqualContent;
+  float similarity = 95.0f;          // percent, 30-100: the similar methods' threshold
+  bool same_extension_only = false;  // compare only files with the same extension
+  bool ignore_extensions = false;    // similar names: compare names without their extensions
+  bool recurse = true;               // walk subfolders
+  bool protect_system = true;        // skip system folders and other users' and own data
+  bool skip_empty_files = true;
+  bool write_log = false;  // the scan log in the documents folder
+  int priority = 2;        // thread priority level 0-6 (idle ... time-critical)
+  ScanFilterOptions filter;
+};
+
+// Today at 00:00 local time as a packed DOS date-time: the default of every date setting.
+int32_t TodayPacked(Env& env);
+
+// The stored settings of the scan, as calls on a store visitor (see persistence/SettingsIo.h):
+// each call names the stored value, its type and default, and the field it fills.
+template <typename Visitor>
+void VisitSettings(Visitor& v, ScanOptions& o) {
+  FileCriteria& f = o.filter.criteria;
+  // The filter's values come first.
+  v.Folders("FiltFolders", f.folders);
+  v.Enum("FilterMode", o.filter.mode, FilterMode::ExcludeMatches, FilterMode::IncludeOnlyMatches);
+  v.Bool("EnableFilter", o.filter.enabled, false);
+  v.Words("FiltExcludeExt", f.extensions, false);
+  v.Bool("FiltDoNotMarkSmallerFileSize", f.smaller.on, false);
+  v.Size("FiltSmallerFileSize", f.smaller.value);
+  v.Enum("FiltSmallerFileSizeType", f.smaller.unit, SizeUnit::Bytes, SizeUnit::MiB);
+  v.Bool("FiltDoNotMarkBiggerFileSize", f.bigger.on, false);
+  v.Size("FiltBiggerFileSize", f.bigger.value);
+  v.Enum("FiltBiggerFileSizeType", f.bigger.unit, SizeUnit::Bytes, SizeUnit::MiB);
+  v.Bool("FiltDoNotMarkOlderFiles", f.older.on, false);
+  v.Date("FiltOlderFilesDate", f.older.date);
+  v.Bool("FiltDoNotMarkNewerFiles", f.newer.on, false);
+  v.Date("FiltNewerFilesDate", f.newer.date);
+  v.Bool("FiltDoNotMarkFileNames", f.name_words_on, false);
+  v.Bool("FiltDoNotMarkFolderNames", f.folder_words_on, false);
+  v.Words("FiltExcludeFileNameWords", f.name_words, false);
+  v.Words("FiltExcludeFolderNameWords", f.folder_words, false);
+  v.Enum("FilterDateOlderType", f.older.kind, DateKind::Created, DateKind::Accessed);
+  v.Enum("FilterDateNewerType", f.newer.kind, DateKind::Created, DateKind::Accessed);
+
+  v.Percent("Similarity", o.similarity, 95.0f);
+  v.Enum("FindMode", o.method, CompareMethod::EqualContent, CompareMethod::EqualSize);
+  v.Bool("ScanEqualExtOnly", o.same_extension_only, false);
+  v.Bool("EnableLog", o.write_log, false);
+  v.Bool("SkipZeroFiles", o.skip_empty_files, true);
+  v.Integer("Priority", o.priority, 2, 0, 6);
+  v.Bool("Recurse", o.recurse, true);
+  v.Bool("ProtectSysFiles", o.protect_system, true);
+  v.Bool("DoNotCompareExt", o.ignore_extensions, false);
+}
+
+}  // namespace quillane

@@ -1,0 +1,131 @@
+#include "session/ScanSession.h"
+
+#include "marking/AutoCheck.h"
+#include "persistence/Export.h"
+#include "persistence/Project.h"
+
+namespace quillane {
+
+ScanSession::ScanSession(Env& env) : env_(env), walker_(env) {}
+
+ScanSession::~ScanSession() {
+  Cancel();
+  Wait();
+}
+
+ScanWorker* ScanSession::Worker() const {
+  MutexLock guard(&mutex_);
+  return worker_.get();
+}
+
+void ScanSession::Start(ScanRequest request, const MethodSteps* method_override) {
+  Cancel();
+  Wait();
+  request_ = std::move(request);
+  result_.Reset(false);
+  result_.folders = request_.folders;
+  auto worker = std::make_unique<ScanWorker>(result_, request_.scan, walker_, env_);
+  worker->method_override = method_override;
+  worker->on_ended = [this] {
+    if (on_ended) on_ended();
+    {
+      MutexLock guard(&mutex_);
+      stopped_ = Clock::now();
+      ended_ = true;
+      running_.store(false);
+    }
+    ended_changed_.SignalAll();
+  };
+  ScanWorker* started = worker.get();
+  {
+    MutexLock guard(&mutex_);
+    worker_ = std::move(worker);  // the old worker has ended: nothing waits here
+    started_ = Clock::now();
+    ended_ = false;
+    running_.store(true);
+  }
+  started->Start();
+}
+
+void ScanSession::Pause() {
+  MutexLock guard(&mutex_);
+  if (worker_ != nullptr) worker_->Pause();
+}
+
+void ScanSession::Resume() {
+  MutexLock guard(&mutex_);
+  if (worker_ != nullptr) worker_->Resume();
+}
+
+void ScanSession::Cancel() {
+  MutexLock guard(&mutex_);
+  if (worker_ == nullptr) return;
+  worker_->RequestStop();
+  worker_->Resume();  // a paused scan must wake up to end
+}
+
+bool ScanSession::Paused() const {
+  MutexLock guard(&mutex_);
+  return worker_ != nullptr && worker_->IsPaused();
+}
+
+bool ScanSession::Cancelled() const {
+  MutexLock guard(&mutex_);
+  return worker_ != nullptr && worker_->StopRequested();
+}
+
+void ScanSession::Wait() {
+  ScanWorker* worker = nullptr;
+  {
+    MutexLock guard(&mutex_);
+    while (!ended_)
+      ended_changed_.Wait(mutex_);
+    worker = worker_.get();
+  }
+  // The worker's thread may still be returning from on_ended, which may call in here: it is
+  // joined without the lock.
+  if (worker != nullptr) worker->Join();
+}
+
+bool ScanSession::WaitFor(std::chrono::milliseconds time) {
+  const Clock::time_point deadline = Clock::now() + time;
+  MutexLock guard(&mutex_);
+  while (!ended_)
+    if (!ended_changed_.WaitUntil(mutex_, deadline)) return ended_;
+  return true;
+}
+
+ScanProgress ScanSession::Progress() const {
+  MutexLock guard(&mutex_);
+  if (worker_ == nullptr) return {};
+  ScanProgress p = ScanProgress::Of(worker_->Counters());
+  p.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      (ended_ ? stopped_ : Clock::now()) - started_);
+  p.paused = worker_->IsPaused();
+  p.stopping = worker_->StopRequested();
+  return p;
+}
+
+Status ScanSession::Finish() {
+  Wait();
+  ScanWorker* worker = Worker();
+  ScanCounters* counters = worker != nullptr ? &worker->Counters() : nullptr;
+  if (counters != nullptr) counters->phase.store(ScanPhase::Results);
+  // As the results window would: the grid's order, then the marks of the current rule.
+  if (request_.sort_column)
+    result_.SortGroups(*request_.sort_column, request_.sort_descending, env_);
+  if (request_.auto_check && !Cancelled()) AutoCheckAll(result_, request_.marking);
+  if (request_.marking.drop_single_file_groups) DropSingleFileGroups(result_);
+  Status status;
+  if (!request_.export_list.empty()) {
+    Project project;
+    status = ExportFiles(result_, request_.marking.date_kind, env_, request_.export_list,
+                         [&](const std::string& path) {
+                           return project.SaveProjectAs(path, result_, request_.scan, env_);
+                         });
+  }
+  if (counters != nullptr) counters->phase.store(ScanPhase::Done);
+  return status;
+}
+
+}  // namespace quillane

@@ -1,0 +1,106 @@
+// ScanSession: a scan as a front end drives it. The window and the command line start a scan
+// with a request, pause, resume or cancel it, read its progress from any thread, and take the
+// result once it has ended; the steps that end every scan (ordering, marking by the rule,
+// dropping groups of one file, the export list) are the session's, so both front ends share
+// them.
+//
+// Threads: Start, Wait, Finish and the destructor belong to the front end's thread. Pause,
+// Resume, Cancel, Running, Paused, Cancelled, Progress and WaitFor may be called from any
+// thread (on_ended too). The result, the walker's lists of skipped folders and the request belong
+// to the front end's thread once Running() is false (on_ended has then been called, on the worker's
+// thread). Destroying a session cancels a running scan and waits for its worker, so closing a
+// window in the middle of a scan never hangs.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/FolderWalker.h"
+#include "engine/Mutex.h"
+#include "engine/ScanOptions.h"
+#include "engine/ScanProgress.h"
+#include "engine/ScanResult.h"
+#include "engine/ScanWorker.h"
+#include "engine/Status.h"
+#include "marking/MarkingOptions.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+struct ScanRequest {
+  FolderList folders;
+  ScanOptions scan;  // the session keeps its own copy for the whole scan
+  MarkingOptions marking;
+  // Mark every group by the marking rule when the scan has ended (not after a cancelled one).
+  bool auto_check = false;
+  // Order groups and files when the scan has ended.
+  std::optional<SortColumn> sort_column;
+  bool sort_descending = false;
+  // ";"-separated files (".csv", ".xml", ".qwpj") written when the scan has ended.
+  std::string export_list;
+};
+
+class ScanSession {
+ public:
+  explicit ScanSession(Env& env = Env::Default());
+  ~ScanSession();
+  ScanSession(const ScanSession&) = delete;
+  ScanSession& operator=(const ScanSession&) = delete;
+
+  // Called on the worker's thread when a scan has ended (finished or cancelled), before
+  // Running() turns false and the waits return; it must not wait for the session itself.
+  std::function<void()> on_ended;
+
+  // Starts a scan on a thread of its own; the result of an earlier scan is discarded. A method
+  // override (tests plug in their own) replaces the request's compare method.
+  void Start(ScanRequest request, const MethodSteps* method_override = nullptr);
+  void Pause();
+  void Resume();
+  // Asks the scan to end as soon as it can; a paused scan ends too.
+  void Cancel();
+  bool Running() const { return running_.load(); }
+  bool Paused() const;
+  bool Cancelled() const;
+  // Waits until the worker has ended.
+  void Wait();
+  // Waits at most this long; true once the scan has ended.
+  bool WaitFor(std::chrono::milliseconds time);
+
+  // The progress at this moment; cheap, from any thread.
+  ScanProgress Progress() const;
+
+  // The end of a scan, after Wait: orders the groups, marks by the rule (unless cancelled),
+  // drops groups left with one file, and writes the export list; the phase is then Done. The
+  // status is that of the export list.
+  Status Finish();
+
+  ScanResult& Result() { return result_; }
+  const FolderWalker& Walker() const { return walker_; }
+  const ScanRequest& Request() const { return request_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // The current worker. Only Start replaces it, on the front end's thread, after the old one
+  // has ended; so that thread may use it without the lock.
+  ScanWorker* Worker() const;
+
+  Env& env_;
+  ScanRequest request_;
+  ScanResult result_;
+  FolderWalker walker_;
+  std::atomic<bool> running_{false};
+
+  mutable Mutex mutex_;
+  CondVar ended_changed_;
+  std::unique_ptr<ScanWorker> worker_ GUARDED_BY(mutex_);
+  bool ended_ GUARDED_BY(mutex_) = true;
+  Clock::time_point started_ GUARDED_BY(mutex_);
+  Clock::time_point stopped_ GUARDED_BY(mutex_);
+};
+
+}  // namespace quillane
