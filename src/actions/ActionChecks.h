@@ -80,7 +80,7 @@ struct CheckedFile {
 
 class ActionChecks {
  public:
-  // equalContent: the groups hold identical files ("100% Equal Files").
+  // equal_content: the groups hold identical files ("100% Equal Files").
   ActionChecks(Env& env, const ScanResult& finder, bool equal_content);
 
   FileReach& Reach() { return reach_; }

@@ -107,6 +107,7 @@ ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options,
         if (t.renamed) {
           std::string name(r->Name());
           std::string renamed = t.path.substr(t.path.rfind('/') + 1);
+          // "renmed" as the action log has always spelt it: scripts search the log for it.
           step.notice =
               "File " + name + " already exists in target location - renmed to " + renamed;
         }
@@ -143,6 +144,7 @@ std::string DescribeStep(const ActionStep& step) {
 std::string SkipLogLine(const ActionStep& step) {
   if (step.cause == SkipCause::NothingToLinkTo) {
     char line[128];
+    // "symboilc" as the action log has always spelt it: scripts search the log for it.
     std::snprintf(line, sizeof line,
                   "Group %d doesn't contain an unchecked file to create symboilc links to.",
                   step.group != nullptr ? step.group->number : 0);

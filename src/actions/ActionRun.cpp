@@ -45,6 +45,8 @@ std::optional<std::string> WholeGroupWarning(const ScanResult& finder) {
 
 std::optional<std::string> RecycleAdvice(ActionKind action, const std::string& trash_name) {
   if (action != ActionKind::Delete && action != ActionKind::Move) return std::nullopt;
+  // The question's text is kept word for word (its spelling too): users and their scripts know
+  // it.
   return WithTrashName(
       "We reccomend you to use the Recycle Bin to move/delete the files.\r\nIf you have deleted "
       "something by mistake you can easily restore it.\r\nOnce you are sure that the deleted "
@@ -192,9 +194,11 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     }
     case StepKind::Link:
       err = LinkCheckedFile(file, step.target);
-      if (err > 0)
+      if (err > 0) {
+        // "symboilc" as the action log has always spelt it: scripts search the log for it.
         result.line = "Error while creating symboilc links of file " + step.source + " to " +
                       step.target + ".";
+      }
       break;
     case StepKind::Skip:
       break;

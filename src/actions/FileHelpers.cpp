@@ -24,7 +24,7 @@ std::string TemporaryName(const std::string& name, const char* kind, int attempt
   return temp;
 }
 
-// Writes a copy of the checked file as toName in folder to; copy receives the copy's own
+// Writes a copy of the checked file as to_name in folder to; copy receives the copy's own
 // identity. The copy is kept only when the source did not change while it was read.
 int CopyEntry(CheckedFile& file, FolderHandle& to, const std::string& to_name, FileInfo& copy) {
   std::unique_ptr<ReadableFile> reader;

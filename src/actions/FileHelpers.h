@@ -59,8 +59,8 @@ struct TargetPath {
   std::string path;
   bool renamed = false;
 };
-// The target of a move or copy: with keepStructure the source's folder path under the target
-// folder; flat, the file name in the target folder, made unique in usedNames as name(1).ext,
+// The target of a move or copy: with keep_structure the source's folder path under the target
+// folder; flat, the file name in the target folder, made unique in used_names as name(1).ext,
 // name(2).ext ... Doubled separators become single ones.
 TargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
                          bool keep_structure, std::unordered_set<std::string>& used_names);

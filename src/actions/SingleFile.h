@@ -18,7 +18,7 @@ inline constexpr const char* kDeleteFromDiskQuestion =
 inline constexpr const char* kRemoveGroupQuestion =
     "Do you want to remove the selected item's group from the list (no files will be deleted)?";
 
-// Renames the record's file on disk to newName + newExt in the same folder (never over another
+// Renames the record's file on disk to new_name + new_ext in the same folder (never over another
 // file), then relocates the record. On failure nothing has changed, and the status says why.
 Status RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
                     const std::string& new_ext);

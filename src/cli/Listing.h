@@ -21,7 +21,7 @@ std::string EscapeControl(std::string_view text);
 // "surrogateescape" decodes it), so that the exact bytes can be restored.
 std::string JsonString(std::string_view bytes);
 
-// Prints every group in the chosen form; omitFirst leaves out the first file of each group.
+// Prints every group in the chosen form; omit_first leaves out the first file of each group.
 void PrintGroups(const ScanResult& finder, Listing listing, bool omit_first, std::FILE* out);
 
 // The bytes that removing all but the largest file of every group would free.

@@ -24,7 +24,7 @@ std::string SpecialFolder(Env& env, SpecialFolderKind id);
 std::string ParentFolder(std::string_view path);
 
 // An absolute form of path without "." and ".." components and repeated separators, built
-// from the text alone (links are not resolved). A relative path is taken from workingFolder.
+// from the text alone (links are not resolved). A relative path is taken from working_folder.
 std::string AbsolutePath(std::string_view path, std::string_view working_folder);
 
 }  // namespace quillane

@@ -132,6 +132,8 @@ void ScanWorker::Execute() {
   counters_.phase.store(ScanPhase::Listing);
   unsigned processors = std::max(1u, env_.LogicalProcessors());
   if (options_.write_log) StartLog();
+  // "Retreiving" and "retreived" as the scan log has always spelt them: other tools read the
+  // log and look for these lines.
   LogLine("Retreiving file list...");
   enumerator_.recurse = options_.recurse;
   enumerator_.filters = {"*.*"};

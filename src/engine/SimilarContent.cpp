@@ -21,7 +21,7 @@ int32_t MatchLength(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_
   return i;
 }
 
-// The longest match of next[0, nextLength) among the suffixes of old, by binary search over the
+// The longest match of next[0, next_length) among the suffixes of old, by binary search over the
 // suffix array between st and en.
 int32_t Search(const int32_t* suffixes, const uint8_t* old, int32_t old_length, const uint8_t* next,
                int32_t next_length, int32_t st, int32_t en, int32_t& pos) {

@@ -50,10 +50,10 @@ int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
 void SuffixArray(const uint8_t* text, int32_t length, int32_t* suffixes, int32_t* rank,
                  int32_t* work, int32_t* counts);
 
-// Counts, for one pair of blocks, the bytes bsdiff 4 would write when turning oldBlock into
-// newBlock: those copied with a non-zero difference, and the non-zero extra bytes. arrays are
-// four integer arrays of at least max(oldLength + 1, 257) entries (the suffix array and its
-// scratch space). Stops early, returning true, as soon as count / minSize exceeds limit.
+// Counts, for one pair of blocks, the bytes bsdiff 4 would write when turning old_block into
+// new_block: those copied with a non-zero difference, and the non-zero extra bytes. arrays are
+// four integer arrays of at least max(old_length + 1, 257) entries (the suffix array and its
+// scratch space). Stops early, returning true, as soon as count / min_size exceeds limit.
 bool CountBlockDifference(const uint8_t* old_block, int32_t old_length, const uint8_t* new_block,
                           int32_t new_length, int32_t* const arrays[4], int64_t& count,
                           int64_t min_size, double limit);

@@ -72,7 +72,7 @@ class FolderListing {
   virtual bool Next(DirEntry& entry) = 0;
   // errno of the failure that ended Next early, 0 when the listing simply ended.
   virtual int Error() const = 0;
-  // Information on the entry name of this folder; followLinks decides whether a symbolic link
+  // Information on the entry name of this folder; follow_links decides whether a symbolic link
   // describes itself or its target.
   virtual int Stat(const std::string& name, bool follow_links, FileInfo& info) = 0;
   // Device and inode of the folder itself.
@@ -224,7 +224,7 @@ class Env {
   virtual int CreateAtomicFile(const std::string& path, std::unique_ptr<AtomicFile>& file) = 0;
   // Writes data to path the same way in one call.
   int WriteFileAtomically(const std::string& path, std::string_view data);
-  // The whole content of a file, refusing files larger than maxSize (EFBIG).
+  // The whole content of a file, refusing files larger than max_size (EFBIG).
   virtual int ReadWholeFile(const std::string& path, size_t max_size, std::string& content) = 0;
   // Creates the folder and its missing parents; 0 when it exists afterwards.
   virtual int CreateFolders(const std::string& path) = 0;
@@ -238,7 +238,7 @@ class Env {
   // Bytes available to the user on the file system that holds path.
   virtual int FreeSpace(const std::string& path, int64_t& bytes) = 0;
   virtual DriveKind DriveKindOf(const std::string& path) = 0;
-  // Moves a file into the freedesktop.org trash that serves it: homeTrash (the user's
+  // Moves a file into the freedesktop.org trash that serves it: home_trash (the user's
   // "Trash/" folder in the XDG data home) for a file on that folder's mount, else the trash of
   // the top folder of the file's own mount ("$topdir/.Trash/$uid" when "$topdir/.Trash" is a
   // real folder with the sticky bit, otherwise "$topdir/.Trash-$uid"); writes the matching

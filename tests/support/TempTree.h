@@ -30,7 +30,7 @@ class TempTree {
   void Fifo(std::string_view relative) const;
   void Remove(std::string_view relative) const;
   std::string Read(std::string_view relative) const;
-  // Creates depth nested folders whose names are each nameLength bytes, holding a file with
+  // Creates depth nested folders whose names are each name_length bytes, holding a file with
   // this content, reaching beyond the system's path limit; returns the file's full path.
   std::string DeepFile(std::string_view relative, int depth, size_t name_length,
                        std::string_view content) const;

@@ -23,8 +23,10 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/Env.h"
 #include "platform/posix/PosixFileOps.h"
@@ -190,21 +192,28 @@ std::string Trim(std::string s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// Calls visit with the user id and home folder (with a trailing "/") of every account in the
-// local user database whose home is an absolute path, until visit returns false. The file is
-// read directly: going through the name service would load its modules into every scan for the
-// sake of a list of folders.
+// Calls visit with the user id and home folder (with a trailing "/") of every account of the
+// system's user database (the local file, and LDAP, SSSD or whatever the name service is set up
+// to ask) whose home is an absolute path, until visit returns false. The database is walked by
+// one thread at a time: the walk's position is the C library's, shared by the process.
 template <typename Visit>
 void ForEachAccount(Visit visit) {
-  FILE* f = fopen("/etc/passwd", "re");
-  if (f == nullptr) return;
+  static std::mutex walking;
+  std::lock_guard<std::mutex> guard(walking);
+  setpwent();
   struct passwd pw, *result = nullptr;
-  char buffer[4096];
-  while (fgetpwent_r(f, &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
+  std::vector<char> buffer(16384);
+  for (;;) {
+    int err = getpwent_r(&pw, buffer.data(), buffer.size(), &result);
+    if (err == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);  // an entry larger than the buffer: try it again
+      continue;
+    }
+    if (err != 0 || result == nullptr) break;
     if (pw.pw_dir == nullptr || pw.pw_dir[0] != '/') continue;
     if (!visit(pw.pw_uid, WithSlash(pw.pw_dir))) break;
   }
-  fclose(f);
+  endpwent();
 }
 
 class PosixEnv : public Env {
@@ -288,7 +297,10 @@ class PosixEnv : public Env {
   }
 
   int RenameNoReplace(const std::string& from, const std::string& to) override {
-    return PosixRenameAt(AT_FDCWD, from, AT_FDCWD, to, false);
+    DeepPath source, target;
+    if (int err = source.Open(from); err != 0) return err;
+    if (int err = target.Open(to); err != 0) return err;
+    return PosixRenameAt(source.DirFd(), source.Leaf(), target.DirFd(), target.Leaf(), false);
   }
   int FreeSpace(const std::string& path, int64_t& bytes) override {
     return PosixFreeSpace(path, bytes);
@@ -326,20 +338,7 @@ class PosixEnv : public Env {
     return err;
   }
 
-  int CreateFolders(const std::string& path) override {
-    std::string p;
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t slash = path.find('/', start);
-      p = path.substr(0, slash == std::string::npos ? path.size() : slash);
-      if (!p.empty() && mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return errno;
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  }
+  int CreateFolders(const std::string& path) override { return CreateFoldersDeep(path, 0755); }
 
   int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     int fd = OpenDeep(path, O_RDWR | O_CREAT | O_NOCTTY, 0644);
@@ -358,14 +357,15 @@ class PosixEnv : public Env {
   std::string HomeFolder() override {
     const char* h = getenv("HOME");
     if (h != nullptr && h[0] == '/') return WithSlash(h);
-    // Without $HOME, the account's entry in the local user database.
-    std::string home;
-    ForEachAccount([&](uid_t uid, const std::string& dir) {
-      if (uid != getuid()) return true;
-      home = dir;
-      return false;
-    });
-    return home;
+    // Without $HOME, the account's entry in the user database.
+    struct passwd pw, *result = nullptr;
+    std::vector<char> buffer(16384);
+    int err;
+    while ((err = getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result)) == ERANGE &&
+           buffer.size() < (1u << 20))
+      buffer.resize(buffer.size() * 2);
+    if (err != 0 || result == nullptr || pw.pw_dir == nullptr || pw.pw_dir[0] != '/') return "";
+    return WithSlash(pw.pw_dir);
   }
 
   std::vector<std::string> OtherUsersHomes() override {

@@ -76,16 +76,6 @@ int EnsurePrivateFolder(const std::string& folder) {
   return 0;
 }
 
-// Creates every missing folder of path (for the data home that holds the home trash).
-int CreateFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string p = path.substr(0, slash);
-    if (!p.empty() && mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    if (slash == std::string::npos) break;
-  }
-  return 0;
-}
-
 // Percent-encoding of a path for the Path= line of a .trashinfo file.
 std::string EscapePath(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -117,6 +107,22 @@ int TopTrash(const std::string& top, std::string& trash) {
   return EnsurePrivateFolder(trash);
 }
 
+// The name of a file in the trash: its own name, from the second attempt on with a number
+// after it, cut where needed so that the name of its info file (".trashinfo" added) stays within
+// the system's limit of 255 bytes. The info file keeps the whole original path.
+std::string TrashEntryName(const std::string& name, int attempt) {
+  const std::string number = attempt == 1 ? "" : "." + std::to_string(attempt);
+  const size_t room = 255 - std::strlen(".trashinfo") - number.size();
+  std::string base = name;
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+      --cut;  // never inside a UTF-8 character
+    base.resize(cut);
+  }
+  return base + number;
+}
+
 }  // namespace
 
 int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std::string& name,
@@ -143,7 +149,7 @@ int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std:
     while (StatAt(AT_FDCWD, nearest.c_str(), true, data) != 0 && nearest != "/")
       nearest = Parent(nearest);
     if (SameMount(data, file)) {
-      if (int err = CreateFolders(Parent(home)); err != 0) return err;
+      if (int err = CreateFoldersDeep(Parent(home), 0700); err != 0) return err;
       if (int err = EnsurePrivateFolder(home); err != 0) return err;
       trash = home;
       recorded = full;
@@ -171,7 +177,7 @@ int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std:
 
   int result = EEXIST;
   for (int attempt = 1; attempt < 10000; ++attempt) {
-    std::string entry = attempt == 1 ? name : name + "." + std::to_string(attempt);
+    std::string entry = TrashEntryName(name, attempt);
     std::string info_path = trash + "/info/" + entry + ".trashinfo";
     // The entry is claimed by creating its info file exclusively.
     int fd = open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -9,7 +9,7 @@
 
 namespace quillane {
 
-// Moves the entry name of the open folder dirFd (opened as folderPath) into its trash; see
+// Moves the entry name of the open folder dir_fd (opened as folder_path) into its trash; see
 // Env::MoveToTrash.
 int PosixMoveEntryToTrash(int dir_fd, const std::string& folder_path, const std::string& name,
                           const std::string& home_trash);

@@ -97,7 +97,7 @@ class PosixAtomicFile : public AtomicFile {
     if (dir_fd_ >= 0) close(dir_fd_);
   }
 
-  // Takes over dirFd.
+  // Takes over dir_fd.
   int Open(int dir_fd, const std::string& name) {
     dir_fd_ = dir_fd;
     name_ = name;

@@ -10,7 +10,7 @@
 
 namespace quillane {
 
-// Renames from (fromFd, from) to (toFd, to). Without replace an existing target is never
+// Renames from (from_fd, from) to (to_fd, to). Without replace an existing target is never
 // replaced (EEXIST), also on file systems without an atomic no-replace rename.
 int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::string& to,
                   bool replace);

@@ -80,6 +80,32 @@ int DeepPath::Open(const std::string& path) {
   return 0;
 }
 
+int CreateFoldersDeep(const std::string& path, mode_t mode) {
+  if (path.empty()) return ENOENT;
+  int fd = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string name = path.substr(start, slash - start);
+    start = slash + 1;
+    if (name.empty() || name == ".") continue;
+    if (mkdirat(fd, name.c_str(), mode) != 0 && errno != EEXIST) {
+      int err = errno;
+      close(fd);
+      return err;
+    }
+    int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int err = errno;
+    close(fd);
+    if (next < 0) return err;
+    fd = next;
+  }
+  close(fd);
+  return 0;
+}
+
 int WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = write(fd, data.data(), data.size());

@@ -17,6 +17,11 @@ namespace quillane {
 // folder relative to open handles. Returns the descriptor, or -1 with errno set.
 int OpenDeep(const std::string& path, int flags, int mode = 0);
 
+// Creates every missing folder of path with this mode, one folder at a time from an open parent
+// (so paths of any length work); links on the way are followed. 0 when path is a folder
+// afterwards, else errno.
+int CreateFoldersDeep(const std::string& path, mode_t mode);
+
 // The folder that holds the last component of a path, opened so that the component can be used
 // with the *at() calls whatever the path's length.
 class DeepPath {
@@ -49,7 +54,7 @@ inline EntryKind KindFromMode(mode_t mode) {
   return EntryKind::Other;
 }
 
-// Information on the entry name of the folder dirFd (the folder itself when name is empty).
+// Information on the entry name of the folder dir_fd (the folder itself when name is empty).
 // Inline, so that the folder walk, where it runs millions of times, gets its own fast copy.
 inline int StatAt(int dir_fd, const char* name, bool follow_links, FileInfo& info) {
   struct statx sx;
