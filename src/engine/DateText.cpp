@@ -7,14 +7,9 @@
 namespace quillane {
 namespace {
 
-std::tm ToTm(const CalendarTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
+// With its weekday, for formats that show it.
+std::tm WithWeekday(const CalendarTime& t) {
+  std::tm tm = ToTm(t);
   tm.tm_wday = static_cast<int>((DaysFromCivil(t.year, t.month, t.day) % 7 + 11) % 7);
   return tm;
 }
@@ -23,7 +18,7 @@ std::tm ToTm(const CalendarTime& t) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-y2k"
 std::string ShortDate(const CalendarTime& t) {
-  std::tm tm = ToTm(t);
+  std::tm tm = WithWeekday(t);
   char out[128];
   size_t n = std::strftime(out, sizeof out, "%x", &tm);
   return std::string(out, n);
@@ -31,7 +26,7 @@ std::string ShortDate(const CalendarTime& t) {
 #pragma GCC diagnostic pop
 
 std::string LongTime(const CalendarTime& t) {
-  std::tm tm = ToTm(t);
+  std::tm tm = WithWeekday(t);
   char out[128];
   size_t n = std::strftime(out, sizeof out, "%X", &tm);
   return std::string(out, n);
@@ -58,6 +53,10 @@ std::string DateTimeText(Env& env, int32_t packed) {
   if (!UtcFromDosDateTime(packed, utc)) utc = env.NowUtc();
   CalendarTime local = env.LocalTime(utc);
   if (local.hour == 0 && local.minute == 0 && local.second == 0) return ShortDate(local);
+  return LocalDateTimeText(local);
+}
+
+std::string LocalDateTimeText(const CalendarTime& local) {
   return ShortDate(local) + " " + LongTime(local);
 }
 

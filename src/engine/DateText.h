@@ -13,6 +13,9 @@ namespace quillane {
 // current date and time instead.
 std::string DateTimeText(Env& env, int32_t packed);
 
+// A local time in the user's short date format, a blank and the long time format.
+std::string LocalDateTimeText(const CalendarTime& local);
+
 // The user's short date and long time formats of a local time, with "-" in place of their
 // separators, for file names.
 std::string FileNameDateText(const CalendarTime& local);

@@ -85,6 +85,51 @@ struct FileCriteria {
   bool Matches(const FileFacts& file, const CriteriaRules& rules) const;
 };
 
+// The names one use of the criteria stores them under (see VisitCriteriaSettings); nullptr for
+// what that use does not store.
+struct CriteriaSettingNames {
+  struct Bound {
+    const char* on;
+    const char* value;
+    const char* unit;  // the size unit, or the date kind
+  };
+  const char* folders = nullptr;  // a key of its own, the folders numbered from 0
+  const char* folder_words_on = nullptr;
+  const char* folder_words = nullptr;
+  const char* extensions = nullptr;
+  const char* name_words_on = nullptr;
+  const char* name_words = nullptr;
+  const char* name_words_see_full_path = nullptr;
+  // Whether the word lists keep their items when the stored text is empty.
+  bool lists_survive_empty_text = false;
+  Bound smaller{}, bigger{}, older{}, newer{};
+};
+
+// The stored settings of one use of the criteria, as calls on a store visitor (see
+// persistence/SettingsIo.h).
+template <typename Visitor>
+void VisitCriteriaSettings(Visitor& v, FileCriteria& c, const CriteriaSettingNames& n) {
+  if (n.folders != nullptr) v.Folders(n.folders, c.folders);
+  if (n.folder_words_on != nullptr) v.Bool(n.folder_words_on, c.folder_words_on, false);
+  if (n.folder_words != nullptr)
+    v.Words(n.folder_words, c.folder_words, n.lists_survive_empty_text);
+  v.Words(n.extensions, c.extensions, n.lists_survive_empty_text);
+  v.Bool(n.name_words_on, c.name_words_on, false);
+  v.Words(n.name_words, c.name_words, n.lists_survive_empty_text);
+  if (n.name_words_see_full_path != nullptr)
+    v.Bool(n.name_words_see_full_path, c.name_words_see_full_path, false);
+  for (auto [names, limit] : {std::pair{n.smaller, &c.smaller}, std::pair{n.bigger, &c.bigger}}) {
+    v.Bool(names.on, limit->on, false);
+    v.Size(names.value, limit->value);
+    v.Enum(names.unit, limit->unit, SizeUnit::Bytes, SizeUnit::MiB);
+  }
+  for (auto [names, limit] : {std::pair{n.older, &c.older}, std::pair{n.newer, &c.newer}}) {
+    v.Bool(names.on, limit->on, false);
+    v.Date(names.value, limit->date);
+    v.Enum(names.unit, limit->kind, DateKind::Created, DateKind::Accessed);
+  }
+}
+
 // Whether a list of "*.ext" items names the extension ext (".jpg", or "" for none), without
 // regard to ASCII case.
 bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext);

@@ -1,7 +1,8 @@
 #include "engine/ScanLog.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "engine/DateText.h"
 
 namespace quillane {
 namespace {
@@ -58,22 +59,9 @@ void TextLog::Add(int level, std::string_view text) {
     WriteLine(text);
     return;
   }
-  CalendarTime t = env_.LocalTime(env_.NowUtc());
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  char stamp[128];
-  // The user's short date and long time formats.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-y2k"
-  size_t n = std::strftime(stamp, sizeof stamp, "%x %X", &tm);
-#pragma GCC diagnostic pop
   const char* level_name = level >= 0 && level <= 4 ? kLevelNames[level] : "";
-  std::string line = "[" + std::string(stamp, n) + "] " + level_name + " : ";
+  std::string line =
+      "[" + LocalDateTimeText(env_.LocalTime(env_.NowUtc())) + "] " + level_name + " : ";
   line.append(text);
   WriteLine(line);
 }

@@ -53,30 +53,24 @@ int32_t TodayPacked(Env& env);
 
 // The stored settings of the scan, as calls on a store visitor (see persistence/SettingsIo.h):
 // each call names the stored value, its type and default, and the field it fills.
+inline constexpr CriteriaSettingNames kFilterSettingNames{
+    .folders = "FiltFolders",
+    .folder_words_on = "FiltDoNotMarkFolderNames",
+    .folder_words = "FiltExcludeFolderNameWords",
+    .extensions = "FiltExcludeExt",
+    .name_words_on = "FiltDoNotMarkFileNames",
+    .name_words = "FiltExcludeFileNameWords",
+    .smaller = {"FiltDoNotMarkSmallerFileSize", "FiltSmallerFileSize", "FiltSmallerFileSizeType"},
+    .bigger = {"FiltDoNotMarkBiggerFileSize", "FiltBiggerFileSize", "FiltBiggerFileSizeType"},
+    .older = {"FiltDoNotMarkOlderFiles", "FiltOlderFilesDate", "FilterDateOlderType"},
+    .newer = {"FiltDoNotMarkNewerFiles", "FiltNewerFilesDate", "FilterDateNewerType"},
+};
+
 template <typename Visitor>
 void VisitSettings(Visitor& v, ScanOptions& o) {
-  FileCriteria& f = o.filter.criteria;
-  // The filter's values come first.
-  v.Folders("FiltFolders", f.folders);
+  VisitCriteriaSettings(v, o.filter.criteria, kFilterSettingNames);
   v.Enum("FilterMode", o.filter.mode, FilterMode::ExcludeMatches, FilterMode::IncludeOnlyMatches);
   v.Bool("EnableFilter", o.filter.enabled, false);
-  v.Words("FiltExcludeExt", f.extensions, false);
-  v.Bool("FiltDoNotMarkSmallerFileSize", f.smaller.on, false);
-  v.Size("FiltSmallerFileSize", f.smaller.value);
-  v.Enum("FiltSmallerFileSizeType", f.smaller.unit, SizeUnit::Bytes, SizeUnit::MiB);
-  v.Bool("FiltDoNotMarkBiggerFileSize", f.bigger.on, false);
-  v.Size("FiltBiggerFileSize", f.bigger.value);
-  v.Enum("FiltBiggerFileSizeType", f.bigger.unit, SizeUnit::Bytes, SizeUnit::MiB);
-  v.Bool("FiltDoNotMarkOlderFiles", f.older.on, false);
-  v.Date("FiltOlderFilesDate", f.older.date);
-  v.Bool("FiltDoNotMarkNewerFiles", f.newer.on, false);
-  v.Date("FiltNewerFilesDate", f.newer.date);
-  v.Bool("FiltDoNotMarkFileNames", f.name_words_on, false);
-  v.Bool("FiltDoNotMarkFolderNames", f.folder_words_on, false);
-  v.Words("FiltExcludeFileNameWords", f.name_words, false);
-  v.Words("FiltExcludeFolderNameWords", f.folder_words, false);
-  v.Enum("FilterDateOlderType", f.older.kind, DateKind::Created, DateKind::Accessed);
-  v.Enum("FilterDateNewerType", f.newer.kind, DateKind::Created, DateKind::Accessed);
 
   v.Percent("Similarity", o.similarity, 95.0f);
   v.Enum("FindMode", o.method, CompareMethod::EqualContent, CompareMethod::EqualSize);

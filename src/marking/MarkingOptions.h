@@ -34,48 +34,41 @@ struct MarkingOptions {
   bool drop_single_file_groups = false;
 };
 
+// Where the exclusions and the quick check are stored. Their word lists keep their items when
+// the stored text is empty.
+inline constexpr CriteriaSettingNames kExclusionSettingNames{
+    .extensions = "ExcludeExt",
+    .name_words_on = "DoNotMarkFileNames",
+    .name_words = "ExcludeFileNameWords",
+    .name_words_see_full_path = "DoNotMarkFolders",
+    .lists_survive_empty_text = true,
+    .smaller = {"DoNotMarkSmallerFileSize", "SmallerFileSize", "SmallerFileSizeType"},
+    .bigger = {"DoNotMarkBiggerFileSize", "BiggerFileSize", "BiggerFileSizeType"},
+    .older = {"DoNotMarkOlderFiles", "OlderFilesDate", "ExcludeDateOlderType"},
+    .newer = {"DoNotMarkNewerFiles", "NewerFilesDate", "ExcludeDateNewerType"},
+};
+inline constexpr CriteriaSettingNames kQuickCheckSettingNames{
+    .folders = "QuickCheckFolders",
+    .extensions = "QuickCheckExt",
+    .name_words_on = "QuickCheckFileNamesBool",
+    .name_words = "QuickCheckFileNameWords",
+    .name_words_see_full_path = "QuickMatchFullPath",
+    .lists_survive_empty_text = true,
+    .smaller = {"QuickCheckSmallerFiles", "QuickCheckSmallerFileSize",
+                "QuickCheckSmallerFileSizeType"},
+    .bigger = {"QuickCheckBiggerFiles", "QuickCheckBiggerFileSize", "QuickCheckBiggerFileSizeType"},
+    .older = {"QuickCheckOlderFiles", "QuickCheckOlderFilesDate", "QuickDateOlderType"},
+    .newer = {"QuickCheckNewerFiles", "QuickCheckNewerFilesDate", "QuickDateNewerType"},
+};
+
 // The stored settings of marking (see ScanOptions.h).
 template <typename Visitor>
 void VisitSettings(Visitor& v, MarkingOptions& o) {
-  FileCriteria& x = o.exclusions;
-  FileCriteria& q = o.quick_check;
   v.Enum("AutoCheckType", o.rule, AutoCheckRule::Older, AutoCheckRule::LongerPath);
-  // These four lists keep their items when the stored text is empty.
-  v.Words("ExcludeExt", x.extensions, true);
-  v.Words("ExcludeFileNameWords", x.name_words, true);
-  v.Words("QuickCheckExt", q.extensions, true);
-  v.Words("QuickCheckFileNameWords", q.name_words, true);
-  v.Bool("RemoveSingleFileGroups", o.drop_single_file_groups, false);
-  v.Bool("DoNotMarkSmallerFileSize", x.smaller.on, false);
-  v.Size("SmallerFileSize", x.smaller.value);
-  v.Enum("SmallerFileSizeType", x.smaller.unit, SizeUnit::Bytes, SizeUnit::MiB);
-  v.Bool("DoNotMarkBiggerFileSize", x.bigger.on, false);
-  v.Size("BiggerFileSize", x.bigger.value);
-  v.Enum("BiggerFileSizeType", x.bigger.unit, SizeUnit::Bytes, SizeUnit::MiB);
-  v.Bool("DoNotMarkOlderFiles", x.older.on, false);
-  v.Date("OlderFilesDate", x.older.date);
-  v.Bool("DoNotMarkNewerFiles", x.newer.on, false);
-  v.Date("NewerFilesDate", x.newer.date);
-  v.Bool("DoNotMarkFileNames", x.name_words_on, false);
-  v.Bool("DoNotMarkFolders", x.name_words_see_full_path, false);
-  v.Bool("QuickCheckSmallerFiles", q.smaller.on, false);
-  v.Size("QuickCheckSmallerFileSize", q.smaller.value);
-  v.Enum("QuickCheckSmallerFileSizeType", q.smaller.unit, SizeUnit::Bytes, SizeUnit::MiB);
-  v.Bool("QuickCheckBiggerFiles", q.bigger.on, false);
-  v.Size("QuickCheckBiggerFileSize", q.bigger.value);
-  v.Enum("QuickCheckBiggerFileSizeType", q.bigger.unit, SizeUnit::Bytes, SizeUnit::MiB);
-  v.Bool("QuickCheckOlderFiles", q.older.on, false);
-  v.Date("QuickCheckOlderFilesDate", q.older.date);
-  v.Bool("QuickCheckNewerFiles", q.newer.on, false);
-  v.Date("QuickCheckNewerFilesDate", q.newer.date);
-  v.Bool("QuickCheckFileNamesBool", q.name_words_on, false);
-  v.Bool("QuickMatchFullPath", q.name_words_see_full_path, false);
   v.Enum("CompareDateType", o.date_kind, DateKind::Created, DateKind::Accessed);
-  v.Enum("QuickDateOlderType", q.older.kind, DateKind::Created, DateKind::Accessed);
-  v.Enum("QuickDateNewerType", q.newer.kind, DateKind::Created, DateKind::Accessed);
-  v.Enum("ExcludeDateOlderType", x.older.kind, DateKind::Created, DateKind::Accessed);
-  v.Enum("ExcludeDateNewerType", x.newer.kind, DateKind::Created, DateKind::Accessed);
-  v.Folders("QuickCheckFolders", q.folders);
+  v.Bool("RemoveSingleFileGroups", o.drop_single_file_groups, false);
+  VisitCriteriaSettings(v, o.exclusions, kExclusionSettingNames);
+  VisitCriteriaSettings(v, o.quick_check, kQuickCheckSettingNames);
 }
 
 }  // namespace quillane

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -200,6 +201,9 @@ struct SystemFacts {
 struct CalendarTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
+
+// The same as the C library holds it; the weekday and the daylight-saving flag are left at 0.
+std::tm ToTm(const CalendarTime& t);
 
 class Env {
  public:

@@ -66,6 +66,17 @@ TEST_F(SettingsStoreTest, StoredDefaultsAreTheOptionsOwn) {
   EXPECT_EQ(FormatStore(a), FormatStore(b));
 }
 
+// The stored file keeps its form: every name, type and default value as the file written by
+// earlier versions holds them (the date bounds are today, 2016-05-24).
+TEST_F(SettingsStoreTest, TheDefaultsAreStoredAsEver) {
+  Settings s(env_);
+  StoreData d;
+  SaveSettings(s, d);
+  std::string expected;
+  ASSERT_EQ(env_.ReadWholeFile(QUILLANE_TEST_DATA "default-settings.xml", 1 << 20, expected), 0);
+  EXPECT_EQ(FormatStore(d), expected);
+}
+
 TEST_F(SettingsStoreTest, ReadingRules) {
   struct Case {
     StoredValue value;

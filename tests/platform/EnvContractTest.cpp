@@ -30,6 +30,11 @@ struct Implementation {
   std::function<std::vector<std::string>(const std::string& home_trash)> trash_contents;
 };
 
+// Names the implementation in test output.
+void PrintTo(const Implementation& implementation, std::ostream* out) {
+  *out << implementation.name;
+}
+
 // The freedesktop.org trash: "files/" holds the files, "info/" one ".trashinfo" each.
 std::vector<std::string> FreedesktopTrashContents(const std::string& home_trash) {
   std::vector<std::string> out;

@@ -512,14 +512,8 @@ class PosixEnv : public Env {
   }
 
   int64_t UtcFromLocal(const CalendarTime& l) override {
-    struct tm tm {};
-    tm.tm_year = l.year - 1900;
-    tm.tm_mon = l.month - 1;
-    tm.tm_mday = l.day;
-    tm.tm_hour = l.hour;
-    tm.tm_min = l.minute;
-    tm.tm_sec = l.second;
-    tm.tm_isdst = -1;
+    std::tm tm = ToTm(l);
+    tm.tm_isdst = -1;  // whatever is in force on that day
     return static_cast<int64_t>(mktime(&tm));
   }
 };
