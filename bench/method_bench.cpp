@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
   options.protect_system = false;
   real = CompareMethodFor(options.method);
   const MethodSteps timed{Preprocess, Compare};
-  ScanResult finder;
-  finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
+  ScanResult results;
+  results.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
   FolderWalker walker(env);
-  ScanWorker worker(finder, options, walker, env);
+  ScanWorker worker(results, options, walker, env);
   worker.method_override = &timed;
   auto start = Clock::now();
   worker.Execute();
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
               n > 1 ? counters.compared_pairs.load() * 100.0 / (n * (n - 1) / 2) : 0.0);
   if (compare > 0)
     std::printf("pairs per second   %.0f\n", counters.compared_pairs.load() / compare);
-  std::printf("groups             %zu\n", finder.groups.size());
+  std::printf("groups             %zu\n", results.groups.size());
   std::printf("peak RSS MiB       %.1f\n", u.ru_maxrss / 1024.0);
   return 0;
 }

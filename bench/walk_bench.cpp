@@ -36,7 +36,7 @@ long rss_after_walk = 0;
 
 void AfterWalk(quillane::ScanContext& context) {
   walk_end = Clock::now();
-  records = context.finder.files.size();
+  records = context.results.files.size();
   rss_after_walk = CurrentRssKb();
 }
 void NoComparison(quillane::ScanContext&) {}
@@ -54,12 +54,12 @@ int main(int argc, char** argv) {
   options.method = CompareMethod::EqualContent;  // records enter the size index
   options.skip_empty_files = false;
   options.protect_system = false;
-  ScanResult finder;
-  finder.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
+  ScanResult results;
+  results.AddFolder(AbsolutePath(argv[1], env.WorkingFolder()));
   FolderWalker walker(env);
   const MethodSteps method{AfterWalk, NoComparison};
   long baseline = CurrentRssKb();
-  ScanWorker worker(finder, options, walker, env);
+  ScanWorker worker(results, options, walker, env);
   worker.method_override = &method;
   auto start = Clock::now();
   worker.Execute();

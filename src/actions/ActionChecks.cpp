@@ -10,12 +10,12 @@
 
 namespace quillane {
 
-FileReach::FileReach(Env& env, const ScanResult& finder) : env_(env) {
-  for (const ScanFolder& f : finder.folders)
+FileReach::FileReach(Env& env, const ScanResult& results) : env_(env) {
+  for (const ScanFolder& f : results.folders)
     roots_.push_back({WithTrailingSlash(f.path), std::string()});
-  for (const std::string& r : finder.scanned_roots)
+  for (const std::string& r : results.scanned_roots)
     roots_.push_back({WithTrailingSlash(r), std::string()});
-  for (const auto& [link, target] : finder.followed_links)
+  for (const auto& [link, target] : results.followed_links)
     roots_.push_back({WithTrailingSlash(link), WithTrailingSlash(target)});
   std::stable_sort(roots_.begin(), roots_.end(),
                    [](const Root& a, const Root& b) { return a.path.size() > b.path.size(); });
@@ -82,8 +82,8 @@ int FileReach::OpenParentOfFolder(const std::string& folder, std::unique_ptr<Fol
   return OpenParent(path, parent, name);
 }
 
-ActionChecks::ActionChecks(Env& env, const ScanResult& finder, bool equal_content)
-    : reach_(env, finder), equal_content_(equal_content) {}
+ActionChecks::ActionChecks(Env& env, const ScanResult& results, bool equal_content)
+    : reach_(env, results), equal_content_(equal_content) {}
 
 bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&

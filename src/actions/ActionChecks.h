@@ -34,7 +34,7 @@ inline constexpr int kFileChanged = -1;
 // but the folder links the scan itself followed. Every call may come from any thread.
 class FileReach {
  public:
-  FileReach(Env& env, const ScanResult& finder);
+  FileReach(Env& env, const ScanResult& results);
   FileReach(const FileReach&) = delete;
   FileReach& operator=(const FileReach&) = delete;
 
@@ -81,7 +81,7 @@ struct CheckedFile {
 class ActionChecks {
  public:
   // equal_content: the groups hold identical files ("100% Equal Files").
-  ActionChecks(Env& env, const ScanResult& finder, bool equal_content);
+  ActionChecks(Env& env, const ScanResult& results, bool equal_content);
 
   FileReach& Reach() { return reach_; }
   // Checks 1-4 for the file of a step (not a Skip step).

@@ -9,10 +9,10 @@
 
 namespace quillane {
 
-bool InScannedFolder(const ScanResult& finder, std::string_view path) {
-  for (const ScanFolder& f : finder.folders)
+bool InScannedFolder(const ScanResult& results, std::string_view path) {
+  for (const ScanFolder& f : results.folders)
     if (IsPathUnder(path, f.path) && path.size() > f.path.size()) return true;
-  for (const std::string& root : finder.scanned_roots)
+  for (const std::string& root : results.scanned_roots)
     if (IsPathUnder(path, root) && path.size() > root.size()) return true;
   return false;
 }
@@ -62,7 +62,7 @@ bool OneSize(const DuplicateGroup& group) {
 
 }  // namespace
 
-ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options,
+ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
                       CompareMethod method) {
   ActionPlan plan;
   plan.action = options.action;
@@ -71,7 +71,7 @@ ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options,
   const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
   if (transfer) plan.target_folder = WithTrailingSlash(TrimBlanks(options.target_folder));
   std::unordered_set<std::string> used_names;
-  for (const auto& g : finder.groups) {
+  for (const auto& g : results.groups) {
     const FileRecord* kept = nullptr;
     for (const FileRecord* r : g->items)
       if (!r->Marked()) {
@@ -87,14 +87,14 @@ ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options,
       step.group = g.get();
       step.source = r->FullPath();
       step.kind = kind;
-      if (!InScannedFolder(finder, step.source)) {
+      if (!InScannedFolder(results, step.source)) {
         step.cause = SkipCause::OutsideScannedFolders;
       } else if (sizes_differ) {
         step.cause = SkipCause::SizesDiffer;
       } else if (kind == StepKind::Link) {
         if (kept == nullptr) {
           step.cause = SkipCause::NothingToLinkTo;
-        } else if (!InScannedFolder(finder, kept->FullPath())) {
+        } else if (!InScannedFolder(results, kept->FullPath())) {
           step.cause = SkipCause::LinkTargetOutside;
         } else {
           step.target = kept->FullPath();

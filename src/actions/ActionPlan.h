@@ -52,16 +52,17 @@ struct ActionPlan {
   std::vector<ActionStep> steps;
 };
 
-// The plan of the options' action over the marked files of finder, found by method. A file is
+// The plan of the options' action over the marked files of results, found by method. A file is
 // left alone (a Skip step with
 // its reason) when it lies outside every scanned folder, when its group of identical files
 // holds files of different sizes, and for a link when its group has no unmarked file or that
 // file lies outside every scanned folder.
-ActionPlan PlanAction(const ScanResult& finder, const ActionOptions& options, CompareMethod method);
+ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
+                      CompareMethod method);
 
-// True when path lies in a scanned folder of finder (a folder-list entry, or a folder the
+// True when path lies in a scanned folder of results (a folder-list entry, or a folder the
 // latest scan started from).
-bool InScannedFolder(const ScanResult& finder, std::string_view path);
+bool InScannedFolder(const ScanResult& results, std::string_view path);
 
 // One line saying what a step will do: "trash PATH", "delete PATH", "move PATH -> TARGET",
 // "copy PATH -> TARGET", "link PATH -> TARGET", or "skip PATH (REASON)".

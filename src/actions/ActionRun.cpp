@@ -36,8 +36,8 @@ std::string WithTrashName(std::string text, const std::string& trash_name) {
   return text;
 }
 
-std::optional<std::string> WholeGroupWarning(const ScanResult& finder) {
-  std::string groups = finder.FullyMarkedGroups();
+std::optional<std::string> WholeGroupWarning(const ScanResult& results) {
+  std::string groups = results.FullyMarkedGroups();
   if (groups.empty()) return std::nullopt;
   return "In the following groups all files are marked:\r\n\r\n" + groups + "\r\n\r\n" +
          "Do you still want to continue?";
@@ -55,9 +55,9 @@ std::optional<std::string> RecycleAdvice(ActionKind action, const std::string& t
       trash_name);
 }
 
-size_t MarkedCount(const ScanResult& finder) {
+size_t MarkedCount(const ScanResult& results) {
   return static_cast<size_t>(
-      std::count_if(finder.files.begin(), finder.files.end(),
+      std::count_if(results.files.begin(), results.files.end(),
                     [](const std::unique_ptr<FileRecord>& r) { return r->Marked(); }));
 }
 
@@ -243,7 +243,7 @@ void DeleteEmptyFolders(FileReach& reach, const std::set<std::string>& folders) 
 
 }  // namespace
 
-ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const ActionOptions& options,
+ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks) {
   ActionOutcome outcome;
   const ActionKind action = plan.action;
@@ -256,14 +256,14 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Action
   // The trash.
   if (action == ActionKind::Trash) {
     const std::string trash = env.TrashName();
-    if (!AllOnFixedDrives(env, finder) &&
+    if (!AllOnFixedDrives(env, results) &&
         !confirm(WithTrashName(
             "Some of the files you're trying to delete are on removable media or network "
             "drives.\r\nSuch files cannot be deleted to the Recycle Bin and will be deleted "
             "permanently.\r\n\r\nDo you want to continue?",
             trash)))
       return outcome;
-    while (!RecycleBinHasRoom(env, finder)) {
+    while (!RecycleBinHasRoom(env, results)) {
       if (!hooks.retry ||
           !hooks.retry(WithTrashName("You don't have enough space in your Recycle Bin to delete "
                                      "the files.\r\nIncrease the Recycle Bin size and try again.",
@@ -303,7 +303,7 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Action
 
   // Every file: the checks and the action on the pool (links here, one at a time), results
   // reported in the plan's order. The results themselves stay untouched until the end.
-  ActionChecks checks(env, finder, plan.equal_content);
+  ActionChecks checks(env, results, plan.equal_content);
   Reporter reporter(plan, hooks);
   size_t done = 0;
   {
@@ -333,11 +333,11 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Action
     }
   }  // waits for every task
 
-  const std::vector<StepResult> results = reporter.TakeResults();
+  const std::vector<StepResult> step_results = reporter.TakeResults();
   if (options.delete_empty_folders && action != ActionKind::Copy && action != ActionKind::Link) {
     std::set<std::string> emptied;
-    for (size_t i = 0; i < results.size(); ++i)
-      if (results[i].emptied) emptied.insert(std::string(plan.steps[i].record->Folder()));
+    for (size_t i = 0; i < step_results.size(); ++i)
+      if (step_results[i].emptied) emptied.insert(std::string(plan.steps[i].record->Folder()));
     DeleteEmptyFolders(checks.Reach(), emptied);
   }
 
@@ -350,11 +350,11 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Action
     step_of.emplace(plan.steps[i].record, i);
   std::string lower_word = LowerAscii(word);
   std::vector<const FileRecord*> leaving;
-  for (size_t k = finder.files.size(); k-- > 0;) {
-    FileRecord& r = *finder.files[k];
+  for (size_t k = results.files.size(); k-- > 0;) {
+    FileRecord& r = *results.files[k];
     auto found = step_of.find(&r);
     if (found == step_of.end()) continue;
-    const StepResult& result = results[found->second];
+    const StepResult& result = step_results[found->second];
     switch (result.state) {
       case StepResult::State::Failed:
         ++outcome.failed;
@@ -376,7 +376,7 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Action
     }
   }
   std::sort(leaving.begin(), leaving.end());
-  finder.RemoveFiles(
+  results.RemoveFiles(
       [&](const FileRecord& r) { return std::binary_search(leaving.begin(), leaving.end(), &r); });
 
   // Summary.
@@ -393,9 +393,9 @@ ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const Action
   return outcome;
 }
 
-ActionOutcome RunAction(ScanResult& finder, const ActionOptions& options, CompareMethod method,
+ActionOutcome RunAction(ScanResult& results, const ActionOptions& options, CompareMethod method,
                         Env& env, const ActionHooks& hooks) {
-  return RunAction(finder, PlanAction(finder, options, method), options, env, hooks);
+  return RunAction(results, PlanAction(results, options, method), options, env, hooks);
 }
 
 }  // namespace quillane

@@ -29,10 +29,10 @@ inline constexpr const char* kCannotCreateTarget = "Unable to create the target 
 // A text written for the Recycle Bin, with the platform's name of its trash instead.
 std::string WithTrashName(std::string text, const std::string& trash_name);
 // The warning about groups whose every file is marked, or nothing.
-std::optional<std::string> WholeGroupWarning(const ScanResult& finder);
+std::optional<std::string> WholeGroupWarning(const ScanResult& results);
 // The advice to use the trash, for a permanent delete or a move.
 std::optional<std::string> RecycleAdvice(ActionKind action, const std::string& trash_name);
-size_t MarkedCount(const ScanResult& finder);
+size_t MarkedCount(const ScanResult& results);
 // The question that confirms the action.
 std::string PerformQuestion(ActionKind action, const std::string& target_folder,
                             const std::string& trash_name);
@@ -59,13 +59,13 @@ struct ActionOutcome {
   size_t left = 0;     // left alone by the plan, or not reached because the run was stopped
 };
 
-// Carries out the plan over finder's marked files, each file only after it passed the checks.
+// Carries out the plan over the marked files of results, each file only after it passed the checks.
 // Failed and untouched files stay marked in the results; the others leave them (after Copy
 // every record stays, but that of a file found missing).
-ActionOutcome RunAction(ScanResult& finder, const ActionPlan& plan, const ActionOptions& options,
+ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks);
 // Plans the options' action and runs it.
-ActionOutcome RunAction(ScanResult& finder, const ActionOptions& options, CompareMethod method,
+ActionOutcome RunAction(ScanResult& results, const ActionOptions& options, CompareMethod method,
                         Env& env, const ActionHooks& hooks);
 
 }  // namespace quillane

@@ -137,8 +137,8 @@ bool RecycleBinHasRoom(Env&, const ScanResult&) {
   return true;
 }
 
-bool AllOnFixedDrives(Env& env, const ScanResult& finder) {
-  for (const auto& g : finder.groups) {
+bool AllOnFixedDrives(Env& env, const ScanResult& results) {
+  for (const auto& g : results.groups) {
     for (const FileRecord* r : g->items) {
       if (!r->Marked()) continue;
       FileInfo info;

@@ -44,9 +44,9 @@ int LinkCheckedFile(CheckedFile& file, const std::string& target);
 // Whether every marked file's trash can take it. The trash of a file lies on the file's own
 // file system and files are renamed into it, never copied, so no room is needed on another
 // device.
-bool RecycleBinHasRoom(Env& env, const ScanResult& finder);
+bool RecycleBinHasRoom(Env& env, const ScanResult& results);
 // False when a marked file lies on removable media or a network file system.
-bool AllOnFixedDrives(Env& env, const ScanResult& finder);
+bool AllOnFixedDrives(Env& env, const ScanResult& results);
 
 struct PathParts {
   std::string folder;  // the folder part from the root, "/" for a file in the root

@@ -26,37 +26,37 @@ Status RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
 
 namespace {
 
-void Remove(ScanResult& finder, std::unordered_set<const FileRecord*>& doomed) {
-  for (const auto& g : finder.groups)
+void Remove(ScanResult& results, std::unordered_set<const FileRecord*>& doomed) {
+  for (const auto& g : results.groups)
     std::erase_if(g->items, [&](FileRecord* r) { return doomed.count(r) != 0; });
-  std::erase_if(finder.groups,
+  std::erase_if(results.groups,
                 [](const std::unique_ptr<DuplicateGroup>& g) { return g->Count() == 0; });
-  finder.RemoveFiles([&](const FileRecord& r) { return doomed.count(&r) != 0; });
+  results.RemoveFiles([&](const FileRecord& r) { return doomed.count(&r) != 0; });
 }
 
 }  // namespace
 
-void RemoveRecords(ScanResult& finder, const std::vector<FileRecord*>& selection) {
+void RemoveRecords(ScanResult& results, const std::vector<FileRecord*>& selection) {
   std::unordered_set<const FileRecord*> doomed(selection.begin(), selection.end());
-  Remove(finder, doomed);
+  Remove(results, doomed);
 }
 
-void RemoveGroupsOf(ScanResult& finder, const std::vector<FileRecord*>& selection) {
+void RemoveGroupsOf(ScanResult& results, const std::vector<FileRecord*>& selection) {
   std::unordered_set<const DuplicateGroup*> groups;
   for (const FileRecord* r : selection)
     if (r->group != nullptr) groups.insert(r->group);
   std::unordered_set<const FileRecord*> doomed;
-  for (const auto& g : finder.groups)
+  for (const auto& g : results.groups)
     if (groups.count(g.get()) != 0)
       for (const FileRecord* r : g->items)
         doomed.insert(r);
-  Remove(finder, doomed);
+  Remove(results, doomed);
 }
 
-void DeleteFromDisk(Env& env, ScanResult& finder, const std::vector<FileRecord*>& selection) {
+void DeleteFromDisk(Env& env, ScanResult& results, const std::vector<FileRecord*>& selection) {
   for (const FileRecord* r : selection)
     env.MoveToTrash(r->FullPath(), HomeTrash(env));
-  RemoveRecords(finder, selection);
+  RemoveRecords(results, selection);
 }
 
 }  // namespace quillane

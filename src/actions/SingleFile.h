@@ -24,11 +24,11 @@ Status RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
                     const std::string& new_ext);
 
 // Takes the records out of their groups and out of the results (no file is touched).
-void RemoveRecords(ScanResult& finder, const std::vector<FileRecord*>& selection);
+void RemoveRecords(ScanResult& results, const std::vector<FileRecord*>& selection);
 // Takes the groups of the records, with all their records, out of the results.
-void RemoveGroupsOf(ScanResult& finder, const std::vector<FileRecord*>& selection);
+void RemoveGroupsOf(ScanResult& results, const std::vector<FileRecord*>& selection);
 // Sends each file to the trash, then takes its record out of the results whatever the trash
 // said (a file that stays on disk simply leaves the list).
-void DeleteFromDisk(Env& env, ScanResult& finder, const std::vector<FileRecord*>& selection);
+void DeleteFromDisk(Env& env, ScanResult& results, const std::vector<FileRecord*>& selection);
 
 }  // namespace quillane

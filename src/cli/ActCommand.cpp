@@ -62,9 +62,9 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   Settings settings(env);
   if (options.use_stored_settings)
     LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
-  ScanResult finder;
+  ScanResult results;
   std::string loaded;
-  if (!LoadProjectOrReport(options.project, env, finder, settings.scan, loaded, io)) return 1;
+  if (!LoadProjectOrReport(options.project, env, results, settings.scan, loaded, io)) return 1;
   ActionOptions& actions = settings.actions;
   const ActionKind action = *options.action;
   actions.action = action;
@@ -74,12 +74,12 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   if (!options.target.empty())
     actions.target_folder = WithTrailingSlash(AbsolutePath(options.target, env.WorkingFolder()));
 
-  if (MarkedCount(finder) == 0) {
+  if (MarkedCount(results) == 0) {
     std::fprintf(io.err, "quillane-cli: %s\n", kNoFilesChecked);
     return 1;
   }
   // One plan: printed by the dry run and for the question, carried out by the run.
-  const ActionPlan plan = PlanAction(finder, actions, settings.scan.method);
+  const ActionPlan plan = PlanAction(results, actions, settings.scan.method);
   auto print_plan = [&] {
     for (const ActionStep& step : plan.steps)
       std::fprintf(io.out, "%s\n", EscapeControl(DescribeStep(step)).c_str());
@@ -98,7 +98,7 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   if (!options.yes) print_plan();
 
   const std::string trash = env.TrashName();
-  if (auto warning = WholeGroupWarning(finder); warning && !Ask(*warning, options, io))
+  if (auto warning = WholeGroupWarning(results); warning && !Ask(*warning, options, io))
     return Declined(io);
   if (auto advice = RecycleAdvice(action, trash); advice && !Ask(*advice, options, io))
     return Declined(io);
@@ -130,16 +130,16 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   hooks.stop = [] { return stop_requested != 0; };
   stop_requested = 0;
   auto previous = std::signal(SIGINT, OnActInterrupt);
-  ActionOutcome outcome = RunAction(finder, plan, actions, env, hooks);
+  ActionOutcome outcome = RunAction(results, plan, actions, env, hooks);
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   // As the window rebuilds its results after a run.
   if (action != ActionKind::Copy && settings.marking.drop_single_file_groups)
-    DropSingleFileGroups(finder);
+    DropSingleFileGroups(results);
 
   // What is left (failed, changed, or not reached) stays marked in the project.
   Project project;
   project.file_name = loaded;
-  if (Status saved = project.SaveProject(finder, settings.scan, env); !saved.Ok()) {
+  if (Status saved = project.SaveProject(results, settings.scan, env); !saved.Ok()) {
     std::fprintf(io.err, "quillane-cli: cannot save \"%s\": %s\n", EscapeControl(loaded).c_str(),
                  ErrorText(saved.Code()).c_str());
     return 1;
@@ -148,7 +148,7 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
                "%s: %zu of %zu marked files handled, %zu failed, %zu left alone; %zu files stay "
                "marked in \"%s\".\n",
                ActionWord(action), outcome.handled, outcome.total, outcome.failed, outcome.left,
-               MarkedCount(finder), EscapeControl(loaded).c_str());
+               MarkedCount(results), EscapeControl(loaded).c_str());
   return outcome.ran && outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
 }
 

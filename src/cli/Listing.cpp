@@ -89,9 +89,9 @@ const char* MarkName(Mark mark) {
   return "none";
 }
 
-void PrintHuman(const ScanResult& finder, bool omit_first, std::FILE* out) {
+void PrintHuman(const ScanResult& results, bool omit_first, std::FILE* out) {
   bool first = true;
-  for (const auto& group : finder.groups) {
+  for (const auto& group : results.groups) {
     if (group->Count() == 0) continue;
     if (!first) std::fputc('\n', out);
     first = false;
@@ -117,9 +117,9 @@ void PrintHuman(const ScanResult& finder, bool omit_first, std::FILE* out) {
   }
 }
 
-void PrintNul(const ScanResult& finder, bool omit_first, std::FILE* out) {
+void PrintNul(const ScanResult& results, bool omit_first, std::FILE* out) {
   bool first = true;
-  for (const auto& group : finder.groups) {
+  for (const auto& group : results.groups) {
     if (group->Count() == 0) continue;
     if (!first) std::fputc('\0', out);  // the empty entry between groups
     first = false;
@@ -131,10 +131,10 @@ void PrintNul(const ScanResult& finder, bool omit_first, std::FILE* out) {
   }
 }
 
-void PrintJson(const ScanResult& finder, bool omit_first, std::FILE* out) {
+void PrintJson(const ScanResult& results, bool omit_first, std::FILE* out) {
   std::fputs("{\"groups\":[", out);
   bool first = true;
-  for (const auto& group : finder.groups) {
+  for (const auto& group : results.groups) {
     if (group->Count() == 0) continue;
     std::fputs(first ? "\n" : ",\n", out);
     first = false;
@@ -155,24 +155,24 @@ void PrintJson(const ScanResult& finder, bool omit_first, std::FILE* out) {
 
 }  // namespace
 
-void PrintGroups(const ScanResult& finder, Listing listing, bool omit_first, std::FILE* out) {
+void PrintGroups(const ScanResult& results, Listing listing, bool omit_first, std::FILE* out) {
   switch (listing) {
     case Listing::Human:
-      PrintHuman(finder, omit_first, out);
+      PrintHuman(results, omit_first, out);
       break;
     case Listing::Print0:
-      PrintNul(finder, omit_first, out);
+      PrintNul(results, omit_first, out);
       break;
     case Listing::Json:
-      PrintJson(finder, omit_first, out);
+      PrintJson(results, omit_first, out);
       break;
   }
   std::fflush(out);
 }
 
-int64_t FreeableBytes(const ScanResult& finder) {
+int64_t FreeableBytes(const ScanResult& results) {
   int64_t freeable = 0;
-  for (const auto& group : finder.groups) {
+  for (const auto& group : results.groups) {
     if (group->Count() < 2) continue;
     int64_t total = 0, largest = 0;
     for (const FileRecord* r : group->items) {

@@ -22,9 +22,9 @@ std::string EscapeControl(std::string_view text);
 std::string JsonString(std::string_view bytes);
 
 // Prints every group in the chosen form; omit_first leaves out the first file of each group.
-void PrintGroups(const ScanResult& finder, Listing listing, bool omit_first, std::FILE* out);
+void PrintGroups(const ScanResult& results, Listing listing, bool omit_first, std::FILE* out);
 
 // The bytes that removing all but the largest file of every group would free.
-int64_t FreeableBytes(const ScanResult& finder);
+int64_t FreeableBytes(const ScanResult& results);
 
 }  // namespace quillane

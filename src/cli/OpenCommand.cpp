@@ -24,21 +24,21 @@ int RunOpenCommand(const OpenArgs& options, Env& env, CliIo& io) {
   if (options.use_stored_settings)
     LoadSettings(settings, SettingsStore(env, SettingsStore::DefaultPath(env)), env);
   if (options.date_kind) settings.marking.date_kind = *options.date_kind;
-  ScanResult finder;
+  ScanResult results;
   std::string path;
-  if (!LoadProjectOrReport(options.project, env, finder, settings.scan, path, io)) return 1;
+  if (!LoadProjectOrReport(options.project, env, results, settings.scan, path, io)) return 1;
   int status = 0;
   if (!options.export_list.empty() &&
-      !RunExports(finder, settings.scan, settings.marking.date_kind, env, options.export_list, io))
+      !RunExports(results, settings.scan, settings.marking.date_kind, env, options.export_list, io))
     status = 1;
-  PrintGroups(finder, options.listing, options.omit_first, io.out);
-  Totals totals = finder.GetTotals();
+  PrintGroups(results, options.listing, options.omit_first, io.out);
+  Totals totals = results.GetTotals();
   std::fprintf(io.err,
                "%zu duplicate groups, %lld duplicate files (%lld bytes); keeping one file per "
                "group would free %s.\n",
-               finder.groups.size(), static_cast<long long>(totals.total_count),
+               results.groups.size(), static_cast<long long>(totals.total_count),
                static_cast<long long>(totals.total_size),
-               FormatByteSize(FreeableBytes(finder)).c_str());
+               FormatByteSize(FreeableBytes(results)).c_str());
   return status;
 }
 

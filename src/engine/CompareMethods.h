@@ -25,7 +25,7 @@ class MethodState {
 
 // What a compare method sees of the scan that runs it.
 struct ScanContext {
-  ScanResult& finder;
+  ScanResult& results;
   const ScanOptions& options;
   Env& env;
   // 1 MiB buffers, enough for every processor plus one. Shared, so that a comparison task that

@@ -204,12 +204,12 @@ void ReturnBuffers(ByteArrayPool& pool, const std::vector<uint8_t*>& buffers) {
 
 void PreprocessEqualContent(ScanContext& context) {
   auto state = std::make_unique<EqualState>();
-  ScanResult& finder = context.finder;
+  ScanResult& results = context.results;
   const bool same_ext_only = context.options.same_extension_only;
 
   // Candidate classes: two or more files of one size (and extension, when asked) that may be
   // compared with each other. Every other file cannot join a group and is never opened.
-  std::span<FileRecord* const> entries = finder.size_index.SortedEntries();
+  std::span<FileRecord* const> entries = results.size_index.SortedEntries();
   size_t count = 0;
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
@@ -253,7 +253,7 @@ void PreprocessEqualContent(ScanContext& context) {
   size_t to_hash = 0;
   for (const Range& c : state->active)
     to_hash += c.Size();
-  std::atomic<int32_t> done{static_cast<int32_t>(finder.files.size() - to_hash)};
+  std::atomic<int32_t> done{static_cast<int32_t>(results.files.size() - to_hash)};
   context.counters.progress.store(done.load());
 
   std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
@@ -273,7 +273,7 @@ void PreprocessEqualContent(ScanContext& context) {
   }
   if (!unreadable.empty()) {
     std::sort(unreadable.begin(), unreadable.end());
-    finder.RemoveFiles([&](const FileRecord& r) {
+    results.RemoveFiles([&](const FileRecord& r) {
       return std::binary_search(unreadable.begin(), unreadable.end(), &r);
     });
   }
@@ -281,7 +281,7 @@ void PreprocessEqualContent(ScanContext& context) {
 }
 
 void CompareEqualContent(ScanContext& context) {
-  ScanResult& finder = context.finder;
+  ScanResult& results = context.results;
   auto* state = dynamic_cast<EqualState*>(context.state.get());
   if (state == nullptr) {
     // Run without its preprocessing: nothing was hashed, so nothing can be grouped.
@@ -328,7 +328,7 @@ void CompareEqualContent(ScanContext& context) {
     members.clear();
     for (uint32_t i = c.begin; i < c.end; ++i)
       members.push_back(state->candidates[i].record);
-    JoinLikePairwise(finder, members, 1.0f);
+    JoinLikePairwise(results, members, 1.0f);
   }
   context.state.reset();
 }

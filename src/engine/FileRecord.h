@@ -29,7 +29,7 @@ inline int MarkNumber(Mark mark) {
   return static_cast<int>(mark);
 }
 
-// A directory entry as the enumerator delivers it.
+// A directory entry as the walker delivers it.
 struct WalkEntry {
   std::string name;
   FileInfo info;

@@ -1,4 +1,4 @@
-// Path operations shared by the enumerator, the scan worker and the marking rules. Folders end
+// Path operations shared by the walker, the scan worker and the marking rules. Folders end
 // with "/"; paths compare exactly, as POSIX file systems tell letter case apart.
 #pragma once
 

@@ -12,9 +12,9 @@ constexpr size_t kBlockBufferSize = 1048576;
 
 }  // namespace
 
-ScanWorker::ScanWorker(ScanResult& finder, const ScanOptions& options, FolderWalker& enumerator,
+ScanWorker::ScanWorker(ScanResult& results, const ScanOptions& options, FolderWalker& walker,
                        Env& env)
-    : finder_(finder), options_(options), enumerator_(enumerator), env_(env) {}
+    : results_(results), options_(options), walker_(walker), env_(env) {}
 
 ScanWorker::~ScanWorker() {
   Resume();
@@ -53,19 +53,19 @@ void ScanWorker::CheckPause() {
 }
 
 void ScanWorker::LogLine(std::string_view text) {
-  if (options_.write_log && finder_.scan_log != nullptr) finder_.scan_log->Add(text);
+  if (options_.write_log && results_.scan_log != nullptr) results_.scan_log->Add(text);
 }
 
 void ScanWorker::StartLog() {
-  finder_.scan_log.reset();
-  finder_.scan_log = std::make_unique<TextLog>(env_);
-  finder_.scan_log->line_style = LogLineStyle::Plain;
-  finder_.scan_log->SetFileName(SpecialFolder(env_, SpecialFolderKind::Documents) + kScanLogName);
+  results_.scan_log.reset();
+  results_.scan_log = std::make_unique<TextLog>(env_);
+  results_.scan_log->line_style = LogLineStyle::Plain;
+  results_.scan_log->SetFileName(SpecialFolder(env_, SpecialFolderKind::Documents) + kScanLogName);
   LogLine(SystemInfoText(env_));
 }
 
 std::vector<ScanFolder> ScanWorker::ReduceFolders() {
-  std::vector<ScanFolder> copy = finder_.folders;
+  std::vector<ScanFolder> copy = results_.folders;
   // Links are replaced by their targets; a target already listed makes the link redundant.
   for (size_t i = copy.size(); i-- > 0;) {
     std::string resolved = ResolveLinkTarget(env_, copy[i].path);
@@ -91,8 +91,8 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
   // self-scan", whether that entry was kept or merged into an outer one. Both the entry's own
   // text and its link target are matched, since files carry the path they were found under.
   self_scan_roots_.clear();
-  for (size_t i = 0; i < finder_.folders.size() && i < 0xFFFF; ++i) {
-    const ScanFolder& f = finder_.folders[i];
+  for (size_t i = 0; i < results_.folders.size() && i < 0xFFFF; ++i) {
+    const ScanFolder& f = results_.folders[i];
     if (!f.flags.no_self_scan) continue;
     auto key = static_cast<uint16_t>(i + 1);
     self_scan_roots_.emplace_back(f.path, key);
@@ -109,7 +109,7 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
 
 uint16_t ScanWorker::SelfScanEntryFor(const SharedText& folder) {
   if (self_scan_roots_.empty()) return 0;
-  // The enumerator hands every file of one folder the same text.
+  // The walker hands every file of one folder the same text.
   if (folder.SameBlock(last_folder_)) return last_self_scan_entry_;
   last_folder_ = folder;
   last_self_scan_entry_ = 0;
@@ -124,9 +124,9 @@ uint16_t ScanWorker::SelfScanEntryFor(const SharedText& folder) {
 
 void ScanWorker::Execute() {
   // The result of an earlier scan goes; the folder list stays.
-  finder_.Reset(true);
+  results_.Reset(true);
   counters_.Reset();
-  if (finder_.folders.empty()) return;
+  if (results_.folders.empty()) return;
   const std::stop_token stop = stop_.get_token();
 
   counters_.phase.store(ScanPhase::Listing);
@@ -135,53 +135,53 @@ void ScanWorker::Execute() {
   // "Retreiving" and "retreived" as the scan log has always spelt them: other tools read the
   // log and look for these lines.
   LogLine("Retreiving file list...");
-  enumerator_.recurse = options_.recurse;
-  enumerator_.filters = {"*.*"};
-  enumerator_.stop = stop;
-  enumerator_.on_new_path = [this](FolderWalker&, const std::string&, size_t) { CheckPause(); };
+  walker_.recurse = options_.recurse;
+  walker_.filters = {"*.*"};
+  walker_.stop = stop;
+  walker_.on_new_path = [this](FolderWalker&, const std::string&, size_t) { CheckPause(); };
 
   std::vector<ScanFolder> folders = ReduceFolders();
 
-  enumerator_.filter = &options_.filter;
-  enumerator_.protect_system = options_.protect_system;
-  enumerator_.skip_empty_files = options_.skip_empty_files;
-  enumerator_.include_system = !options_.protect_system;
+  walker_.filter = &options_.filter;
+  walker_.protect_system = options_.protect_system;
+  walker_.skip_empty_files = options_.skip_empty_files;
+  walker_.include_system = !options_.protect_system;
   bool index_by_size = options_.method == CompareMethod::EqualContent;
-  enumerator_.on_new_file_event = [this, index_by_size](const SharedText& folder,
-                                                        const WalkEntry& entry) {
+  walker_.on_new_file_event = [this, index_by_size](const SharedText& folder,
+                                                    const WalkEntry& entry) {
     CheckPause();
     auto record = std::make_unique<FileRecord>(folder, entry);
     record->self_scan_entry = SelfScanEntryFor(folder);
-    record->ordinal = static_cast<uint32_t>(finder_.files.size());
-    if (index_by_size) finder_.size_index.Add(record.get());
-    finder_.files.push_back(std::move(record));
-    counters_.file_count.store(static_cast<int32_t>(finder_.files.size()),
+    record->ordinal = static_cast<uint32_t>(results_.files.size());
+    if (index_by_size) results_.size_index.Add(record.get());
+    results_.files.push_back(std::move(record));
+    counters_.file_count.store(static_cast<int32_t>(results_.files.size()),
                                std::memory_order_relaxed);
   };
 
   // Only start folders that exist are walked.
-  enumerator_.folders.clear();
+  walker_.folders.clear();
   for (const ScanFolder& f : folders) {
     FileInfo info;
     if (!f.path.empty() && env_.Stat(f.path, true, info) == 0 && info.kind == EntryKind::Folder)
-      enumerator_.folders.push_back(f.path);
+      walker_.folders.push_back(f.path);
   }
-  finder_.scanned_roots = enumerator_.folders;
-  if (!enumerator_.folders.empty()) enumerator_.Execute();
-  finder_.followed_links = enumerator_.followed_links;
+  results_.scanned_roots = walker_.folders;
+  if (!walker_.folders.empty()) walker_.Execute();
+  results_.followed_links = walker_.followed_links;
 
-  enumerator_.on_new_path = nullptr;
-  enumerator_.on_new_file_event = nullptr;
+  walker_.on_new_path = nullptr;
+  walker_.on_new_file_event = nullptr;
   LogLine("File list retreived.");
   counters_.phase.store(ScanPhase::Idle);
-  enumerator_.files.clear();
-  counters_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+  walker_.files.clear();
+  counters_.file_count.store(static_cast<int32_t>(results_.files.size()));
   if (!stop.stop_requested()) LogLine("Starting scan...");
 
   auto block_pool = std::make_shared<ByteArrayPool>(processors + 1, kBlockBufferSize);
   const MethodSteps* method =
       method_override != nullptr ? method_override : CompareMethodFor(options_.method);
-  ScanContext context{finder_, options_, env_, block_pool, processors, *this, counters_, stop};
+  ScanContext context{results_, options_, env_, block_pool, processors, *this, counters_, stop};
 
   // Preprocessing; a method without its own counts the records.
   counters_.phase.store(ScanPhase::Preprocessing);
@@ -189,27 +189,27 @@ void ScanWorker::Execute() {
     method->preprocess(context);
   } else {
     int32_t counter = 0;
-    for (size_t i = finder_.files.size(); i-- > 0 && !stop.stop_requested();) {
+    for (size_t i = results_.files.size(); i-- > 0 && !stop.stop_requested();) {
       CheckPause();
       counters_.progress.store(++counter, std::memory_order_relaxed);
     }
   }
 
   if (!stop.stop_requested()) {
-    counters_.file_count.store(static_cast<int32_t>(finder_.files.size()));
+    counters_.file_count.store(static_cast<int32_t>(results_.files.size()));
     counters_.progress.store(1);
     counters_.phase.store(ScanPhase::Comparing);
     if (method != nullptr) method->compare(context);
     counters_.phase.store(ScanPhase::Results);
     // A group of one record is dropped together with its record, so that every record left
     // has a group.
-    std::erase_if(finder_.groups, [](const std::unique_ptr<DuplicateGroup>& g) {
+    std::erase_if(results_.groups, [](const std::unique_ptr<DuplicateGroup>& g) {
       if (g->Count() >= 2) return false;
       for (FileRecord* r : g->items)
         r->group = nullptr;
       return true;
     });
-    finder_.RemoveFiles([](const FileRecord& r) { return r.group == nullptr; });
+    results_.RemoveFiles([](const FileRecord& r) { return r.group == nullptr; });
   }
 
   if (stop.stop_requested()) LogLine("Aborted by user");

@@ -24,7 +24,7 @@ namespace quillane {
 
 class ScanWorker {
  public:
-  ScanWorker(ScanResult& finder, const ScanOptions& options, FolderWalker& enumerator,
+  ScanWorker(ScanResult& results, const ScanOptions& options, FolderWalker& walker,
              Env& env = Env::Default());
   ~ScanWorker();  // waits for the worker
   ScanWorker(const ScanWorker&) = delete;
@@ -65,9 +65,9 @@ class ScanWorker {
   uint16_t SelfScanEntryFor(const SharedText& folder);
   void StartLog();
 
-  ScanResult& finder_;
+  ScanResult& results_;
   const ScanOptions& options_;
-  FolderWalker& enumerator_;
+  FolderWalker& walker_;
   Env& env_;
   std::thread thread_;
   std::atomic<bool> pause_requested_{false};

@@ -2,7 +2,7 @@
 
 namespace quillane {
 
-void JoinLikePairwise(ScanResult& finder, const std::vector<FileRecord*>& members,
+void JoinLikePairwise(ScanResult& results, const std::vector<FileRecord*>& members,
                       float similarity) {
   if (members.size() < 2) return;
   FileRecord& first = *members[0];
@@ -10,11 +10,11 @@ void JoinLikePairwise(ScanResult& finder, const std::vector<FileRecord*>& member
   for (size_t i = 1; i < members.size(); ++i) {
     if (!MayCompare(first, *members[i])) continue;
     if (partner == nullptr) partner = members[i];
-    finder.AddPair(first, *members[i], similarity, false);
+    results.AddPair(first, *members[i], similarity, false);
   }
   if (partner == nullptr) return;  // all under one self-scan folder: no pair at all
   for (size_t i = 1; i < members.size(); ++i)
-    if (!MayCompare(first, *members[i])) finder.AddPair(*members[i], *partner, similarity, false);
+    if (!MayCompare(first, *members[i])) results.AddPair(*members[i], *partner, similarity, false);
 }
 
 }  // namespace quillane

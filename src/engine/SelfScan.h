@@ -18,7 +18,7 @@ inline bool MayCompare(const FileRecord& a, const FileRecord& b) {
 // the pairwise loop meets them, exactly as that loop would with AddPair: the first record pairs
 // with every later one it may be compared with, and each record it may not be compared with
 // then joins through the first of those.
-void JoinLikePairwise(ScanResult& finder, const std::vector<FileRecord*>& members,
+void JoinLikePairwise(ScanResult& results, const std::vector<FileRecord*>& members,
                       float similarity);
 
 }  // namespace quillane

@@ -276,14 +276,14 @@ std::optional<Hash128> KnownFingerprint(const FileRecord& record) {
 }  // namespace
 
 void CompareSimilarContent(ScanContext& context) {
-  ScanResult& finder = context.finder;
+  ScanResult& results = context.results;
   const unsigned workers = std::max(1u, context.processors);
   SimilarPools pools{context.block_pool,
                      std::make_shared<ByteArrayPool>(4 * workers, kDiffBlockLength + 1),
                      std::make_shared<IntArrayPool>(8 * workers, kDiffBlockLength + 1)};
   const double threshold = static_cast<double>(context.options.similarity) / 100.0;
   const bool same_ext_only = context.options.same_extension_only;
-  auto& files = finder.files;
+  auto& files = results.files;
   const size_t n = files.size();
   const double all_pairs = static_cast<double>(n) * static_cast<double>(n - (n > 0 ? 1 : 0)) / 2.0;
 
@@ -293,7 +293,7 @@ void CompareSimilarContent(ScanContext& context) {
     for (int k = 0; k < 2; ++k)
       if (r.outcome.computed[k]) KeepFingerprint(k == 0 ? *r.a : *r.b, r.files[k]);
     if (static_cast<double>(r.outcome.value) >= threshold)
-      finder.AddPair(*r.a, *r.b, r.outcome.value, true);
+      results.AddPair(*r.a, *r.b, r.outcome.value, true);
   };
   auto apply_ready = [&] {
     while (!pending.empty()) {

@@ -359,8 +359,8 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i) {
 // ---- the two methods ----
 
 void CompareSimilarNames(ScanContext& context) {
-  ScanResult& finder = context.finder;
-  auto& files = finder.files;
+  ScanResult& results = context.results;
+  auto& files = results.files;
   const size_t n = files.size();
   const double threshold = static_cast<double>(context.options.similarity) / 100.0;
   const bool exact = context.options.similarity == 100.0f;
@@ -399,15 +399,15 @@ void CompareSimilarNames(ScanContext& context) {
       }
       if (s >= threshold) {
         a.similarity = b.similarity = static_cast<float>(s);
-        finder.AddPair(a, b, static_cast<float>(s), false);
+        results.AddPair(a, b, static_cast<float>(s), false);
       }
     }
   }
 }
 
 void CompareEqualSize(ScanContext& context) {
-  ScanResult& finder = context.finder;
-  auto& files = finder.files;
+  ScanResult& results = context.results;
+  auto& files = results.files;
   const size_t n = files.size();
   // Classes of equal size, each in the order of the records; classes ordered by their first
   // record, which is where the pairwise loop forms each group.
@@ -457,7 +457,7 @@ void CompareEqualSize(ScanContext& context) {
         uint32_t y = entry == 0 ? x + 1 : next_other[x];
         if (y >= size) continue;
         bool y_was_ungrouped = m[y]->group == nullptr;
-        finder.AddPair(*m[x], *m[y], 1.0f, false);
+        results.AddPair(*m[x], *m[y], 1.0f, false);
         joined(x);
         if (y_was_ungrouped) joined(y);
       }
@@ -467,7 +467,7 @@ void CompareEqualSize(ScanContext& context) {
       if (others == 0) continue;
       for (uint32_t y : ungrouped) {
         if (y > x && m[y]->group == nullptr && MayCompare(*m[x], *m[y])) {
-          finder.AddPair(*m[x], *m[y], 1.0f, false);
+          results.AddPair(*m[x], *m[y], 1.0f, false);
           joined(y);
         }
       }

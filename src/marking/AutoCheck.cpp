@@ -7,18 +7,18 @@
 
 namespace quillane {
 
-AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& finder, bool from_button) {
+AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& results, bool from_button) {
   AutoCheckPrecheck result;
-  if (from_button && !finder.folders.empty()) {
+  if (from_button && !results.folders.empty()) {
     size_t flagged = 0;
-    for (const ScanFolder& f : finder.folders)
-      if (finder.InFolderExcludedFromAutoCheck(f.path)) ++flagged;
-    if (flagged == finder.folders.size()) {
+    for (const ScanFolder& f : results.folders)
+      if (results.InFolderExcludedFromAutoCheck(f.path)) ++flagged;
+    if (flagged == results.folders.size()) {
       result.error = Status::Error(kNothingToSelect);
       return result;
     }
   }
-  if (finder.AnyUserMarked()) result.question = kAutoCheckUserMarksQuestion;
+  if (results.AnyUserMarked()) result.question = kAutoCheckUserMarksQuestion;
   return result;
 }
 
@@ -50,14 +50,14 @@ bool KeepsLargest(AutoCheckRule rule) {
 
 }  // namespace
 
-void AutoCheckGroup(const ScanResult& finder, const MarkingOptions& options,
+void AutoCheckGroup(const ScanResult& results, const MarkingOptions& options,
                     DuplicateGroup& group) {
   const AutoCheckRule rule = options.rule;
   size_t excluded = 0;
   for (FileRecord* r : group.items) {
     r->mark = Mark::None;
     r->excluded_by_rule = IsExcludedFromAutoCheck(options, *r);
-    r->in_excluded_folder = finder.InFolderExcludedFromAutoCheck(r->Folder());
+    r->in_excluded_folder = results.InFolderExcludedFromAutoCheck(r->Folder());
     if (r->excluded_by_rule || r->in_excluded_folder) ++excluded;
   }
   if (rule == AutoCheckRule::None) return;
@@ -89,15 +89,15 @@ void AutoCheckGroup(const ScanResult& finder, const MarkingOptions& options,
   }
 }
 
-void AutoCheckAll(const ScanResult& finder, const MarkingOptions& options) {
-  for (const auto& g : finder.groups)
-    if (g->Count() > 0) AutoCheckGroup(finder, options, *g);
+void AutoCheckAll(const ScanResult& results, const MarkingOptions& options) {
+  for (const auto& g : results.groups)
+    if (g->Count() > 0) AutoCheckGroup(results, options, *g);
 }
 
-size_t DropSingleFileGroups(ScanResult& finder) {
+size_t DropSingleFileGroups(ScanResult& results) {
   size_t dropped = 0;
   std::vector<const FileRecord*> doomed;
-  std::erase_if(finder.groups, [&](const std::unique_ptr<DuplicateGroup>& g) {
+  std::erase_if(results.groups, [&](const std::unique_ptr<DuplicateGroup>& g) {
     if (g->Count() != 1) return false;
     doomed.push_back(g->items[0]);
     g->items[0]->group = nullptr;
@@ -106,7 +106,7 @@ size_t DropSingleFileGroups(ScanResult& finder) {
   });
   if (!doomed.empty()) {
     std::sort(doomed.begin(), doomed.end());
-    finder.RemoveFiles(
+    results.RemoveFiles(
         [&](const FileRecord& r) { return std::binary_search(doomed.begin(), doomed.end(), &r); });
   }
   return dropped;

@@ -26,18 +26,19 @@ struct AutoCheckPrecheck {
   std::optional<std::string> question;
   Status error;
 };
-AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& finder, bool from_button);
+AutoCheckPrecheck PrecheckAutoCheck(const ScanResult& results, bool from_button);
 
 // Computes the marks of one group with the options' rule: every file is unmarked, its exclusion
 // flags are set, and the rule marks candidates so that the group always keeps a file.
-void AutoCheckGroup(const ScanResult& finder, const MarkingOptions& options, DuplicateGroup& group);
+void AutoCheckGroup(const ScanResult& results, const MarkingOptions& options,
+                    DuplicateGroup& group);
 // The same for every group that holds a record.
-void AutoCheckAll(const ScanResult& finder, const MarkingOptions& options);
+void AutoCheckAll(const ScanResult& results, const MarkingOptions& options);
 
 // Drops every group left with one record, and that record (callers do so when the options'
 // drop_single_file_groups is on, after every rebuild of the results). Returns the number of
 // groups dropped.
-size_t DropSingleFileGroups(ScanResult& finder);
+size_t DropSingleFileGroups(ScanResult& results);
 
 // Choosing a rule: the size rules cannot apply when every file of a group has one size.
 Status CheckAutoCheckRule(CompareMethod method, AutoCheckRule rule);

@@ -16,9 +16,9 @@ bool SetMark(FileRecord& r, Mark mark) {
 
 }  // namespace
 
-Selection AllRecords(const ScanResult& finder) {
+Selection AllRecords(const ScanResult& results) {
   Selection all;
-  for (const auto& g : finder.groups)
+  for (const auto& g : results.groups)
     for (FileRecord* r : g->items)
       all.push_back(r);
   return all;
@@ -67,31 +67,31 @@ std::optional<std::string> CheckAllExceptExcludedQuestion(const Selection& selec
          "Are you sure that you want to check all except the excluded files?";
 }
 
-bool CheckAllExceptExcluded(const ScanResult& finder, const MarkingOptions& options) {
+bool CheckAllExceptExcluded(const ScanResult& results, const MarkingOptions& options) {
   bool any = false;
-  for (FileRecord* r : AllRecords(finder)) {
+  for (FileRecord* r : AllRecords(results)) {
     bool keep =
-        IsExcludedFromAutoCheck(options, *r) || finder.InFolderExcludedFromAutoCheck(r->Folder());
+        IsExcludedFromAutoCheck(options, *r) || results.InFolderExcludedFromAutoCheck(r->Folder());
     r->mark = keep ? Mark::None : Mark::ByUser;
     any = true;
   }
   return any;
 }
 
-std::optional<std::string> UncheckAllQuestion(const ScanResult& finder) {
-  if (!finder.AnyUserMarked()) return std::nullopt;
+std::optional<std::string> UncheckAllQuestion(const ScanResult& results) {
+  if (!results.AnyUserMarked()) return std::nullopt;
   return kUserMarks + "Are you sure that you want to uncheck all files?";
 }
 
-bool UncheckAll(const ScanResult& finder) {
-  Selection all = AllRecords(finder);
+bool UncheckAll(const ScanResult& results) {
+  Selection all = AllRecords(results);
   UncheckSelected(all);
   return !all.empty();
 }
 
-bool CheckAllExceptFirst(const ScanResult& finder) {
+bool CheckAllExceptFirst(const ScanResult& results) {
   bool changed = false;
-  for (const auto& g : finder.groups)
+  for (const auto& g : results.groups)
     for (size_t i = 0; i < g->Count(); ++i)
       changed |= SetMark(*g->items[i], i == 0 ? Mark::None : Mark::ByUser);
   return changed;
@@ -105,9 +105,9 @@ bool MeetsQuickCheck(const MarkingOptions& options, const FileRecord& record) {
   return options.quick_check.Matches(FileFacts::Of(record), rules);
 }
 
-bool QuickCheck(const ScanResult& finder, const MarkingOptions& options, bool check) {
+bool QuickCheck(const ScanResult& results, const MarkingOptions& options, bool check) {
   bool changed = false;
-  for (FileRecord* r : AllRecords(finder))
+  for (FileRecord* r : AllRecords(results))
     if (MeetsQuickCheck(options, *r)) changed |= SetMark(*r, check ? Mark::ByUser : Mark::None);
   return changed;
 }

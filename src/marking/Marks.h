@@ -16,7 +16,7 @@ namespace quillane {
 using Selection = std::vector<FileRecord*>;
 
 // Every record of every group, in group order.
-Selection AllRecords(const ScanResult& finder);
+Selection AllRecords(const ScanResult& results);
 
 bool SelectionHasUserMark(const Selection& selection);
 
@@ -34,15 +34,15 @@ bool InvertSelected(const Selection& selection);
 std::optional<std::string> CheckAllExceptExcludedQuestion(const Selection& selection);
 // "Check All Except Excluded": a user mark for every record that is neither excluded by the
 // rules nor in a folder flagged "exclude from auto-check", no mark for the others.
-bool CheckAllExceptExcluded(const ScanResult& finder, const MarkingOptions& options);
+bool CheckAllExceptExcluded(const ScanResult& results, const MarkingOptions& options);
 
-std::optional<std::string> UncheckAllQuestion(const ScanResult& finder);
+std::optional<std::string> UncheckAllQuestion(const ScanResult& results);
 // "Uncheck All": every record loses its mark.
-bool UncheckAll(const ScanResult& finder);
+bool UncheckAll(const ScanResult& results);
 
 // "Check All Except First in Group": the first record of each group unmarked, the others
 // marked by the user.
-bool CheckAllExceptFirst(const ScanResult& finder);
+bool CheckAllExceptFirst(const ScanResult& results);
 
 // The quick check's criteria: true when the record meets every active one (folders: the file
 // lies in one of the folders or below; extensions; sizes and dates with their units and date
@@ -50,6 +50,6 @@ bool CheckAllExceptFirst(const ScanResult& finder);
 // criterion nothing meets them.
 bool MeetsQuickCheck(const MarkingOptions& options, const FileRecord& record);
 // "Check" (user marks) and "Uncheck" of the quick check for the records that meet the criteria.
-bool QuickCheck(const ScanResult& finder, const MarkingOptions& options, bool check);
+bool QuickCheck(const ScanResult& results, const MarkingOptions& options, bool check);
 
 }  // namespace quillane

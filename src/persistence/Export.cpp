@@ -64,11 +64,11 @@ Status WriteAtomically(Env& env, const std::string& path, Body body) {
 
 }  // namespace
 
-Status ExportCsv(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& path) {
+Status ExportCsv(const ScanResult& results, DateKind date_kind, Env& env, const std::string& path) {
   return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
     int64_t line = 0;
-    for (const auto& group : finder.groups) {
+    for (const auto& group : results.groups) {
       std::string number = std::to_string(group->number);
       for (const FileRecord* r : group->items) {
         out << std::to_string(MarkNumber(r->mark)) << "," << std::to_string(++line) << ","
@@ -80,10 +80,10 @@ Status ExportCsv(const ScanResult& finder, DateKind date_kind, Env& env, const s
   });
 }
 
-Status ExportXml(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& path) {
+Status ExportXml(const ScanResult& results, DateKind date_kind, Env& env, const std::string& path) {
   return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n";
-    for (const auto& group : finder.groups) {
+    for (const auto& group : results.groups) {
       out << "\t<G Number=\"" << std::to_string(group->number) << "\">\r\n";
       for (const FileRecord* r : group->items) {
         out << "\t\t<File FileName=\"" << EscapeXml(EncodeXmlText(r->FullPath()))
@@ -114,7 +114,7 @@ std::string ExpandDateTimeTags(Env& env, const std::string& name) {
   return out;
 }
 
-Status ExportFiles(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& list,
+Status ExportFiles(const ScanResult& results, DateKind date_kind, Env& env, const std::string& list,
                    const SaveProjectFunction& save_project) {
   std::vector<std::string> items;
   size_t start = 0;
@@ -136,9 +136,9 @@ Status ExportFiles(const ScanResult& finder, DateKind date_kind, Env& env, const
     std::string path = ExpandDateTimeTags(env, item);
     Status status;
     if (ext == ".csv")
-      status = ExportCsv(finder, date_kind, env, path);
+      status = ExportCsv(results, date_kind, env, path);
     else if (ext == ".xml")
-      status = ExportXml(finder, date_kind, env, path);
+      status = ExportXml(results, date_kind, env, path);
     else if (ext == ".qwpj" && save_project)
       status = save_project(path);
     if (!status.Ok()) return status;

@@ -14,8 +14,8 @@ namespace quillane {
 
 // Each writes the whole current result to path, replacing the file only once it is complete;
 // a failure says "cannot write "PATH": reason".
-Status ExportCsv(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& path);
-Status ExportXml(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& path);
+Status ExportCsv(const ScanResult& results, DateKind date_kind, Env& env, const std::string& path);
+Status ExportXml(const ScanResult& results, DateKind date_kind, Env& env, const std::string& path);
 
 // "{DATE}" and "{TIME}" (in capitals) replaced by the current local date and time in the user's
 // formats with "-" as separators. A tag in lower case is left as it is.
@@ -25,7 +25,7 @@ std::string ExpandDateTimeTags(Env& env, const std::string& name);
 // ".qwpj" through save_project (when given); other extensions (compared with case) write
 // nothing. Stops at the first failure and reports it.
 using SaveProjectFunction = std::function<Status(const std::string& path)>;
-Status ExportFiles(const ScanResult& finder, DateKind date_kind, Env& env, const std::string& list,
+Status ExportFiles(const ScanResult& results, DateKind date_kind, Env& env, const std::string& list,
                    const SaveProjectFunction& save_project = {});
 
 }  // namespace quillane

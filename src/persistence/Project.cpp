@@ -64,7 +64,7 @@ bool UnscrambleText(std::string_view scrambled, std::string& xml) {
   return XorUnits(scrambled.substr(i), xml, true);
 }
 
-std::string ProjectXml(const ScanResult& finder, const ScanOptions& options) {
+std::string ProjectXml(const ScanResult& results, const ScanOptions& options) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project>";
   x += "<Mode>" + std::to_string(static_cast<int>(options.method)) + "</Mode>";
   x += "<Similarity>" + FormatFloatDot(options.similarity) + "</Similarity>";
@@ -72,7 +72,7 @@ std::string ProjectXml(const ScanResult& finder, const ScanOptions& options) {
        "</DoNotCompareExt>";
   x += std::string("<ScanEqualExtOnly>") + (options.same_extension_only ? "True" : "False") +
        "</ScanEqualExtOnly>";
-  for (const auto& g : finder.groups) {
+  for (const auto& g : results.groups) {
     x += "<G ID=\"" + std::to_string(g->number) + "\">";
     for (const FileRecord* r : g->items) {
       x += "<F FS=\"" + std::to_string(r->size) + "\" FN=\"" +
@@ -84,15 +84,15 @@ std::string ProjectXml(const ScanResult& finder, const ScanOptions& options) {
     x += "</G>";
   }
   x += "<Folders>";
-  for (const ScanFolder& f : finder.folders)
+  for (const ScanFolder& f : results.folders)
     x += "<Folder V=\"" + std::to_string(f.flags.Bits()) + "\">" +
          EscapeXml(EncodeXmlText(f.path)) + "</Folder>";
   x += "</Folders></Project>";
   return x;
 }
 
-Status Project::SaveProject(const ScanResult& finder, const ScanOptions& options, Env& env) {
-  std::string body = ScrambleText(ProjectXml(finder, options));
+Status Project::SaveProject(const ScanResult& results, const ScanOptions& options, Env& env) {
+  std::string body = ScrambleText(ProjectXml(results, options));
   auto n = static_cast<uint32_t>(body.size());
   std::string prefix(4, '\0');
   for (int i = 0; i < 4; ++i)
@@ -107,10 +107,10 @@ Status Project::SaveProject(const ScanResult& finder, const ScanOptions& options
   return {};
 }
 
-Status Project::SaveProjectAs(const std::string& path, const ScanResult& finder,
+Status Project::SaveProjectAs(const std::string& path, const ScanResult& results,
                               const ScanOptions& options, Env& env) {
   file_name = path;
-  return SaveProject(finder, options, env);
+  return SaveProject(results, options, env);
 }
 
 }  // namespace quillane

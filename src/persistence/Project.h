@@ -22,7 +22,7 @@ inline constexpr char16_t kScrambleOdd = 0x5A;
 inline constexpr char16_t kScrambleEven = 0x3C;
 
 // The one-line XML text of a result.
-std::string ProjectXml(const ScanResult& finder, const ScanOptions& options);
+std::string ProjectXml(const ScanResult& results, const ScanOptions& options);
 // The marker and the XOR-ed code units, as UTF-8 (the bytes that follow the length prefix).
 std::string ScrambleText(std::string_view xml);
 // The XML text back; false when the bytes are no scrambled text of this program.
@@ -37,16 +37,16 @@ class Project {
 
   // Writes the result to file_name through a temporary file, so a failed save leaves the
   // previous file whole; a failure says "cannot write "PATH": reason".
-  Status SaveProject(const ScanResult& finder, const ScanOptions& options, Env& env);
-  Status SaveProjectAs(const std::string& path, const ScanResult& finder,
+  Status SaveProject(const ScanResult& results, const ScanOptions& options, Env& env);
+  Status SaveProjectAs(const std::string& path, const ScanResult& results,
                        const ScanOptions& options, Env& env);
 };
 
-// Reads a project file into finder (records, groups with their numbers, folder list with
+// Reads a project file into results (records, groups with their numbers, folder list with
 // flags) and its four compare options into options. On failure the status names the problem
 // (the system's text when the file cannot be read) and nothing has changed.
-Status LoadProject(const std::string& path, Env& env, ScanResult& finder, ScanOptions& options);
+Status LoadProject(const std::string& path, Env& env, ScanResult& results, ScanOptions& options);
 // The same from the file's bytes.
-Status LoadProjectBytes(std::string_view bytes, ScanResult& finder, ScanOptions& options);
+Status LoadProjectBytes(std::string_view bytes, ScanResult& results, ScanOptions& options);
 
 }  // namespace quillane

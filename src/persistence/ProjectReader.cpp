@@ -246,7 +246,7 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
 
 // The reading itself: "" when the project is sound and has been handed over, otherwise what is
 // wrong with it.
-std::string ReadProject(std::string_view bytes, ScanResult& finder, ScanOptions& options) {
+std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions& options) {
   if (bytes.size() < 4) return "the file is too short to be a project";
   uint32_t n = 0;
   for (int i = 3; i >= 0; --i)
@@ -305,10 +305,10 @@ std::string ReadProject(std::string_view bytes, ScanResult& finder, ScanOptions&
   for (size_t i = 1; i < by_path.size(); ++i)
     if (key(by_path[i - 1]) == key(by_path[i])) return "the project lists one file twice";
 
-  finder.Reset(false);
-  finder.groups = std::move(r.loaded.groups);
-  finder.files = std::move(r.loaded.files);
-  finder.folders = std::move(r.loaded.folders);
+  results.Reset(false);
+  results.groups = std::move(r.loaded.groups);
+  results.files = std::move(r.loaded.files);
+  results.folders = std::move(r.loaded.folders);
   options.method = static_cast<CompareMethod>(mode);
   options.similarity = static_cast<float>(similarity);
   options.ignore_extensions = do_not_compare_ext;
@@ -318,18 +318,18 @@ std::string ReadProject(std::string_view bytes, ScanResult& finder, ScanOptions&
 
 }  // namespace
 
-Status LoadProjectBytes(std::string_view bytes, ScanResult& finder, ScanOptions& options) {
-  std::string error = ReadProject(bytes, finder, options);
+Status LoadProjectBytes(std::string_view bytes, ScanResult& results, ScanOptions& options) {
+  std::string error = ReadProject(bytes, results, options);
   if (!error.empty()) return Status::Error(error);
   return {};
 }
 
-Status LoadProject(const std::string& path, Env& env, ScanResult& finder, ScanOptions& options) {
+Status LoadProject(const std::string& path, Env& env, ScanResult& results, ScanOptions& options) {
   std::string bytes;
   int err = env.ReadWholeFile(path, kMaxProjectSize + 4, bytes);
   if (err == EFBIG) return Status::Error("the file is too large to be a project", err);
   if (err != 0) return Status::Error(ErrorText(err), err);
-  return LoadProjectBytes(bytes, finder, options);
+  return LoadProjectBytes(bytes, results, options);
 }
 
 }  // namespace quillane

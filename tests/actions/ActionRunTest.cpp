@@ -29,11 +29,11 @@ class ActionRunTest : public ::testing::Test {
   // Scans the folder "src/" of the tree for identical files and marks them by name: a file
   // whose name starts with "m" is marked.
   void Scan() {
-    finder_.folders = {{tree_.Path("src/"), {}}};
+    results_.folders = {{tree_.Path("src/"), {}}};
     ScanOptions scan;
-    ScanWorker worker(finder_, scan, walker_, env_);
+    ScanWorker worker(results_, scan, walker_, env_);
     worker.Execute();
-    for (const auto& r : finder_.files)
+    for (const auto& r : results_.files)
       if (r->Name().starts_with("m")) r->mark = Mark::ByRule;
   }
   ActionOutcome Run(ActionKind action) {
@@ -43,11 +43,11 @@ class ActionRunTest : public ::testing::Test {
     hooks.done = [&](const ActionStep& step) { done_.push_back(DescribeDone(step)); };
     hooks.confirm = [](const std::string&) { return true; };
     hooks.stop = [&] { return stop_after_-- == 0; };
-    return RunAction(finder_, options_, CompareMethod::EqualContent, env_, hooks);
+    return RunAction(results_, options_, CompareMethod::EqualContent, env_, hooks);
   }
   std::string Names() {
     std::string out;
-    for (const auto& g : finder_.groups) {
+    for (const auto& g : results_.groups) {
       for (const FileRecord* r : g->items)
         out += std::string(r->Name()) + (r->Marked() ? "*" : "") + " ";
       out += "| ";
@@ -57,7 +57,7 @@ class ActionRunTest : public ::testing::Test {
   TempTree tree_;
   FaultEnv env_;
   ActionOptions options_;
-  ScanResult finder_;
+  ScanResult results_;
   FolderWalker walker_;
   std::string log_;
   std::vector<std::string> done_;
@@ -71,7 +71,7 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
     tree_.Write("src/keep.txt", "same");
     tree_.Write("src/a/m1.txt", "same");
     tree_.Write("src/b/m2.txt", "same");
-    finder_.Reset(true);
+    results_.Reset(true);
     Scan();
     options_.target_folder = tree_.Path("target");
     tree_.Folder("target");
@@ -106,8 +106,8 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
     }
     // Handled files leave the results, except after Copy.
     if (action == ActionKind::Copy) {
-      EXPECT_EQ(finder_.files.size(), 3u);
-      EXPECT_EQ(MarkedCount(finder_), 2u);
+      EXPECT_EQ(results_.files.size(), 3u);
+      EXPECT_EQ(MarkedCount(results_), 2u);
     } else {
       EXPECT_EQ(Names(), "keep.txt | ");
     }
@@ -150,7 +150,7 @@ TEST_F(ActionRunTest, AnExistingTargetIsNeverReplaced) {
       std::string::npos);
   EXPECT_EQ(tree_.Read("target/m1.txt"), "other");
   EXPECT_EQ(tree_.Read("target/m1(1).txt"), "other");
-  EXPECT_EQ(MarkedCount(finder_), 2u);
+  EXPECT_EQ(MarkedCount(results_), 2u);
 }
 
 TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
@@ -197,8 +197,8 @@ TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
   // The copied file keeps its record and its mark; the missing one is gone from the results
   // and no longer counts as marked.
   EXPECT_EQ(Names(), "keep.txt m2.txt* | ");
-  EXPECT_EQ(finder_.files.size(), 2u);
-  EXPECT_EQ(MarkedCount(finder_), 1u);
+  EXPECT_EQ(results_.files.size(), 2u);
+  EXPECT_EQ(MarkedCount(results_), 1u);
 }
 
 TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
@@ -252,7 +252,7 @@ TEST_F(ActionRunTest, StopKeepsTheRestMarked) {
   ActionOutcome o = Run(ActionKind::Delete);
   EXPECT_EQ(o.handled, 2u);
   EXPECT_EQ(o.total, 5u);
-  EXPECT_EQ(finder_.groups[0]->Count(), 4u);  // the kept file and three still marked
+  EXPECT_EQ(results_.groups[0]->Count(), 4u);  // the kept file and three still marked
 }
 
 TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
@@ -262,15 +262,15 @@ TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
   tree_.Write("src/z/other.txt", "different");
   tree_.Folder("src/empty-before");
   Scan();
-  finder_.folders.push_back({tree_.Path("src/x/y/"), 0});  // a folder-list entry itself stays
+  results_.folders.push_back({tree_.Path("src/x/y/"), 0});  // a folder-list entry itself stays
   options_.delete_empty_folders = true;
   Run(ActionKind::Delete);
   EXPECT_TRUE(Exists(tree_.Path("src/x/y")));
   EXPECT_TRUE(Exists(tree_.Path("src/z")));             // not empty
   EXPECT_TRUE(Exists(tree_.Path("src/empty-before")));  // the run did not empty it
-  finder_.folders.pop_back();
+  results_.folders.pop_back();
   tree_.Write("src/x/y/m3.txt", "same");
-  finder_.Reset(true);
+  results_.Reset(true);
   Scan();
   options_.delete_empty_folders = true;
   Run(ActionKind::Delete);
@@ -288,7 +288,7 @@ TEST_F(ActionRunTest, LinksPointAtTheFirstUnmarkedFile) {
   Scan();
   ActionOutcome o = Run(ActionKind::Link);
   std::string kept =
-      std::string(finder_.groups[0]->items[0]->Name()) == "A.txt" ? "src/a/A.txt" : "src/d/D.txt";
+      std::string(results_.groups[0]->items[0]->Name()) == "A.txt" ? "src/a/A.txt" : "src/d/D.txt";
   EXPECT_EQ(fs::read_symlink(tree_.Path("src/b/mB.txt")), tree_.Path(kept));
   EXPECT_EQ(fs::read_symlink(tree_.Path("src/c/mC.txt")), tree_.Path(kept));
   EXPECT_NE(log_.find("doesn't contain an unchecked file to create symboilc links to."),
@@ -301,8 +301,8 @@ TEST_F(ActionRunTest, ChecksBeforeTheRun) {
   tree_.Write("src/m1.txt", "same");
   tree_.Write("src/m2.txt", "same");
   Scan();
-  EXPECT_EQ(MarkedCount(finder_), 2u);
-  EXPECT_EQ(*WholeGroupWarning(finder_),
+  EXPECT_EQ(MarkedCount(results_), 2u);
+  EXPECT_EQ(*WholeGroupWarning(results_),
             "In the following groups all files are marked:\r\n\r\n1\r\n\r\nDo you still want to "
             "continue?");
   EXPECT_FALSE(RecycleAdvice(ActionKind::Trash, "Trash").has_value());
@@ -325,7 +325,7 @@ TEST_F(ActionRunTest, SingleFileCommands) {
   tree_.Write("src/n2", "other");
   Scan();
   FileRecord* r = nullptr;
-  for (const auto& f : finder_.files)
+  for (const auto& f : results_.files)
     if (f->Name() == "m1.txt") r = f.get();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(RenameRecord(env_, *r, "", "").Message(), "The new file name must not be empty.");
@@ -337,14 +337,14 @@ TEST_F(ActionRunTest, SingleFileCommands) {
   EXPECT_EQ(r->FullPath(), tree_.Path("src/renamed.dat"));
   EXPECT_TRUE(Exists(tree_.Path("src/renamed.dat")));
 
-  RemoveRecords(finder_, {r});
-  EXPECT_EQ(finder_.files.size(), 3u);
+  RemoveRecords(results_, {r});
+  EXPECT_EQ(results_.files.size(), 3u);
   EXPECT_TRUE(Exists(tree_.Path("src/renamed.dat")));  // no file touched
-  RemoveGroupsOf(finder_, {finder_.files.back().get()});
-  EXPECT_EQ(finder_.groups.size(), 1u);
-  ASSERT_EQ(finder_.groups.size(), 1u);
-  DeleteFromDisk(env_, finder_, {finder_.groups[0]->items[0]});
-  EXPECT_TRUE(finder_.groups.empty());  // its last record went, and the group with it
+  RemoveGroupsOf(results_, {results_.files.back().get()});
+  EXPECT_EQ(results_.groups.size(), 1u);
+  ASSERT_EQ(results_.groups.size(), 1u);
+  DeleteFromDisk(env_, results_, {results_.groups[0]->items[0]});
+  EXPECT_TRUE(results_.groups.empty());  // its last record went, and the group with it
   EXPECT_EQ(tree_.Read("data/Trash/files/m2.txt"), "same");
 }
 
@@ -356,7 +356,7 @@ TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
     tree_.Remove("src");
     tree_.Write("src/keep.txt", "same");
     tree_.Write("src/m1.txt", "same");
-    finder_.Reset(true);
+    results_.Reset(true);
     Scan();
     auto time = fs::last_write_time(tree_.Path("src/m1.txt"));
     tree_.Write("src/m1.txt", "SAME");
@@ -381,7 +381,7 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
   tree_.Write("outside/sub/m1.txt", "same");
   tree_.Symlink("src/ext", tree_.Path("outside"));
   Scan();
-  ASSERT_EQ(finder_.followed_links.count(tree_.Path("src/ext/")), 1u);
+  ASSERT_EQ(results_.followed_links.count(tree_.Path("src/ext/")), 1u);
   options_.delete_empty_folders = true;
   ActionOutcome o = Run(ActionKind::Delete);
   EXPECT_EQ(o.handled, 1u) << log_;
@@ -390,10 +390,10 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
 
   // The same result read back from a project knows no followed link: the file is left alone.
   tree_.Write("outside/sub/m1.txt", "same");
-  finder_.Reset(true);
+  results_.Reset(true);
   Scan();
-  finder_.followed_links.clear();
-  finder_.scanned_roots.clear();
+  results_.followed_links.clear();
+  results_.scanned_roots.clear();
   log_.clear();
   o = Run(ActionKind::Delete);
   EXPECT_EQ(o.failed, 1u);
@@ -413,9 +413,9 @@ TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
     tree_.Write("src/keep.bin", "deep content");
     std::string deep = tree_.DeepFile("src/deep", 20, 250, "deep content");
     ASSERT_GT(deep.size(), 4096u);
-    finder_.Reset(true);
+    results_.Reset(true);
     Scan();
-    for (const auto& r : finder_.files)
+    for (const auto& r : results_.files)
       r->mark = r->FullPath() == deep ? Mark::ByRule : Mark::None;
     options_.target_folder = tree_.Path("target");
     options_.keep_folder_structure = false;
@@ -438,7 +438,7 @@ TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
   for (int i = 1; i <= 40; ++i)
     tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
-  ActionPlan plan = PlanAction(finder_, options_, CompareMethod::EqualContent);
+  ActionPlan plan = PlanAction(results_, options_, CompareMethod::EqualContent);
   std::vector<std::string> expected;
   for (const ActionStep& step : plan.steps) {
     ActionStep as = step;
@@ -457,7 +457,7 @@ TEST_F(ActionRunTest, AGroupMustStillKeepAFile) {
   tree_.Write("src/x/n.txt", "other");
   tree_.Write("src/x/o.txt", "other");
   Scan();
-  for (const auto& r : finder_.files)
+  for (const auto& r : results_.files)
     if (r->Name().starts_with("n") || r->Name().starts_with("o")) r->mark = Mark::ByUser;
   tree_.Remove("src/keep.txt");
   ActionOutcome o = Run(ActionKind::Delete);

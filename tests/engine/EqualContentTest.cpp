@@ -23,14 +23,14 @@ using test::TempTree;
 // record of its size through SameContent, pairs joined with AddPair.
 void PairwisePreprocess(ScanContext& c) {
   int32_t n = 0;
-  for (size_t i = c.finder.files.size(); i-- > 0;) {
+  for (size_t i = c.results.files.size(); i-- > 0;) {
     c.counters.progress.store(++n);
-    FileRecord* r = c.finder.files[i].get();
-    if (!EnsureBlockHash(c.env, *r, *c.block_pool, 0)) c.finder.RemoveFile(r);
+    FileRecord* r = c.results.files[i].get();
+    if (!EnsureBlockHash(c.env, *r, *c.block_pool, 0)) c.results.RemoveFile(r);
   }
 }
 void PairwiseCompare(ScanContext& c) {
-  ScanResult& f = c.finder;
+  ScanResult& f = c.results;
   c.counters.progress.store(1);
   for (size_t i = 0; i < f.files.size(); ++i) {
     FileRecord& a = *f.files[i];
@@ -52,18 +52,18 @@ class EqualContentTest : public ::testing::Test {
   // Scans the folders (by default the tree) and returns the result as text: every group's
   // number, then its files (below the first folder) with their similarities, in order.
   std::string Scan(const MethodSteps* method = nullptr) {
-    if (finder_.folders.empty()) finder_.folders = {{tree_.Root(), {}}};
-    const std::string root = finder_.folders.front().path;
-    ScanWorker worker(finder_, options_, walker_, env_);
+    if (results_.folders.empty()) results_.folders = {{tree_.Root(), {}}};
+    const std::string root = results_.folders.front().path;
+    ScanWorker worker(results_, options_, walker_, env_);
     worker.method_override = method;
     worker.Execute();
     std::string out;
-    for (const auto& g : finder_.groups) {
+    for (const auto& g : results_.groups) {
       out += "#" + std::to_string(g->number) + "\n";
       for (const FileRecord* r : g->items)
         out += r->FullPath().substr(root.size()) + " " + std::to_string(r->similarity) + "\n";
     }
-    for (const auto& r : finder_.files)
+    for (const auto& r : results_.files)
       EXPECT_NE(r->group, nullptr);
     return out;
   }
@@ -71,7 +71,7 @@ class EqualContentTest : public ::testing::Test {
   TempTree tree_;
   FaultEnv env_;
   ScanOptions options_;
-  ScanResult finder_;
+  ScanResult results_;
   FolderWalker walker_;
 };
 
@@ -105,24 +105,24 @@ TEST_F(EqualContentTest, ThreeEqualAndOneDifferent) {
   tree_.Write("C", same);
   tree_.Write("D", SeededBytes(5000, 3));
   std::string result = Scan();
-  EXPECT_EQ(finder_.groups.size(), 1u);
-  EXPECT_EQ(finder_.groups[0]->Count(), 3u);
+  EXPECT_EQ(results_.groups.size(), 1u);
+  EXPECT_EQ(results_.groups[0]->Count(), 3u);
   EXPECT_EQ(result.find("D "), std::string::npos);
-  EXPECT_EQ(finder_.files.size(), 3u);
+  EXPECT_EQ(results_.files.size(), 3u);
 }
 
 TEST_F(EqualContentTest, SameExtensionRule) {
   for (const char* n : {"a.jpg", "b.JPG", "a.jpeg"})
     tree_.Write(n, "identical");
-  EXPECT_EQ(finder_.groups.size(), 0u);
+  EXPECT_EQ(results_.groups.size(), 0u);
   Scan();
-  ASSERT_EQ(finder_.groups.size(), 1u);
-  EXPECT_EQ(finder_.groups[0]->Count(), 3u);
+  ASSERT_EQ(results_.groups.size(), 1u);
+  EXPECT_EQ(results_.groups[0]->Count(), 3u);
   options_.same_extension_only = true;
   Scan();
-  ASSERT_EQ(finder_.groups.size(), 1u);
-  ASSERT_EQ(finder_.groups[0]->Count(), 2u);
-  for (const FileRecord* r : finder_.groups[0]->items)
+  ASSERT_EQ(results_.groups.size(), 1u);
+  ASSERT_EQ(results_.groups[0]->Count(), 2u);
+  for (const FileRecord* r : results_.groups[0]->items)
     EXPECT_EQ(r->Ext(), ".jpg");
 }
 
@@ -132,8 +132,8 @@ TEST_F(EqualContentTest, EmptyFilesOnlyWhenAsked) {
   EXPECT_EQ(Scan(), "");
   options_.skip_empty_files = false;
   Scan();
-  ASSERT_EQ(finder_.groups.size(), 1u);
-  for (const FileRecord* r : finder_.groups[0]->items)
+  ASSERT_EQ(results_.groups.size(), 1u);
+  for (const FileRecord* r : results_.groups[0]->items)
     EXPECT_EQ(r->similarity, 1.0f);
   EXPECT_TRUE(env_.Opened().empty());  // nothing to read in an empty file
 }
@@ -162,7 +162,7 @@ TEST_F(EqualContentTest, UniqueSizesAreNeverOpenedAndBlocksReadOnce) {
   tree_.Write("u2.doc", "same size, other ext");
   options_.same_extension_only = true;
   Scan();
-  EXPECT_EQ(finder_.groups.size(), 1u);
+  EXPECT_EQ(results_.groups.size(), 1u);
   for (const std::string& p : env_.Opened()) {
     EXPECT_NE(p, tree_.Path("unique"));
     EXPECT_NE(p, tree_.Path("u1.txt"));
@@ -186,9 +186,9 @@ TEST_F(EqualContentTest, FilesThatVanishOrFailAreNeverGrouped) {
   env_.unopenable_files = {tree_.Path("c")};
   env_.fail_reads_from[tree_.Path("d")] = 32768;  // block 0 reads, block 1 fails
   Scan();
-  ASSERT_EQ(finder_.groups.size(), 1u);
+  ASSERT_EQ(results_.groups.size(), 1u);
   std::vector<std::string> members;
-  for (const FileRecord* r : finder_.groups[0]->items)
+  for (const FileRecord* r : results_.groups[0]->items)
     members.push_back(r->FullPath());
   EXPECT_EQ(members.size(), 2u);
   EXPECT_NE(std::find(members.begin(), members.end(), tree_.Path("a")), members.end());
@@ -204,9 +204,9 @@ TEST_F(EqualContentTest, FilesThatChangeSizeMeanwhile) {
     if (p == tree_.Path("shrinks")) std::filesystem::resize_file(p, 10);
   };
   Scan();
-  ASSERT_EQ(finder_.groups.size(), 1u);
-  ASSERT_EQ(finder_.groups[0]->Count(), 2u);
-  for (const FileRecord* r : finder_.groups[0]->items)
+  ASSERT_EQ(results_.groups.size(), 1u);
+  ASSERT_EQ(results_.groups[0]->Count(), 2u);
+  for (const FileRecord* r : results_.groups[0]->items)
     EXPECT_TRUE(r->Name().starts_with("stays"));
 }
 
@@ -214,9 +214,9 @@ TEST_F(EqualContentTest, DeepPathsAreRead) {
   std::string p1 = tree_.DeepFile("x", 25, 200, "deep content");
   std::string p2 = tree_.DeepFile("y", 25, 200, "deep content");
   Scan();
-  ASSERT_EQ(finder_.groups.size(), 1u);
-  EXPECT_EQ(finder_.groups[0]->items[0]->FullPath(), p1);
-  EXPECT_EQ(finder_.groups[0]->items[1]->FullPath(), p2);
+  ASSERT_EQ(results_.groups.size(), 1u);
+  EXPECT_EQ(results_.groups[0]->items[0]->FullPath(), p1);
+  EXPECT_EQ(results_.groups[0]->items[1]->FullPath(), p2);
 }
 
 // Generated trees: families of files of sizes around the block edges, each with copies that are
@@ -257,8 +257,8 @@ TEST_F(EqualContentTest, PartitioningGivesThePairwiseResult) {
     for (bool same_ext : {false, true}) {
       for (bool self_scan : {false, true}) {
         options_.same_extension_only = same_ext;
-        finder_.folders = {{generated.Root(), {}}};
-        if (self_scan) finder_.folders.push_back({generated.Path("self/"), kNoSelfScan});
+        results_.folders = {{generated.Root(), {}}};
+        if (self_scan) results_.folders.push_back({generated.Path("self/"), kNoSelfScan});
         std::string expected = Scan(&kPairwise);
         std::string actual = Scan(nullptr);
         EXPECT_EQ(actual, expected)

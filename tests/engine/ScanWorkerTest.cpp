@@ -18,14 +18,14 @@ using test::TempTree;
 // A compare method for the spine's tests: pairs records whose names start with the same letter,
 // in the pairwise loop's order.
 void PairByFirstLetter(ScanContext& context) {
-  ScanResult& finder = context.finder;
+  ScanResult& results = context.results;
   context.counters.progress.store(1);
-  auto& files = finder.files;
+  auto& files = results.files;
   for (size_t i = 0; i < files.size() && !context.StopRequested(); ++i) {
     if (files[i]->group != nullptr) continue;
     for (size_t j = 0; j < files.size(); ++j) {
       if (j != i && files[i]->Name()[0] == files[j]->Name()[0])
-        finder.AddPair(*files[i], *files[j], 0.5f, false);
+        results.AddPair(*files[i], *files[j], 0.5f, false);
     }
   }
 }
@@ -56,7 +56,7 @@ class ScanWorkerTest : public ::testing::Test {
   }
   // Runs a scan on this thread; progress_ keeps its counters at the end.
   void Scan(const MethodSteps* method = &kPairByFirstLetter) {
-    ScanWorker worker(finder_, options_, walker_, env_);
+    ScanWorker worker(results_, options_, walker_, env_);
     worker.method_override = method;
     worker_ = &worker;
     worker.Execute();
@@ -65,7 +65,7 @@ class ScanWorkerTest : public ::testing::Test {
   }
   std::vector<std::string> Paths() const {
     std::vector<std::string> out;
-    for (const auto& r : finder_.files)
+    for (const auto& r : results_.files)
       out.push_back(r->FullPath());
     return out;
   }
@@ -74,7 +74,7 @@ class ScanWorkerTest : public ::testing::Test {
   TempTree tree_;
   FaultEnv env_;
   ScanOptions options_;
-  ScanResult finder_;
+  ScanResult results_;
   FolderWalker walker_;
   ScanWorker* worker_ = nullptr;  // the worker of the running Scan()
   ScanProgress progress_;
@@ -86,10 +86,10 @@ TEST_F(ScanWorkerTest, ReducesTheFolderList) {
   tree_.Folder("c");
   tree_.Symlink("link-to-b", tree_.Path("b"));
   tree_.Symlink("link-to-a", tree_.Path("a"));
-  finder_.folders = {{tree_.Path("a/sub/"), {}},     {tree_.Path("a/"), {}},
-                     {tree_.Path("link-to-b/"), {}}, {tree_.Path("a/"), {}},
-                     {tree_.Path("link-to-a/"), {}}, {tree_.Path("gone/"), {}},
-                     {tree_.Path("c/"), {}}};
+  results_.folders = {{tree_.Path("a/sub/"), {}},     {tree_.Path("a/"), {}},
+                      {tree_.Path("link-to-b/"), {}}, {tree_.Path("a/"), {}},
+                      {tree_.Path("link-to-a/"), {}}, {tree_.Path("gone/"), {}},
+                      {tree_.Path("c/"), {}}};
   for (bool recurse : {true, false}) {
     options_.recurse = recurse;
     Scan();
@@ -98,19 +98,19 @@ TEST_F(ScanWorkerTest, ReducesTheFolderList) {
     EXPECT_EQ(walker_.folders,
               (std::vector<std::string>{tree_.Path("a/"), tree_.Path("b/"), tree_.Path("c/")}));
   }
-  EXPECT_EQ(finder_.folders.size(), 7u);  // the user's list itself is unchanged
+  EXPECT_EQ(results_.folders.size(), 7u);  // the user's list itself is unchanged
 }
 
 TEST_F(ScanWorkerTest, KeepsExactlyTheGroupedRecords) {
   for (const char* f : {"x1", "a1", "x2", "b1", "a2", "c1", "x3"})
     tree_.Write(f, "data");
-  finder_.folders = {{tree_.Root(), {}}};
+  results_.folders = {{tree_.Root(), {}}};
   Scan();
-  EXPECT_EQ(finder_.groups.size(), 2u);  // x and a; b and c stay alone
-  EXPECT_EQ(finder_.files.size(), 5u);
-  for (const auto& r : finder_.files)
+  EXPECT_EQ(results_.groups.size(), 2u);  // x and a; b and c stay alone
+  EXPECT_EQ(results_.files.size(), 5u);
+  for (const auto& r : results_.files)
     EXPECT_NE(r->group, nullptr);
-  for (const auto& g : finder_.groups)
+  for (const auto& g : results_.groups)
     EXPECT_GE(g->Count(), 2u);
   EXPECT_EQ(progress_.phase, ScanPhase::Results);
   EXPECT_EQ(progress_.file_count, 7);
@@ -119,16 +119,16 @@ TEST_F(ScanWorkerTest, KeepsExactlyTheGroupedRecords) {
 TEST_F(ScanWorkerTest, DropsGroupsOfOneRecord) {
   tree_.Write("a", "1");
   tree_.Write("b", "2");
-  finder_.folders = {{tree_.Root(), {}}};
+  results_.folders = {{tree_.Root(), {}}};
   static const MethodSteps kSingle{nullptr, [](ScanContext& c) {
                                      auto g = std::make_unique<DuplicateGroup>();
-                                     g->items = {c.finder.files[0].get()};
-                                     c.finder.files[0]->group = g.get();
-                                     c.finder.groups.push_back(std::move(g));
+                                     g->items = {c.results.files[0].get()};
+                                     c.results.files[0]->group = g.get();
+                                     c.results.groups.push_back(std::move(g));
                                    }};
   Scan(&kSingle);
-  EXPECT_TRUE(finder_.groups.empty());
-  EXPECT_TRUE(finder_.files.empty());
+  EXPECT_TRUE(results_.groups.empty());
+  EXPECT_TRUE(results_.files.empty());
 }
 
 TEST_F(ScanWorkerTest, NoFoldersNoScan) {
@@ -140,11 +140,11 @@ TEST_F(ScanWorkerTest, NoFoldersNoScan) {
 TEST_F(ScanWorkerTest, AnUnknownMethodComparesNothing) {
   tree_.Write("a1", "x");
   tree_.Write("a2", "x");
-  finder_.folders = {{tree_.Root(), {}}};
+  results_.folders = {{tree_.Root(), {}}};
   options_.method = static_cast<CompareMethod>(9);
   Scan(nullptr);
-  EXPECT_TRUE(finder_.groups.empty());
-  EXPECT_TRUE(finder_.files.empty());
+  EXPECT_TRUE(results_.groups.empty());
+  EXPECT_TRUE(results_.files.empty());
 }
 
 TEST_F(ScanWorkerTest, SelfScanEntries) {
@@ -154,18 +154,18 @@ TEST_F(ScanWorkerTest, SelfScanEntries) {
   tree_.Write("flagged/inner/deeper/c", "x");
   tree_.Write("other/d", "x");
   tree_.Symlink("link", tree_.Path("other"));
-  finder_.folders = {{tree_.Root(), {}},
-                     {tree_.Path("flagged/inner/"), kNoSelfScan},
-                     {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
-                     {tree_.Path("link/"), kNoSelfScan}};
+  results_.folders = {{tree_.Root(), {}},
+                      {tree_.Path("flagged/inner/"), kNoSelfScan},
+                      {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
+                      {tree_.Path("link/"), kNoSelfScan}};
   static const MethodSteps kEepAll{nullptr, [](ScanContext& c) {
-                                     for (size_t i = 1; i < c.finder.files.size(); ++i)
-                                       c.finder.AddPair(*c.finder.files[0], *c.finder.files[i], 1,
-                                                        false);
+                                     for (size_t i = 1; i < c.results.files.size(); ++i)
+                                       c.results.AddPair(*c.results.files[0], *c.results.files[i],
+                                                         1, false);
                                    }};
   Scan(&kEepAll);
   std::map<std::string, int> entry;
-  for (const auto& r : finder_.files)
+  for (const auto& r : results_.files)
     entry[r->FullPath()] = r->self_scan_entry;
   EXPECT_EQ(entry[tree_.Path("top")], 0);
   // Everything under "flagged/" belongs to it, the outermost flagged entry (index 2).
@@ -179,7 +179,7 @@ TEST_F(ScanWorkerTest, SelfScanEntries) {
 TEST_F(ScanWorkerTest, ScanLogHoldsOnlyTheLatestScan) {
   tree_.Write("a1", "x");
   tree_.Write("a2", "x");
-  finder_.folders = {{tree_.Root(), {}}};
+  results_.folders = {{tree_.Root(), {}}};
   Scan();
   EXPECT_EQ(Log(), "");  // logging off: no file
   options_.write_log = true;
@@ -196,13 +196,13 @@ TEST_F(ScanWorkerTest, ScanLogHoldsOnlyTheLatestScan) {
 TEST_F(ScanWorkerTest, StopDuringEnumeration) {
   tree_.Write("a/a1", "x");
   tree_.Write("b/a2", "x");
-  finder_.folders = {{tree_.Root(), {}}};
+  results_.folders = {{tree_.Root(), {}}};
   options_.write_log = true;
   env_.before_open_folder = [&](const std::string& p) {
     if (p != tree_.Root()) worker_->RequestStop();
   };
   Scan();
-  EXPECT_TRUE(finder_.groups.empty());
+  EXPECT_TRUE(results_.groups.empty());
   std::string log = Log();
   EXPECT_EQ(log.find("Starting scan..."), std::string::npos);
   EXPECT_TRUE(log.ends_with("File list retreived.\r\nAborted by user\r\n")) << log;
@@ -210,12 +210,12 @@ TEST_F(ScanWorkerTest, StopDuringEnumeration) {
 
 TEST_F(ScanWorkerTest, PauseHoldsTheWorkerWithoutWork) {
   tree_.Write("a", "x");
-  finder_.folders = {{tree_.Root(), {}}};
+  results_.folders = {{tree_.Root(), {}}};
   options_.write_log = true;
   spins.store(0);
   bool ended = false;
   {
-    ScanWorker worker(finder_, options_, walker_, env_);
+    ScanWorker worker(results_, options_, walker_, env_);
     worker.method_override = &kSpin;
     worker.on_ended = [&] { ended = true; };
     worker.Start();

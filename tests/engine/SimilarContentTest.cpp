@@ -32,14 +32,14 @@ class SimilarContentTest : public ::testing::Test {
     return s.value;
   }
   std::string Scan(std::vector<ScanFolder> folders = {}) {
-    finder_.folders = folders.empty() ? std::vector<ScanFolder>{{tree_.Root(), {}}} : folders;
-    ScanWorker worker(finder_, options_, walker_, env_);
+    results_.folders = folders.empty() ? std::vector<ScanFolder>{{tree_.Root(), {}}} : folders;
+    ScanWorker worker(results_, options_, walker_, env_);
     worker_ = &worker;
     worker.Execute();
     worker_ = nullptr;
     compared_pairs_ = worker.Counters().compared_pairs.load();
     std::string out;
-    for (const auto& g : finder_.groups) {
+    for (const auto& g : results_.groups) {
       out += "#" + std::to_string(g->number) + ":";
       for (const FileRecord* r : g->items)
         out += " " + std::string(r->Name()) + "=" + std::to_string(r->similarity);
@@ -50,7 +50,7 @@ class SimilarContentTest : public ::testing::Test {
   TempTree tree_;
   FaultEnv env_;
   ScanOptions options_;
-  ScanResult finder_;
+  ScanResult results_;
   FolderWalker walker_;
   SimilarPools pools_;
   ScanWorker* worker_ = nullptr;  // the worker of the running Scan()
@@ -202,8 +202,8 @@ TEST_F(SimilarContentTest, SelfScanFoldersCompareOnlyWithOtherFolders) {
   tree_.Write("other/c", data);
   std::string groups = Scan({{tree_.Root(), {}}, {tree_.Path("flagged/"), kNoSelfScan}});
   EXPECT_NE(groups.find("c=1.000000"), std::string::npos) << groups;
-  EXPECT_EQ(finder_.groups.size(), 1u);
-  EXPECT_EQ(finder_.groups[0]->Count(), 3u);  // a and b each joined through c
+  EXPECT_EQ(results_.groups.size(), 1u);
+  EXPECT_EQ(results_.groups[0]->Count(), 3u);  // a and b each joined through c
 }
 
 TEST_F(SimilarContentTest, StoppingEndsQueuedComparisonsAtOnce) {

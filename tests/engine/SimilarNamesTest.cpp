@@ -91,7 +91,7 @@ TEST(SimilarNamesTest, GroupsByNames) {
     h.Add("/d", c.a, 1);
     h.Add("/e", c.b, 1);
     h.Run(CompareSimilarNames);
-    EXPECT_EQ(h.finder.groups.size(), c.grouped ? 1u : 0u)
+    EXPECT_EQ(h.results.groups.size(), c.grouped ? 1u : 0u)
         << c.a << " " << c.b << " " << c.similarity;
   }
 }
@@ -105,13 +105,13 @@ TEST(SimilarNamesTest, LengthTestSkipsPairsWithoutScoringThem) {
     h.Run(CompareSimilarNames);
     // 10 / 11 = 0.909 is skipped before any distance; 20 / 21 = 0.952 is compared.
     EXPECT_EQ(h.counters().compared_pairs.load(), longer == 11 ? 0u : 1u);
-    EXPECT_EQ(h.finder.groups.size(), longer == 11 ? 0u : 1u);
+    EXPECT_EQ(h.results.groups.size(), longer == 11 ? 0u : 1u);
   }
 }
 
 // The plain double loop the index must reproduce.
 void PairwiseNames(ScanContext& c) {
-  ScanResult& f = c.finder;
+  ScanResult& f = c.results;
   const double t = static_cast<double>(c.options.similarity) / 100.0;
   std::vector<std::u16string> keys;
   for (const auto& r : f.files)
@@ -201,7 +201,7 @@ TEST(SimilarNamesTest, EqualSizes) {
   MethodHarness h;
   h.options.skip_empty_files = false;
   for (int64_t size : {100, 200, 0, 100, 200, 0, 0, 7})
-    h.Add("/d", "f" + std::to_string(h.finder.files.size()), size);
+    h.Add("/d", "f" + std::to_string(h.results.files.size()), size);
   h.Run(CompareEqualSize);
   EXPECT_EQ(h.Groups(),
             "#1: /d/f0=1.000000 /d/f3=1.000000\n"
@@ -211,7 +211,7 @@ TEST(SimilarNamesTest, EqualSizes) {
 
 // The plain loop of the equal-size method.
 void PairwiseSizes(ScanContext& c) {
-  ScanResult& f = c.finder;
+  ScanResult& f = c.results;
   for (size_t i = 0; i < f.files.size(); ++i)
     for (size_t j = i + 1; j < f.files.size(); ++j) {
       FileRecord &a = *f.files[i], &b = *f.files[j];

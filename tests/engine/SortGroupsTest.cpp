@@ -26,18 +26,18 @@ class SortGroupsTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = r.size;
-      finder_.files.push_back(std::make_unique<FileRecord>(r.folder, r.name, info));
-      FileRecord& rec = *finder_.files.back();
+      results_.files.push_back(std::make_unique<FileRecord>(r.folder, r.name, info));
+      FileRecord& rec = *results_.files.back();
       rec.created = rec.modified = rec.accessed = PackDosDateTime({r.year, 1, 1, 0, 0, 0});
     }
-    auto& f = finder_.files;
-    finder_.AddPair(*f[0], *f[1], 0.951f, false);
-    finder_.AddPair(*f[2], *f[3], 0.955f, false);
-    finder_.AddPair(*f[4], *f[5], 0.5f, false);
+    auto& f = results_.files;
+    results_.AddPair(*f[0], *f[1], 0.951f, false);
+    results_.AddPair(*f[2], *f[3], 0.955f, false);
+    results_.AddPair(*f[4], *f[5], 0.5f, false);
   }
   std::string Order() {
     std::string s;
-    for (const auto& g : finder_.groups) {
+    for (const auto& g : results_.groups) {
       s += std::to_string(g->number) + ":";
       for (const FileRecord* r : g->items)
         s += std::string(r->Name(), 0, 1);
@@ -46,7 +46,7 @@ class SortGroupsTest : public ::testing::Test {
     return s;
   }
   test::FaultEnv env_;
-  ScanResult finder_;
+  ScanResult results_;
 };
 
 TEST_F(SortGroupsTest, EveryColumnInBothDirections) {
@@ -70,32 +70,32 @@ TEST_F(SortGroupsTest, EveryColumnInBothDirections) {
       {SortColumn::Group, false, "1:ba 2:Cd 3:eF "},
   };
   for (const Case& c : cases) {
-    finder_.SortGroups(c.column, c.descending, env_);
+    results_.SortGroups(c.column, c.descending, env_);
     EXPECT_EQ(Order(), c.order) << "column " << static_cast<int>(c.column)
                                 << (c.descending ? " desc" : "");
-    EXPECT_EQ(finder_.sort_descending, c.descending);
-    for (const auto& g : finder_.groups)  // groups never lose or swap members
+    EXPECT_EQ(results_.sort_descending, c.descending);
+    for (const auto& g : results_.groups)  // groups never lose or swap members
       for (const FileRecord* r : g->items)
         EXPECT_EQ(r->group, g.get());
   }
 }
 
 TEST_F(SortGroupsTest, SimilarityInWholePoints) {
-  finder_.SortGroups(SortColumn::Group, false, env_);
-  finder_.SortGroups(SortColumn::Similarity, true, env_);
+  results_.SortGroups(SortColumn::Group, false, env_);
+  results_.SortGroups(SortColumn::Similarity, true, env_);
   // 0.955 and 0.951 are within one point of each other; the first records (1.0) stay on top.
   EXPECT_EQ(Order(), "1:ba 2:Cd 3:eF ");
-  finder_.SortGroups(SortColumn::Similarity, false, env_);
+  results_.SortGroups(SortColumn::Similarity, false, env_);
   // Ascending, each group starts with its least similar file; 0.5 comes first.
   EXPECT_EQ(Order(), "3:Fe 1:ab 2:dC ");
 }
 
 TEST_F(SortGroupsTest, EmptyGroupsGoLast) {
-  finder_.groups.insert(finder_.groups.begin(), std::make_unique<DuplicateGroup>());
-  finder_.groups.front()->number = 9;
-  finder_.SortGroups(SortColumn::Size, false, env_);
-  EXPECT_EQ(finder_.groups.back()->number, 9);
-  EXPECT_EQ(finder_.groups.back()->Count(), 0u);
+  results_.groups.insert(results_.groups.begin(), std::make_unique<DuplicateGroup>());
+  results_.groups.front()->number = 9;
+  results_.SortGroups(SortColumn::Size, false, env_);
+  EXPECT_EQ(results_.groups.back()->number, 9);
+  EXPECT_EQ(results_.groups.back()->Count(), 0u);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillane;
   ScanOptions scan;
-  ScanResult finder;
+  ScanResult results;
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (!LoadProjectBytes(fuzz::ProjectBytes(input), finder, scan).Ok()) return 0;
+  if (!LoadProjectBytes(fuzz::ProjectBytes(input), results, scan).Ok()) return 0;
   size_t printed = 0;
   for (ActionKind action : {ActionKind::Trash, ActionKind::Delete, ActionKind::Move,
                             ActionKind::Copy, ActionKind::Link}) {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.action = action;
     options.target_folder = "/target";
     options.keep_folder_structure = action != ActionKind::Delete && action != ActionKind::Copy;
-    ActionPlan plan = PlanAction(finder, options, scan.method);
+    ActionPlan plan = PlanAction(results, options, scan.method);
     for (const ActionStep& step : plan.steps)
       printed += EscapeControl(DescribeStep(step)).size();
   }

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quillane;
   static ScanOptions options;
-  ScanResult finder;
+  ScanResult results;
   LoadProjectBytes(fuzz::ProjectBytes(std::string_view(reinterpret_cast<const char*>(data), size)),
-                   finder, options);
+                   results, options);
   return 0;
 }

@@ -22,14 +22,14 @@ class AutoCheckTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = f.size;
-      finder_.files.push_back(std::make_unique<FileRecord>(f.folder, f.name, info));
-      FileRecord& r = *finder_.files.back();
+      results_.files.push_back(std::make_unique<FileRecord>(f.folder, f.name, info));
+      FileRecord& r = *results_.files.back();
       r.created = r.modified = r.accessed = f.date;
       records.push_back(&r);
     }
     for (size_t i = 1; i < records.size(); ++i)
-      finder_.AddPair(*records[0], *records[i], 1, false);
-    return *finder_.groups.back();
+      results_.AddPair(*records[0], *records[i], 1, false);
+    return *results_.groups.back();
   }
   // The marks of a group's files as their stored numbers.
   std::string Marks(const DuplicateGroup& g) {
@@ -39,7 +39,7 @@ class AutoCheckTest : public ::testing::Test {
     return s;
   }
   MarkingOptions options_;
-  ScanResult finder_;
+  ScanResult results_;
 };
 
 const int32_t kDay1 = PackDosDateTime({2001, 1, 1, 0, 0, 0});
@@ -80,7 +80,7 @@ TEST_F(AutoCheckTest, EachRuleKeepsItsFile) {
     DuplicateGroup& g = Group(c.files);
     g.items[0]->mark = Mark::ByUser;  // auto-check clears user marks too
     options_.rule = c.rule;
-    AutoCheckGroup(finder_, options_, g);
+    AutoCheckGroup(results_, options_, g);
     EXPECT_EQ(Marks(g), c.marks) << "rule " << static_cast<int>(c.rule);
   }
 }
@@ -91,39 +91,39 @@ TEST_F(AutoCheckTest, DatesFrom2044OnStillKeepAFile) {
   options_.rule = AutoCheckRule::Older;  // keeps the newest
   DuplicateGroup& mixed =
       Group({{"/a", "x", 1, y2060}, {"/a", "y", 1, y2050}, {"/a", "z", 1, kDay1}});
-  AutoCheckGroup(finder_, options_, mixed);
+  AutoCheckGroup(results_, options_, mixed);
   EXPECT_EQ(Marks(mixed), "011");
   DuplicateGroup& late = Group({{"/a", "x", 1, y2050}, {"/a", "y", 1, y2050}});
-  AutoCheckGroup(finder_, options_, late);
+  AutoCheckGroup(results_, options_, late);
   EXPECT_EQ(Marks(late), "10");          // never all marked
   options_.rule = AutoCheckRule::Newer;  // keeps the oldest
-  AutoCheckGroup(finder_, options_, mixed);
+  AutoCheckGroup(results_, options_, mixed);
   EXPECT_EQ(Marks(mixed), "110");
 }
 
 TEST_F(AutoCheckTest, ExcludedFilesStayAndEveryCandidateIsMarked) {
-  finder_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", {}}};
+  results_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", {}}};
   options_.rule = AutoCheckRule::Smaller;
   DuplicateGroup& g =
       Group({{"/other", "a", 5, kDay1}, {"/keep/sub", "b", 1, kDay1}, {"/other", "c", 9, kDay1}});
-  AutoCheckGroup(finder_, options_, g);
+  AutoCheckGroup(results_, options_, g);
   EXPECT_EQ(Marks(g), "101");
   EXPECT_TRUE(g.items[1]->in_excluded_folder);
   options_.exclusions.extensions.Set("*.raw");
   DuplicateGroup& all = Group({{"/other", "a.raw", 5, kDay1}, {"/keep", "b", 1, kDay1}});
-  AutoCheckGroup(finder_, options_, all);
+  AutoCheckGroup(results_, options_, all);
   EXPECT_EQ(Marks(all), "00");  // no candidate: nothing marked
   EXPECT_TRUE(all.items[0]->excluded_by_rule);
 }
 
 TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
   Group({{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}});
-  finder_.folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", {}}};
-  EXPECT_EQ(PrecheckAutoCheck(finder_, true).error.Message(), kNothingToSelect);
-  EXPECT_TRUE(PrecheckAutoCheck(finder_, false).error.Ok());  // after a scan it goes on
-  EXPECT_FALSE(PrecheckAutoCheck(finder_, false).question.has_value());
-  finder_.files[0]->mark = Mark::ByUser;
-  EXPECT_EQ(PrecheckAutoCheck(finder_, false).question, std::string(kAutoCheckUserMarksQuestion));
+  results_.folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", {}}};
+  EXPECT_EQ(PrecheckAutoCheck(results_, true).error.Message(), kNothingToSelect);
+  EXPECT_TRUE(PrecheckAutoCheck(results_, false).error.Ok());  // after a scan it goes on
+  EXPECT_FALSE(PrecheckAutoCheck(results_, false).question.has_value());
+  results_.files[0]->mark = Mark::ByUser;
+  EXPECT_EQ(PrecheckAutoCheck(results_, false).question, std::string(kAutoCheckUserMarksQuestion));
   const CompareMethod equal = CompareMethod::EqualContent;
   EXPECT_EQ(CheckAutoCheckRule(equal, AutoCheckRule::Smaller).Message(), kNotApplicableInEqualMode);
   EXPECT_EQ(CheckAutoCheckRule(equal, AutoCheckRule::Bigger).Message(), kNotApplicableInEqualMode);
@@ -136,10 +136,10 @@ TEST_F(AutoCheckTest, SingleFileGroupsAreDropped) {
   DuplicateGroup& g = Group({{"/b", "x", 1, kDay1}, {"/b", "y", 1, kDay1}});
   FileRecord* gone = g.items[1];
   g.items.pop_back();
-  finder_.RemoveFile(gone);
-  EXPECT_EQ(DropSingleFileGroups(finder_), 1u);
-  EXPECT_EQ(finder_.groups.size(), 1u);
-  EXPECT_EQ(finder_.files.size(), 2u);
+  results_.RemoveFile(gone);
+  EXPECT_EQ(DropSingleFileGroups(results_), 1u);
+  EXPECT_EQ(results_.groups.size(), 1u);
+  EXPECT_EQ(results_.files.size(), 2u);
 }
 
 }  // namespace

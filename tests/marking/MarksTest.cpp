@@ -18,34 +18,34 @@ class MarksTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = sizes[i];
-      finder_.files.push_back(std::make_unique<FileRecord>(files[i][0], files[i][1], info));
-      finder_.files.back()->created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
+      results_.files.push_back(std::make_unique<FileRecord>(files[i][0], files[i][1], info));
+      results_.files.back()->created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
     }
-    auto& f = finder_.files;
-    finder_.AddPair(*f[0], *f[1], 1, false);
-    finder_.AddPair(*f[0], *f[2], 1, false);
-    finder_.AddPair(*f[3], *f[4], 1, false);
+    auto& f = results_.files;
+    results_.AddPair(*f[0], *f[1], 1, false);
+    results_.AddPair(*f[0], *f[2], 1, false);
+    results_.AddPair(*f[3], *f[4], 1, false);
   }
   // Sets and reads every record's mark as its stored number: 0 none, 1 by rule, 2 by the user.
   void Set(const std::string& marks) {
-    Selection all = AllRecords(finder_);
+    Selection all = AllRecords(results_);
     for (size_t i = 0; i < all.size(); ++i)
       all[i]->mark = static_cast<Mark>(marks[i] - '0');
   }
   std::string Marks() {
     std::string s;
-    for (const FileRecord* r : AllRecords(finder_))
+    for (const FileRecord* r : AllRecords(results_))
       s += static_cast<char>('0' + MarkNumber(r->mark));
     return s;
   }
   Selection Pick(std::initializer_list<int> rows) {
-    Selection all = AllRecords(finder_), out;
+    Selection all = AllRecords(results_), out;
     for (int r : rows)
       out.push_back(all[static_cast<size_t>(r)]);
     return out;
   }
   MarkingOptions options_;
-  ScanResult finder_;
+  ScanResult results_;
 };
 
 TEST_F(MarksTest, ManualCommands) {
@@ -71,54 +71,54 @@ TEST_F(MarksTest, ManualCommands) {
   EXPECT_EQ(Marks(), "20000");
 
   Set("11100");
-  EXPECT_FALSE(UncheckAllQuestion(finder_).has_value());  // only rule marks: no question
+  EXPECT_FALSE(UncheckAllQuestion(results_).has_value());  // only rule marks: no question
   Set("11200");
   EXPECT_EQ(
-      *UncheckAllQuestion(finder_),
+      *UncheckAllQuestion(results_),
       "You have checked some files manually.\r\nAre you sure that you want to uncheck all files?");
-  UncheckAll(finder_);
+  UncheckAll(results_);
   EXPECT_EQ(Marks(), "00000");
 
   Set("00110");
-  CheckAllExceptFirst(finder_);
+  CheckAllExceptFirst(results_);
   EXPECT_EQ(Marks(), "02202");
 }
 
 TEST_F(MarksTest, CheckAllExceptExcluded) {
-  finder_.folders = {{"/b/", kExcludeFromAutoCheck}};
+  results_.folders = {{"/b/", kExcludeFromAutoCheck}};
   options_.exclusions.extensions.Set("*.txt");
   Set("20000");
   EXPECT_TRUE(CheckAllExceptExcludedQuestion(Pick({0})).has_value());
-  CheckAllExceptExcluded(finder_, options_);
+  CheckAllExceptExcluded(results_, options_);
   EXPECT_EQ(Marks(), "20002");  // y.txt excluded by rule, /b/ flagged
 }
 
 TEST_F(MarksTest, QuickCheckNeedsEveryActiveCriterion) {
-  EXPECT_FALSE(QuickCheck(finder_, options_, true));  // no criterion: nothing meets them
+  EXPECT_FALSE(QuickCheck(results_, options_, true));  // no criterion: nothing meets them
   options_.quick_check.extensions.Set("*.JPG");
-  QuickCheck(finder_, options_, true);
+  QuickCheck(results_, options_, true);
   EXPECT_EQ(Marks(), "20202");
   options_.quick_check.folders = {"/b/"};  // the folder or below
-  QuickCheck(finder_, options_, false);
+  QuickCheck(results_, options_, false);
   EXPECT_EQ(Marks(), "20002");
   options_.quick_check.folders.clear();
   options_.quick_check.smaller = {true, 60, SizeUnit::Bytes};
-  QuickCheck(finder_, options_, false);
+  QuickCheck(results_, options_, false);
   EXPECT_EQ(Marks(), "20000");  // .jpg and below 60 bytes: v.jpg
   options_.quick_check.smaller.on = false;
   options_.quick_check.older = {true, PackDosDateTime({2001, 6, 1, 0, 0, 0}), DateKind::Created};
   Set("00000");
-  QuickCheck(finder_, options_, true);
+  QuickCheck(results_, options_, true);
   EXPECT_EQ(Marks(), "20000");  // .jpg created before mid-2001: x.jpg
   options_.quick_check.older.on = false;
   options_.quick_check.extensions.Set("");
   options_.quick_check.name_words_on = true;
   options_.quick_check.name_words.Set("b");
   Set("00000");
-  QuickCheck(finder_, options_, true);
+  QuickCheck(results_, options_, true);
   EXPECT_EQ(Marks(), "00000");  // the names alone hold no b
   options_.quick_check.name_words_see_full_path = true;
-  QuickCheck(finder_, options_, true);
+  QuickCheck(results_, options_, true);
   EXPECT_EQ(Marks(), "00220");  // the paths under /b do
 }
 

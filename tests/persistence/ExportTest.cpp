@@ -44,30 +44,30 @@ class ExportTest : public ::testing::Test {
     info.size = size;
     info.created_utc = info.accessed_utc = 1464048000;  // 2016-05-24 00:00:00: midnight
     info.modified_utc = modified;
-    finder_.files.push_back(std::make_unique<FileRecord>(folder, name, info));
-    return *finder_.files.back();
+    results_.files.push_back(std::make_unique<FileRecord>(folder, name, info));
+    return *results_.files.back();
   }
   void Build() {
     FileRecord& a = Add("/data", "a,b.txt", 10, 1464093000);
     FileRecord& b = Add("/data/sub", "say \"hi\".txt", 10, 1464093001);
     FileRecord& c = Add("/x", "<c>&.jpg", 20, 1464093000);
     FileRecord& d = Add("/y", "d.jpg", 20, 1464093000);
-    finder_.AddPair(a, b, 1.0f, false);
-    finder_.AddPair(c, d, 0.97f, false);
-    finder_.groups[1]->number = 5;  // numbers keep their gaps
+    results_.AddPair(a, b, 1.0f, false);
+    results_.AddPair(c, d, 0.97f, false);
+    results_.groups[1]->number = 5;  // numbers keep their gaps
     b.mark = Mark::ByUser;
     d.mark = Mark::ByRule;
   }
   TempTree tree_;
   FaultEnv env_;
   DateKind date_kind_ = DateKind::Created;  // the date the exports show
-  ScanResult finder_;
+  ScanResult results_;
 };
 
 TEST_F(ExportTest, CsvByteForByte) {
   Build();
   date_kind_ = DateKind::Modified;
-  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("r.csv")).Ok());
+  ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("r.csv")).Ok());
   EXPECT_EQ(tree_.Read("r.csv"),
             "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"
             "0,1,\"a,b.txt\",/data/,10,05/24/16 12:30:00,1,1\r\n"
@@ -75,14 +75,14 @@ TEST_F(ExportTest, CsvByteForByte) {
             "0,3,<c>&.jpg,/x/,20,05/24/16 12:30:00,1,5\r\n"
             "1,4,d.jpg,/y/,20,05/24/16 12:30:00,0.970000028610229,5\r\n");
   date_kind_ = DateKind::Created;  // midnight: the date alone
-  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("r.csv")).Ok());
+  ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("r.csv")).Ok());
   EXPECT_NE(tree_.Read("r.csv").find(",/data/,10,05/24/16,1,1\r\n"), std::string::npos);
 }
 
 TEST_F(ExportTest, XmlByteForByte) {
   Build();
   date_kind_ = DateKind::Modified;
-  ASSERT_TRUE(ExportXml(finder_, date_kind_, env_, tree_.Path("r.xml")).Ok());
+  ASSERT_TRUE(ExportXml(results_, date_kind_, env_, tree_.Path("r.xml")).Ok());
   EXPECT_EQ(tree_.Read("r.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n"
             "\t<G Number=\"1\">\r\n"
@@ -101,10 +101,10 @@ TEST_F(ExportTest, XmlByteForByte) {
 }
 
 TEST_F(ExportTest, EmptyResult) {
-  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("e.csv")).Ok());
+  ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("e.csv")).Ok());
   EXPECT_EQ(tree_.Read("e.csv"),
             "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n");
-  ASSERT_TRUE(ExportXml(finder_, date_kind_, env_, tree_.Path("e.xml")).Ok());
+  ASSERT_TRUE(ExportXml(results_, date_kind_, env_, tree_.Path("e.xml")).Ok());
   EXPECT_EQ(tree_.Read("e.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n</Project>");
 }
@@ -113,9 +113,9 @@ TEST_F(ExportTest, InvalidDatesShowTheCurrentTime) {
   FileRecord& a = Add("/d", "a", 1, 0);
   FileRecord& b = Add("/d", "b", 1, 0);
   a.modified = b.modified = 0;  // no date at all
-  finder_.AddPair(a, b, 1, false);
+  results_.AddPair(a, b, 1, false);
   date_kind_ = DateKind::Modified;
-  ASSERT_TRUE(ExportCsv(finder_, date_kind_, env_, tree_.Path("d.csv")).Ok());
+  ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("d.csv")).Ok());
   EXPECT_NE(tree_.Read("d.csv").find(",1,05/24/16 12:30:00,1,1\r\n"), std::string::npos);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ExportTest, ExportListChoosesByExtensionWithCase) {
   Build();
   std::vector<std::string> projects;
   Status status =
-      ExportFiles(finder_, date_kind_, env_,
+      ExportFiles(results_, date_kind_, env_,
                   tree_.Path("a.csv") + ";" + tree_.Path("b.xml") + ";" + tree_.Path("C.CSV") +
                       ";" + tree_.Path("p.qwpj") + ";" + tree_.Path("x.txt") + "; ",
                   [&](const std::string& path) {
@@ -148,7 +148,7 @@ TEST_F(ExportTest, ExportListChoosesByExtensionWithCase) {
 TEST_F(ExportTest, AFailedExportStopsTheListAndKeepsTheOldFile) {
   Build();
   tree_.Write("old.csv", "previous");
-  Status status = ExportFiles(finder_, date_kind_, env_,
+  Status status = ExportFiles(results_, date_kind_, env_,
                               tree_.Path("missing/x.csv") + ";" + tree_.Path("old.csv"));
   EXPECT_EQ(status.Code(), ENOENT);
   EXPECT_EQ(status.Message(),
@@ -168,7 +168,7 @@ TEST_F(ExportTest, AFailedExportStopsTheListAndKeepsTheOldFile) {
       return 0;
     }
   } full;
-  EXPECT_EQ(ExportCsv(finder_, date_kind_, full, tree_.Path("old.csv")).Code(), ENOSPC);
+  EXPECT_EQ(ExportCsv(results_, date_kind_, full, tree_.Path("old.csv")).Code(), ENOSPC);
   EXPECT_EQ(tree_.Read("old.csv"), "previous");
 }
 

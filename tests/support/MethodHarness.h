@@ -12,7 +12,7 @@ namespace quillane::test {
 
 class MethodHarness {
  public:
-  MethodHarness() : walker(env), worker(finder, options, walker, env) {}
+  MethodHarness() : walker(env), worker(results, options, walker, env) {}
 
   FileRecord& Add(const std::string& folder, const std::string& name, int64_t size,
                   uint16_t self_scan_entry = 0) {
@@ -20,23 +20,23 @@ class MethodHarness {
     info.kind = EntryKind::File;
     info.size = size;
     auto r = std::make_unique<FileRecord>(folder, name, info);
-    r->ordinal = static_cast<uint32_t>(finder.files.size());
+    r->ordinal = static_cast<uint32_t>(results.files.size());
     r->self_scan_entry = self_scan_entry;
-    finder.files.push_back(std::move(r));
-    return *finder.files.back();
+    results.files.push_back(std::move(r));
+    return *results.files.back();
   }
 
   void Run(void (*method)(ScanContext&)) {
     auto pool = std::make_shared<ByteArrayPool>(3, 1048576);
-    ScanContext context{
-        finder, options, env, pool, processors, worker, worker.Counters(), worker.StopToken()};
+    ScanContext context{results,           options,           env, pool, processors, worker,
+                        worker.Counters(), worker.StopToken()};
     method(context);
   }
 
   // Every group as text: its number, then its members with their similarities, in order.
   std::string Groups() const {
     std::string out;
-    for (const auto& g : finder.groups) {
+    for (const auto& g : results.groups) {
       out += "#" + std::to_string(g->number) + ":";
       for (const FileRecord* r : g->items)
         out += " " + r->FullPath() + "=" + std::to_string(r->similarity);
@@ -47,7 +47,7 @@ class MethodHarness {
 
   FaultEnv env;
   ScanOptions options;
-  ScanResult finder;
+  ScanResult results;
   FolderWalker walker;
   ScanWorker worker;
   unsigned processors = 2;
