@@ -224,6 +224,29 @@ void ScanResult::SortGroups(SortColumn column, bool descending, Env& env) {
     groups[i] = std::move(keyed[i].second);
 }
 
+void SortRecords(std::vector<FileRecord*>& records, SortColumn column, bool descending, Env& env) {
+  std::vector<std::pair<std::string, FileRecord*>> keyed;
+  keyed.reserve(records.size());
+  for (FileRecord* r : records)
+    keyed.emplace_back(column == SortColumn::Name     ? env.CollationKey(r->Name())
+                       : column == SortColumn::Folder ? env.CollationKey(r->Folder())
+                                                      : std::string(),
+                       r);
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    int c = 0;
+    if (column == SortColumn::Group) {
+      int32_t a = x.second->group != nullptr ? x.second->group->number : 0;
+      int32_t b = y.second->group != nullptr ? y.second->group->number : 0;
+      c = a < b ? -1 : a > b ? 1 : 0;
+    } else {
+      c = CompareRecords(column, *x.second, *y.second, x.first, y.first);
+    }
+    return descending ? c > 0 : c < 0;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i)
+    records[i] = keyed[i].second;
+}
+
 int ScanResult::FindFolder(std::string_view path) const {
   for (size_t i = 0; i < folders.size(); ++i)
     if (folders[i].path == path) return static_cast<int>(i);

@@ -59,6 +59,10 @@ enum class SortColumn : uint8_t {
 };
 using FolderList = std::vector<ScanFolder>;
 
+// Orders records by a column across groups, as a grid that lets groups interleave shows them
+// (Group: by their group's number); equal values keep their order.
+void SortRecords(std::vector<FileRecord*>& records, SortColumn column, bool descending, Env& env);
+
 // Adds a folder (trailing "/" added) to a folder list unless it is listed, whose flags then
 // gain these; returns its index.
 int AddFolder(FolderList& folders, std::string_view path, FolderFlags flags = {});

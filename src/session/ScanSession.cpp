@@ -3,6 +3,7 @@
 #include "marking/AutoCheck.h"
 #include "persistence/Export.h"
 #include "persistence/Project.h"
+#include "engine/Text.h"
 
 namespace quillane {
 
@@ -126,6 +127,31 @@ Status ScanSession::Finish() {
   }
   if (counters != nullptr) counters->phase.store(ScanPhase::Done);
   return status;
+}
+
+std::string SkippedFoldersFilePath(Env& env) {
+  std::string documents = env.DocumentsFolder();
+  return WithTrailingSlash(documents.empty() ? std::string("/") : documents) +
+         "QWPJ_SkippedFolders.txt";
+}
+
+Status WriteSkippedFolders(const FolderWalker& walker, Env& env, const std::string& path,
+                           bool& wrote) {
+  wrote = false;
+  if (walker.skipped_system_folders.empty() && walker.skipped_filter_folders.empty())
+    return Status();
+  std::string text;
+  for (const std::string& folder : walker.skipped_system_folders)
+    text += "Skipped (SYS): " + folder + "\r\n";
+  for (const std::string& folder : walker.skipped_filter_folders)
+    text += "Skipped (Filter): " + folder + "\r\n";
+  std::unique_ptr<AtomicFile> file;
+  int error = env.CreateAtomicFile(path, file);
+  if (error == 0) error = file->Append(text);
+  if (error == 0) error = file->Commit();
+  if (error != 0) return Status::Error("Cannot write \"" + path + "\"", error);
+  wrote = true;
+  return Status();
 }
 
 }  // namespace quillane

@@ -103,4 +103,13 @@ class ScanSession {
   Clock::time_point stopped_ GUARDED_BY(mutex_);
 };
 
+// The file that lists the folders a scan skipped: "QWPJ_SkippedFolders.txt" in the user's
+// documents folder.
+std::string SkippedFoldersFilePath(Env& env);
+// Writes a line "Skipped (SYS): " + folder for each protected folder the walk skipped, then
+// "Skipped (Filter): " + folder for each the filter skipped, lines ending with CR LF, replacing
+// the file. Nothing is written (and false returned in wrote) when no folder was skipped.
+Status WriteSkippedFolders(const FolderWalker& walker, Env& env, const std::string& path,
+                           bool& wrote);
+
 }  // namespace quillane

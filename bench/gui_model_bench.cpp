@@ -1,0 +1,79 @@
+// The results grid's model on a million files in 250,000 groups: what a reset and a first screen
+// cost, what a column sort through the model costs against the same sort on the core alone, and
+// the memory the model adds per row. Prints one line:
+//   rows=N fill_ms=A sort_ms=B core_sort_ms=C bytes_per_row=D
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "gui/ResultsModel.h"
+
+namespace {
+
+using namespace quillane;
+
+// Four files per group, names and sizes in a fixed pseudo-random order.
+void Build(ScanResult& result, int groups) {
+  std::mt19937 random(12345);
+  for (int g = 0; g < groups; ++g) {
+    FileRecord* first = nullptr;
+    const std::string folder = "/bench/folder" + std::to_string(g % 1000) + "/";
+    const int64_t size = 1 + static_cast<int64_t>(random() % 100000000);
+    for (int i = 0; i < 4; ++i) {
+      FileInfo info;
+      info.kind = EntryKind::File;
+      info.size = size;
+      info.modified_utc = 1600000000 + static_cast<int64_t>(random() % 100000000);
+      std::string name = "file " + std::to_string(random() % 1000000) + "-" + std::to_string(i) + ".dat";
+      result.files.push_back(std::make_unique<FileRecord>(folder, name, info));
+      FileRecord* record = result.files.back().get();
+      if (first == nullptr)
+        first = record;
+      else
+        result.AddPair(*first, *record, 0, false);
+    }
+  }
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  const int groups = argc > 1 ? std::atoi(argv[1]) : 250000;
+  Env& env = Env::Default();
+  ScanResult for_model, for_core;
+  Build(for_model, groups);
+  Build(for_core, groups);
+
+  ResultsModel model(env);
+  auto start = std::chrono::steady_clock::now();
+  model.SetResult(&for_model);
+  // A first screen: 60 rows of every column in the roles a view asks for.
+  for (int row = 0; row < 60; ++row)
+    for (int column = 0; column < model.columnCount(); ++column)
+      for (int role : {int(Qt::DisplayRole), int(Qt::BackgroundRole), int(Qt::CheckStateRole),
+                       int(Qt::TextAlignmentRole), int(Qt::DecorationRole), int(Qt::FontRole)})
+        (void)model.index(row, column).data(role);
+  const double fill_ms = Milliseconds(start);
+
+  start = std::chrono::steady_clock::now();
+  model.sort(ResultsModel::kNameColumn, Qt::AscendingOrder);
+  const double sort_ms = Milliseconds(start);
+
+  start = std::chrono::steady_clock::now();
+  for_core.SortGroups(SortColumn::Name, false, env);
+  const double core_sort_ms = Milliseconds(start);
+
+  std::printf("rows=%d fill_ms=%.1f sort_ms=%.1f core_sort_ms=%.1f bytes_per_row=%.1f\n",
+              model.rowCount(), fill_ms, sort_ms, core_sort_ms,
+              static_cast<double>(model.ReservedBytes()) / model.rowCount());
+  return 0;
+}

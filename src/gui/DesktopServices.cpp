@@ -1,0 +1,52 @@
+#include "gui/DesktopServices.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
+
+namespace quillane {
+namespace {
+
+class FreedesktopServices : public DesktopServices {
+ public:
+  explicit FreedesktopServices(const QString& desktop_file_id)
+      : app_uri_(QStringLiteral("application://") + desktop_file_id) {}
+
+  bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+
+  bool TrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+  void SetTaskbarProgress(TaskbarState state, double fraction) override {
+    // The launcher entry's progress, which docks and panels show on the program's button. A busy
+    // state has no fraction there: it shows as no progress.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    const bool visible = state == TaskbarState::Fraction;
+    if (visible == shown_ && (!visible || qFuzzyCompare(1 + fraction, 1 + last_))) return;
+    shown_ = visible;
+    last_ = fraction;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/com/vesmarc/quillane"), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        QStringLiteral("Update"));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("progress-visible"), visible);
+    properties.insert(QStringLiteral("progress"), visible ? fraction : 0.0);
+    signal << app_uri_ << properties;
+    bus.send(signal);
+  }
+
+ private:
+  QString app_uri_;
+  bool shown_ = false;
+  double last_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id) {
+  return std::make_unique<FreedesktopServices>(desktop_file_id);
+}
+
+}  // namespace quillane

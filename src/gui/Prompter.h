@@ -1,0 +1,37 @@
+// The program's three standard message boxes (error, confirmation, retry) and the dialogs that
+// ask before a scan, behind one interface, so that tests answer them without a person.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quillane {
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // "Error", error icon, OK.
+  virtual void Error(const QString& text, QWidget* owner = nullptr) = 0;
+  // "Confirm", warning icon, Yes and No and no other way out; true for Yes.
+  virtual bool Confirm(const QString& text, QWidget* owner = nullptr) = 0;
+  // "Error", error icon, Retry and Cancel (Esc counts as Cancel); true for Retry.
+  virtual bool Retry(const QString& text, QWidget* owner = nullptr) = 0;
+  // A warning with OK and Cancel and a check box that silences it in future; true for OK.
+  // silenced tells whether the box was ticked.
+  virtual bool WarnWithSilence(const QString& text, bool& silenced, QWidget* owner = nullptr) = 0;
+  // The scan summary ("Scan Finished"): its lines in a read-only text and an OK button.
+  virtual void ScanSummary(const QString& text, QWidget* owner = nullptr) = 0;
+};
+
+// The real boxes, centred on the window the user works in.
+class MessageBoxPrompter : public Prompter {
+ public:
+  void Error(const QString& text, QWidget* owner) override;
+  bool Confirm(const QString& text, QWidget* owner) override;
+  bool Retry(const QString& text, QWidget* owner) override;
+  bool WarnWithSilence(const QString& text, bool& silenced, QWidget* owner) override;
+  void ScanSummary(const QString& text, QWidget* owner) override;
+};
+
+}  // namespace quillane
