@@ -1,11 +1,11 @@
-# Quick start:  make run   (install what is missing, build, scan your home folder)
+# Quick start:  make run   (install what is missing, build, open the window)
 #               make test  (install what is missing, build, run every test)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 ARGS ?= scan --method equal $(HOME)
 
-.PHONY: all deps build run test test-sanitize test-tsan fuzz clean
+.PHONY: all deps build run run-cli test test-sanitize test-tsan fuzz screenshots clean
 
 all: build
 
@@ -19,7 +19,16 @@ build: deps $(BUILD_DIR)/build.ninja
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
+	$(BUILD_DIR)/src/gui/quillane
+
+run-cli: build
 	$(BUILD_DIR)/src/cli/quillane-cli $(ARGS)
+
+# The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb.
+screenshots: build
+	python3 scripts/make-demo-tree.py $(BUILD_DIR)/demo-tree
+	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
+	  $(BUILD_DIR)/tools/screenshots/quillane-screenshots $(BUILD_DIR)/demo-tree docs/screenshots
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -32,11 +41,12 @@ test-sanitize: deps
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # The whole suite under ThreadSanitizer: the scan worker, the pools and the action run share
-# state between threads.
+# state between threads. Built without the window (Qt's libraries are not instrumented), which is
+# also the build that proves the core and the command line need no Qt.
 TSAN_DIR ?= build-tsan
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLANE_SANITIZE_THREAD=ON \
-	  -DQUILLANE_WERROR=ON -DQUILLANE_BUILD_BENCH=OFF
+	  -DQUILLANE_WERROR=ON -DQUILLANE_BUILD_BENCH=OFF -DQUILLANE_GUI=OFF
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 

@@ -128,6 +128,8 @@ QVariant FolderListModel::headerData(int section, Qt::Orientation orientation, i
             "other.\nCompare them only with those in other folders.");
       if (section == kPathColumn) return QStringLiteral("List of folders to be scanned.");
       break;
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::AccessibleTextRole:
       if (section == kExcludeColumn) return QStringLiteral("Exclude from Auto-check");
       if (section == kNoSelfScanColumn) return QStringLiteral("Disable Self-scan");
