@@ -8,10 +8,9 @@ packages=(
   g++ cmake ninja-build make pkgconf
   # core libraries
   libxxhash-dev libpugixml-dev libexpat1-dev
-  # the desktop window: Qt 6 Widgets, its SVG icon engine and the platform plugins; Xvfb
-  # renders the screenshots, dbus and python3-dbusmock stand in for the desktop's services
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth dbus
-  python3-dbusmock fonts-dejavu-core
+  # the desktop window: Qt 6 Widgets, its SVG icon engine and the platform plugins; Xvfb and a
+  # font render the screenshots
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev
   # sanitizer and fuzzer runtimes (CI builds with clang as well)

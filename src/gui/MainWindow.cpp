@@ -529,7 +529,9 @@ void MainWindow::LoadSettingsIntoControls() {
   look.keep_groups_whole = settings_.preferences.preserve_group_order;
   if (settings_.scan.similarity + 1 < 100) look.low_similarity_bound = static_cast<int>(settings_.scan.similarity) + 1;
   results_model_->SetAppearance(look);
+  loading_controls_ = true;
   MethodChanged(method_box_->currentIndex());
+  loading_controls_ = false;
 }
 
 void MainWindow::MethodChanged(int index) {
@@ -549,6 +551,7 @@ void MainWindow::MethodChanged(int index) {
 }
 
 void MainWindow::SaveSettingsNow() {
+  if (loading_controls_) return;
   if (Status saved = SaveSettings(settings_, store_); !saved.Ok())
     std::fprintf(stderr, "quillane: %s\n", saved.Message().c_str());
 }

@@ -146,6 +146,7 @@ class MainWindow : public QMainWindow {
   // Set when the window closes during a scan: the scan's end then runs nothing of the window.
   std::shared_ptr<std::atomic<bool>> end_detached_ = std::make_shared<std::atomic<bool>>(false);
   bool quit_requested_ = false;
+  bool loading_controls_ = false;  // controls set from the settings store nothing back
   const MethodSteps* method_override_ = nullptr;
 
   QAction* new_action_ = nullptr;
