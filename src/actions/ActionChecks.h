@@ -2,17 +2,18 @@
 // the file actions (docs/architecture.md states it in full). A file that fails one is left
 // alone and stays marked.
 //
-// 1. It is reached the way the scan reached it: from a scanned folder downward, through no
-//    symbolic link but the folder links that scan itself followed (none for a result read from
-//    a project), and every action names it inside its opened folder.
-// 2. It is the file the scan listed: the same identity (device, inode, size, last-write and
-//    change times to the nanosecond) when the result comes from this process's scan, else the
-//    same size and recorded last-write and creation times.
-// 3. Its group still keeps a file: an unmarked member that passes 1 and 2 and is another file.
-//    (A group the user marked completely has none to check; the user confirmed that.)
-// 4. For identical files, before a delete or a link (the actions that destroy content): its
-//    bytes equal those of that kept file.
-// 5. Right before the touch, the name still holds the very file checked.
+// - Reach: the file is reached the way the scan reached it, from a scanned folder downward,
+//   through no symbolic link but the folder links that scan itself followed (none for a result
+//   read from a project), and every action names it inside its opened folder.
+// - Identity: it is the file the scan listed, with the same identity (device, inode, size,
+//   last-write and change times to the nanosecond) when the result comes from this process's
+//   scan, else the same size and recorded last-write and creation times.
+// - A kept file: its group still holds an unmarked member that passes the reach and identity
+//   checks and is another file. (A group the user marked completely has none to check; the
+//   user confirmed that.)
+// - Content: for identical files, before a delete or a link (the actions that destroy content),
+//   its bytes equal those of that kept file.
+// - No swap: right before the touch, the name still holds the very file checked.
 #pragma once
 
 #include <memory>
@@ -88,7 +89,7 @@ class ActionChecks {
   CheckedFile Check(const ActionStep& step);
   // Check 5: the name still holds the file checked.
   static bool StillTheSame(CheckedFile& file);
-  // Whether a file's state now is the state recorded for it (check 2).
+  // Whether a file's state now is the state recorded for it (the identity check).
   static bool Unchanged(const FileRecord& record, const FileInfo& now);
   // Same device, inode, size, last-write and change times.
   static bool SameState(const FileInfo& a, const FileInfo& b);

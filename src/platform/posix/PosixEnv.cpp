@@ -274,15 +274,7 @@ class PosixEnv : public Env {
   int OpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
     // The last component must be the regular file that was listed, never a link put there since.
     int fd = OpenDeep(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return errno;
-    struct stat st;
-    int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-    if (err != 0) {
-      close(fd);
-      return err;
-    }
-    file = PosixReadableFileFor(fd);
-    return 0;
+    return PosixRegularFileFor(fd, file);
   }
 
   int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) override {

@@ -243,15 +243,7 @@ class PosixFolderHandle : public FolderHandle {
   int OpenEntryForReading(const std::string& name, std::unique_ptr<ReadableFile>& file) override {
     if (BadName(name)) return EINVAL;
     int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat st;
-    int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-    if (err != 0) {
-      close(fd);
-      return err;
-    }
-    file = PosixReadableFileFor(fd);
-    return 0;
+    return PosixRegularFileFor(fd, file);
   }
 
   int RemoveEntry(const std::string& name) override {
@@ -352,6 +344,18 @@ int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::st
   struct stat st;
   if (fstatat(to_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   return renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixRegularFileFor(int fd, std::unique_ptr<ReadableFile>& file) {
+  if (fd < 0) return errno;
+  struct stat st;
+  int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+  if (err != 0) {
+    close(fd);
+    return err;
+  }
+  file = PosixReadableFileFor(fd);
+  return 0;
 }
 
 std::unique_ptr<ReadableFile> PosixReadableFileFor(int fd) {

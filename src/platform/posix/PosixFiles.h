@@ -17,6 +17,10 @@ int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::st
 
 // A readable file over an open descriptor (taken over).
 std::unique_ptr<ReadableFile> PosixReadableFileFor(int fd);
+// The same for an opened descriptor that must be a regular file: EINVAL (and the descriptor
+// closed) for anything else, errno when it cannot be examined, 0 with the file set otherwise.
+// A descriptor of -1 gives the errno of the open that failed.
+int PosixRegularFileFor(int fd, std::unique_ptr<ReadableFile>& file);
 
 // Opens the folder at path (any length; links followed).
 int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<FolderHandle>& folder);
