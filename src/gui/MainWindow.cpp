@@ -10,7 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QFile>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -39,6 +38,7 @@
 #include "gui/DesktopServices.h"
 #include "gui/FolderListModel.h"
 #include "gui/GridLayout.h"
+#include "gui/FolderPicker.h"
 #include "gui/Placement.h"
 #include "gui/Prompter.h"
 #include "gui/ResultsModel.h"
@@ -557,16 +557,7 @@ void MainWindow::SaveSettingsNow() {
 }
 
 void MainWindow::RestoreWindowPlacement() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
-  RestoredPlacement placed = RestorePlacement(store_.Read(), kMainFormKey, kMainFormKey, true,
-                                              QRect(geometry().topLeft(), size()), desktop);
-  QList<QRect> screens;
-  for (QScreen* s : QGuiApplication::screens())
-    screens.append(s->geometry());
-  const QRect work = screen != nullptr ? screen->availableGeometry() : desktop;
-  setGeometry(KeepOnScreen(placed.geometry, screens, work));
-  if (placed.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  ApplyPlacement(*this, store_.Read(), kMainFormKey, kMainFormKey, true);
 }
 
 void MainWindow::SaveWindowState() {
@@ -624,14 +615,11 @@ void MainWindow::AddFolderFromPicker() {
   if (folder_model_->rowCount() > 0) start = FromBytes(folder_model_->Folders().back().path);
   if (QFileInfo(FromBytes(settings_.preferences.last_folder)).isDir())
     start = FromBytes(settings_.preferences.last_folder);
-  QFileDialog dialog(this, QStringLiteral("Browse For Folders"), start);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setFilter(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-  if (dialog.exec() != QDialog::Accepted) return;
+  FolderPicker picker(prompter_, store_, this);
+  picker.SetInitialFolder(start.isEmpty() ? QDir::homePath() : start);
+  if (picker.exec() != QDialog::Accepted) return;
   std::vector<std::string> paths;
-  for (const QString& path : dialog.selectedFiles())
+  for (const QString& path : picker.Result())
     paths.push_back(QFile::encodeName(path).toStdString());
   AddFolders(paths);
   if (!paths.empty()) {

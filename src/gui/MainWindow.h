@@ -63,6 +63,8 @@ class MainWindow : public QMainWindow {
   bool Scanning() const { return scanning_; }
   // Adds folders as a drop does: existing folders only, a listed one is selected instead.
   void AddFolders(const std::vector<std::string>& paths);
+  // "Add Folder": the folder picker, opened at the folder used last, and the folders it returns.
+  void AddFolderFromPicker();
   // Replaces the compare method of the scans to come (tests use a method that runs until
   // stopped); nullptr restores the chosen one.
   void SetMethodOverride(const MethodSteps* steps) { method_override_ = steps; }
@@ -102,7 +104,6 @@ class MainWindow : public QMainWindow {
   void SaveSettingsNow();
 
   void NewProject();
-  void AddFolderFromPicker();
   void RemoveSelectedFolders();
   void MethodChanged(int index);
   void ShowAbout();

@@ -1,5 +1,7 @@
 #include "gui/Placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 
 namespace quillane {
@@ -78,6 +80,20 @@ QRect KeepOnScreen(const QRect& frame, const QList<QRect>& screens, const QRect&
   g.setHeight(std::min(frame.height(), primary.height()));
   g.moveCenter(primary.center());
   return g;
+}
+
+void ApplyPlacement(QWidget& window, const StoreData& store, const std::string& key,
+                    const std::string& window_name, bool main_window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
+  const RestoredPlacement placed = RestorePlacement(
+      store, key, window_name, main_window, QRect(window.geometry().topLeft(), window.size()), desktop);
+  QList<QRect> screens;
+  for (QScreen* s : QGuiApplication::screens())
+    screens.append(s->geometry());
+  const QRect work = screen != nullptr ? screen->availableGeometry() : desktop;
+  window.setGeometry(KeepOnScreen(placed.geometry, screens, work));
+  if (placed.maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 }  // namespace quillane

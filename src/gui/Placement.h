@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QList>
+#include <QWidget>
 #include <optional>
 #include <string>
 
@@ -39,5 +40,10 @@ void SavePlacement(StoreData& store, const std::string& key, const std::string& 
 // A frame that lies on no screen is shrunk to the primary screen's work area where it is larger
 // and centred on it; a frame on some screen is kept.
 QRect KeepOnScreen(const QRect& frame, const QList<QRect>& screens, const QRect& primary_work_area);
+
+// Places a window as stored under key and window_name on this machine's screens, by the rules
+// above; the window's present frame is its designed place.
+void ApplyPlacement(QWidget& window, const StoreData& store, const std::string& key,
+                    const std::string& window_name, bool main_window);
 
 }  // namespace quillane

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "cli/Cli.h"
 #include "engine/CompareMethods.h"
 #include "gui/FolderListModel.h"
+#include "gui/FolderPicker.h"
 #include "gui/MainWindow.h"
 #include "gui/ResultsModel.h"
 #include "persistence/Project.h"
@@ -230,6 +232,39 @@ class MainWindowTest : public QObject {
         QCOMPARE(from_gui.groups[g]->items[i]->mark, from_cli.groups[g]->items[i]->mark);
       }
     }
+  }
+
+  void AddFolderUsesThePickerFromTheFolderUsedLast() {
+    auto window = Window();
+    window->AddFolders({(tree_ + "/a").toStdString()});
+    // Answers the picker once it is open: which folder it opened at, then checks and OK.
+    auto answer = [](QStringList check, QString& opened_at) {
+      QTimer::singleShot(0, [check, &opened_at] {
+        auto* picker = qobject_cast<FolderPicker*>(QApplication::activeModalWidget());
+        QVERIFY(picker != nullptr);
+        opened_at = picker->Model().PathOf(picker->Tree().currentIndex());
+        for (const QString& folder : check)
+          picker->Model().setData(picker->Model().IndexOf(folder), Qt::Checked, Qt::CheckStateRole);
+        picker->AcceptChecked();
+      });
+    };
+    QString opened_at;
+    answer({tree_ + "/c", tree_ + "/b", tree_ + "/a"}, opened_at);
+    window->AddFolderFromPicker();
+    QCOMPARE(opened_at, tree_ + "/a");  // the list's last folder
+    QCOMPARE(window->Folders().rowCount(), 3);  // a was listed already
+    QCOMPARE(window->Folders().Folders()[2].path, (tree_ + "/c/").toStdString());
+    QCOMPARE(window->FolderGrid()->currentIndex().row(), 2);
+    QCOMPARE(window->CurrentSettings().preferences.last_folder, (tree_ + "/c").toStdString());
+
+    // The folder used last wins over the list's last folder.
+    window->FolderGrid()->selectRow(2);
+    QTest::keyClick(window->FolderGrid(), Qt::Key_Delete);
+    QCOMPARE(window->Folders().rowCount(), 2);
+    answer({}, opened_at);
+    window->AddFolderFromPicker();
+    QCOMPARE(opened_at, tree_ + "/c");
+    QCOMPARE(window->Folders().rowCount(), 3);
   }
 
   void MinimisingWithoutATrayMinimisesNormally() {
