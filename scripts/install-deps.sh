@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev
+  # a private message bus for the window's D-Bus tests
+  dbus-daemon
   # sanitizer and fuzzer runtimes (CI builds with clang as well)
   clang libclang-rt-14-dev
   # the benchmark harness: GNU time for peak memory, python for the corpus scripts

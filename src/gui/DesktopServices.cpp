@@ -11,8 +11,8 @@ namespace {
 
 class FreedesktopServices : public DesktopServices {
  public:
-  explicit FreedesktopServices(const QString& desktop_file_id)
-      : app_uri_(QStringLiteral("application://") + desktop_file_id) {}
+  FreedesktopServices(const QString& desktop_file_id, const QDBusConnection& bus)
+      : app_uri_(QStringLiteral("application://") + desktop_file_id), bus_(bus) {}
 
   bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
@@ -21,8 +21,7 @@ class FreedesktopServices : public DesktopServices {
   void SetTaskbarProgress(TaskbarState state, double fraction) override {
     // The launcher entry's progress, which docks and panels show on the program's button. A busy
     // state has no fraction there: it shows as no progress.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (!bus_.isConnected()) return;
     const bool visible = state == TaskbarState::Fraction;
     if (visible == shown_ && (!visible || qFuzzyCompare(1 + fraction, 1 + last_))) return;
     shown_ = visible;
@@ -34,11 +33,12 @@ class FreedesktopServices : public DesktopServices {
     properties.insert(QStringLiteral("progress-visible"), visible);
     properties.insert(QStringLiteral("progress"), visible ? fraction : 0.0);
     signal << app_uri_ << properties;
-    bus.send(signal);
+    bus_.send(signal);
   }
 
  private:
   QString app_uri_;
+  QDBusConnection bus_;
   bool shown_ = false;
   double last_ = -1;
 };
@@ -46,7 +46,12 @@ class FreedesktopServices : public DesktopServices {
 }  // namespace
 
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id) {
-  return std::make_unique<FreedesktopServices>(desktop_file_id);
+  return MakeFreedesktopServices(desktop_file_id, QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id,
+                                                         const QDBusConnection& bus) {
+  return std::make_unique<FreedesktopServices>(desktop_file_id, bus);
 }
 
 }  // namespace quillane

@@ -3,6 +3,7 @@
 // brings its own and tests a fake.
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -22,7 +23,9 @@ class DesktopServices {
 };
 
 // The freedesktop.org desktop: addresses through the desktop's handler, the launcher entry's
-// progress through the session bus when there is one.
+// progress on the given bus (the session bus by default) when it is connected.
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id);
+std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id,
+                                                         const QDBusConnection& bus);
 
 }  // namespace quillane

@@ -39,6 +39,7 @@
 #include "gui/FolderListModel.h"
 #include "gui/GridLayout.h"
 #include "gui/FolderPicker.h"
+#include "gui/PanelSplitter.h"
 #include "gui/Placement.h"
 #include "gui/Prompter.h"
 #include "gui/ResultsModel.h"
@@ -112,14 +113,16 @@ MainWindow::MainWindow(MainWindowServices services, GuiArgs args, QWidget* paren
   BuildToolBar();
   BuildStatusBar();
 
-  main_splitter_ = new QSplitter(Qt::Horizontal, this);
+  main_splitter_ = new PanelSplitter(Qt::Horizontal, 20, this);
   main_splitter_->addWidget(BuildLeftArea());
   main_splitter_->addWidget(BuildRightPanel());
   main_splitter_->setStretchFactor(0, 1);
   main_splitter_->setStretchFactor(1, 0);
   main_splitter_->setCollapsible(0, false);
-  main_splitter_->setHandleWidth(6);
   main_splitter_->setSizes({694, 280});
+  main_splitter_->SetSizeRule([this](int width, int proposed) {
+    return AcceptPanelSize(width, proposed, 280, this->width() - 660);
+  });
   setCentralWidget(main_splitter_);
   setMinimumSize(945, 640);
   resize(974, 677);
@@ -345,7 +348,7 @@ QWidget* MainWindow::BuildLeftArea() {
     // The preview window comes with the preview.
   });
 
-  auto* vertical = new QSplitter(Qt::Vertical, left_area_);
+  auto* vertical = new PanelSplitter(Qt::Vertical, 10, left_area_);
   vertical->addWidget(grid_);
   auto* bottom = new QWidget(vertical);
   auto* bottom_layout = new QHBoxLayout(bottom);
@@ -362,12 +365,15 @@ QWidget* MainWindow::BuildLeftArea() {
   vertical->setStretchFactor(0, 1);
   vertical->setCollapsible(0, false);
   vertical->setSizes({400, 220});
+  vertical->SetSizeRule([this](int height, int proposed) {
+    return AcceptPanelSize(height, proposed, 220, this->height() - 300);
+  });
   layout->addWidget(vertical, 1);
   return left_area_;
 }
 
 QWidget* MainWindow::BuildRightPanel() {
-  auto* splitter = new QSplitter(Qt::Vertical, this);
+  auto* splitter = new PanelSplitter(Qt::Vertical, 10, this);
   splitter->setMinimumWidth(240);
 
   folders_panel_ = new QWidget(splitter);
@@ -491,6 +497,11 @@ QWidget* MainWindow::BuildRightPanel() {
   splitter->setCollapsible(0, false);
   splitter->setCollapsible(1, false);
   splitter->setSizes({340, 260});
+  // The "Scan" panel grows only while the folder list keeps a usable height.
+  splitter->SetSizeRule([this](int height, int proposed) {
+    return (proposed < height && height >= 240) ||
+           (height < proposed && folders_panel_->height() >= 250);
+  });
   return splitter;
 }
 

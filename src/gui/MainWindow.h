@@ -22,13 +22,14 @@ class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSplitter;
 class QTableView;
 class QToolButton;
 class QSystemTrayIcon;
 class QMenu;
 
 namespace quillane {
+
+class PanelSplitter;
 
 class DesktopServices;
 class FolderListModel;
@@ -76,6 +77,7 @@ class MainWindow : public QMainWindow {
   ScanSession& Session() { return session_; }
   QTableView* Grid() const { return grid_; }
   QTableView* FolderGrid() const { return folder_grid_; }
+  PanelSplitter& MainSplitter() const { return *main_splitter_; }
   QString StatusText() const;
   QString TitlePanelText() const;
   const Settings& CurrentSettings() const { return settings_; }
@@ -169,7 +171,7 @@ class MainWindow : public QMainWindow {
   QLabel* title_panel_ = nullptr;
   QTableView* grid_ = nullptr;
   QWidget* left_area_ = nullptr;
-  QSplitter* main_splitter_ = nullptr;
+  PanelSplitter* main_splitter_ = nullptr;
   QWidget* folders_panel_ = nullptr;
   QTableView* folder_grid_ = nullptr;
   QPushButton* add_folder_button_ = nullptr;

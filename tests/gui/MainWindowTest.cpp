@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -11,6 +12,7 @@
 #include "gui/FolderListModel.h"
 #include "gui/FolderPicker.h"
 #include "gui/MainWindow.h"
+#include "gui/PanelSplitter.h"
 #include "gui/ResultsModel.h"
 #include "persistence/Project.h"
 
@@ -267,11 +269,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->Folders().rowCount(), 3);
   }
 
-  void MinimisingWithoutATrayMinimisesNormally() {
+  void TheRightPanelCannotCrowdTheGridOut() {
     auto window = Window();
-    window->showMinimized();
-    QCoreApplication::processEvents();
-    QVERIFY(!window->isHidden());
+    PanelSplitter& splitter = window->MainSplitter();
+    const int before = splitter.PanelSize();
+    splitter.DragHandleTo(100);
+    QCOMPARE(splitter.PanelSize(), before);
+    splitter.TogglePanel();
+    QVERIFY(splitter.PanelFolded());
+  }
+
+  void MinimisingGoesToTheTrayOnlyWhenTheDesktopHasOne() {
+    QVERIFY(store_->WriteBool("Settings", "MinimizeToTray", true).Ok());
+    for (bool tray : {false, true}) {
+      desktop_.tray = tray;
+      auto window = Window();
+      window->showMinimized();
+      QCoreApplication::processEvents();
+      QCOMPARE(window->isHidden(), tray);
+      if (!tray) continue;
+      auto* icon = window->findChild<QSystemTrayIcon*>();
+      QVERIFY(icon != nullptr);
+      emit icon->activated(QSystemTrayIcon::DoubleClick);
+      QVERIFY(window->isVisible());
+      QVERIFY(!window->isMinimized());
+    }
   }
 };
 
