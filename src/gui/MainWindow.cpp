@@ -119,7 +119,7 @@ MainWindow::MainWindow(MainWindowServices services, GuiArgs args, QWidget* paren
   main_splitter_->setStretchFactor(0, 1);
   main_splitter_->setStretchFactor(1, 0);
   main_splitter_->setCollapsible(0, false);
-  main_splitter_->setSizes({694, 280});
+  main_splitter_->setSizes({644, 330});
   main_splitter_->SetSizeRule([this](int width, int proposed) {
     return AcceptPanelSize(width, proposed, 280, this->width() - 660);
   });
@@ -341,7 +341,9 @@ QWidget* MainWindow::BuildLeftArea() {
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
   grid_->setWordWrap(false);
   grid_->setItemDelegateForColumn(ResultsModel::kSimilarityColumn, new SimilarityDelegate(grid_));
-  const int widths[] = {40, 160, 220, 80, 130, 130, 130, 90, 50};
+  // Default widths; the dates get what their text needs in the font in use.
+  const int date = grid_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00 00:00:00")) + 14;
+  const int widths[] = {28, 150, 190, 72, date, date, date, 74, 52};
   for (int c = 0; c < ResultsModel::kColumnCount; ++c)
     grid_->setColumnWidth(c, widths[c]);
   connect(grid_, &QTableView::doubleClicked, this, [](const QModelIndex&) {
