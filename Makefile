@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 ARGS ?= scan --method equal $(HOME)
 
-.PHONY: all deps build run run-cli test test-sanitize test-tsan fuzz screenshots clean
+.PHONY: all deps build run run-cli test test-sanitize test-tsan fuzz screenshots windows test-windows clean
 
 all: build
 
@@ -23,6 +23,18 @@ run: build
 
 run-cli: build
 	$(BUILD_DIR)/src/cli/quillane-cli $(ARGS)
+
+# Windows: quillane-cli.exe and the core's test programs, cross-built with MinGW-w64 and
+# linked statically; make test-windows runs the tests under Wine in a fresh prefix.
+WINDOWS_DIR ?= build-windows
+windows:
+	@scripts/install-deps.sh --windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLANE_GUI=OFF -DQUILLANE_BUILD_BENCH=OFF
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+test-windows: windows
+	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS)
 
 # The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb.
 screenshots: build

@@ -24,6 +24,14 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(jdupes fdupes rdfind rmlint duff hyperfine bsdiff findutils)
 fi
+# With --windows: the MinGW-w64 cross compiler (POSIX threads), Wine to run the tests, the
+# GoogleTest sources, and dpkg-dev to unpack the source packages of pugixml and expat below.
+windows=0
+if [ "${1:-}" = "--windows" ]; then
+  windows=1
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev xz-utils)
+fi
+windows_sources=/usr/local/src/quillane-windows
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,14 +39,37 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+have_windows_sources() {
+  compgen -G "$windows_sources/pugixml-*/src/pugixml.cpp" >/dev/null &&
+    compgen -G "$windows_sources/expat-*/expat/lib/xmlparse.c" >/dev/null
+}
+if [ ${#missing[@]} -eq 0 ] && { [ $windows -eq 0 ] || have_windows_sources; }; then
+  exit 0
+fi
 
-echo "Installing: ${missing[*]}" >&2
+[ ${#missing[@]} -gt 0 ] && echo "Installing: ${missing[*]}" >&2
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Windows build compiles pugixml and expat from Debian's own source packages.
+if [ $windows -eq 1 ] && ! have_windows_sources; then
+  echo "Fetching the Debian sources of pugixml and expat into $windows_sources" >&2
+  list=/etc/apt/sources.list.d/quillane-deb-src.sources
+  if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+      "Suites: $(. /etc/os-release && echo "$VERSION_CODENAME")" "Components: main" \
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+      "${sudo_cmd[@]}" tee "$list" >/dev/null
+    "${sudo_cmd[@]}" apt-get update -qq
+  fi
+  "${sudo_cmd[@]}" mkdir -p "$windows_sources"
+  (cd "$windows_sources" && "${sudo_cmd[@]}" apt-get source -qq pugixml expat >/dev/null)
+fi

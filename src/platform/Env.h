@@ -17,6 +17,11 @@
 #include <string_view>
 #include <vector>
 
+// The errno value for a file that changed under the program; some C libraries lack it.
+#ifndef ESTALE
+#define ESTALE 116
+#endif
+
 namespace quillane {
 
 enum class EntryKind : uint8_t {

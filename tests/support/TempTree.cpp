@@ -1,9 +1,6 @@
+// The parts of the temporary trees that the standard library does alike on every system; the
+// rest is in posix/ and win32/.
 #include "support/TempTree.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,67 +14,8 @@ namespace fs = std::filesystem;
 
 namespace quillane::test {
 
-namespace {
-
-std::string TempFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-}
-
-}  // namespace
-
-TempTree::TempTree() : TempTree(TempFolder()) {}
-
-TempTree::TempTree(const std::string& parent) {
-  std::string pattern = parent + "/quillane-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern + "/";
-}
-
-namespace {
-
-// Removes everything inside the open folder fd, relative to it, so that trees deeper than the
-// path limit and folders a test made unreadable go too.
-void RemoveContents(int fd) {
-  fchmod(fd, 0700);
-  DIR* dir = fdopendir(dup(fd));
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (struct dirent* d = readdir(dir)) {
-    std::string n = d->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(dir);
-  for (const std::string& n : names) {
-    struct stat st;
-    if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-      fchmodat(fd, n.c_str(), 0700, 0);
-      int sub = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-      if (sub >= 0) {
-        RemoveContents(sub);
-        close(sub);
-      }
-      unlinkat(fd, n.c_str(), AT_REMOVEDIR);
-    } else {
-      unlinkat(fd, n.c_str(), 0);
-    }
-  }
-}
-
-}  // namespace
-
-TempTree::~TempTree() {
-  chmod(root_.c_str(), 0700);
-  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    RemoveContents(fd);
-    close(fd);
-  }
-  rmdir(root_.c_str());
-}
-
 void TempTree::Write(std::string_view relative, std::string_view content) const {
-  fs::path p = Path(relative);
+  fs::path p = NativePath(Path(relative));
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -89,61 +27,30 @@ void TempTree::WriteSized(std::string_view relative, size_t size, uint32_t seed)
 }
 
 void TempTree::Folder(std::string_view relative) const {
-  fs::create_directories(Path(relative));
+  fs::create_directories(NativePath(Path(relative)));
 }
 
 void TempTree::Symlink(std::string_view relative, std::string_view target) const {
-  fs::path p = Path(relative);
+  fs::path p = NativePath(Path(relative));
   fs::create_directories(p.parent_path());
-  fs::create_symlink(std::string(target), p);
+  fs::create_symlink(NativePath(std::string(target)), p);
 }
 
 void TempTree::HardLink(std::string_view relative, std::string_view existing_relative) const {
-  fs::path p = Path(relative);
+  fs::path p = NativePath(Path(relative));
   fs::create_directories(p.parent_path());
-  fs::create_hard_link(Path(existing_relative), p);
-}
-
-void TempTree::Fifo(std::string_view relative) const {
-  fs::path p = Path(relative);
-  fs::create_directories(p.parent_path());
-  if (mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  fs::create_hard_link(NativePath(Path(existing_relative)), p);
 }
 
 void TempTree::Remove(std::string_view relative) const {
-  fs::remove_all(Path(relative));
+  fs::remove_all(NativePath(Path(relative)));
 }
 
 std::string TempTree::Read(std::string_view relative) const {
-  std::ifstream in(Path(relative), std::ios::binary);
+  std::ifstream in(NativePath(Path(relative)), std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string TempTree::DeepFile(std::string_view relative, int depth, size_t name_length,
-                               std::string_view content) const {
-  Folder(relative);
-  std::string path = Path(relative);
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) throw std::runtime_error("cannot open " + path);
-  for (int i = 0; i < depth; ++i) {
-    std::string name(name_length, static_cast<char>('a' + i % 26));
-    if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST)
-      throw std::runtime_error("mkdirat failed");
-    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-    close(fd);
-    if (next < 0) throw std::runtime_error("openat failed");
-    fd = next;
-    path += "/" + name;
-  }
-  int file = openat(fd, "deep.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  close(fd);
-  if (file < 0) throw std::runtime_error("cannot create the deep file");
-  if (write(file, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
-    throw std::runtime_error("short write");
-  close(file);
-  return path + "/deep.bin";
 }
 
 std::string SeededBytes(size_t size, uint32_t seed) {
@@ -156,10 +63,6 @@ std::string SeededBytes(size_t size, uint32_t seed) {
     out[i] = static_cast<char>(x >> 24);
   }
   return out;
-}
-
-bool RunningAsRoot() {
-  return geteuid() == 0;
 }
 
 }  // namespace quillane::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ class TempTree {
  private:
   std::string root_;
 };
+
+// A path of the tests (UTF-8 or raw bytes) as the standard library's file functions take it here.
+std::filesystem::path NativePath(const std::string& path);
 
 // Deterministic pseudo-random bytes.
 std::string SeededBytes(size_t size, uint32_t seed);
