@@ -411,8 +411,8 @@ TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
     tree_.Remove("src");
     tree_.Remove("target");
     tree_.Write("src/keep.bin", "deep content");
-    std::string deep = tree_.DeepFile("src/deep", 20, 250, "deep content");
-    ASSERT_GT(deep.size(), 4096u);
+    std::string deep = tree_.DeepFile("src/deep", "deep content");
+    ASSERT_GT(deep.size(), test::PathLimit());
     results_.Reset(true);
     Scan();
     for (const auto& r : results_.files)

@@ -211,8 +211,8 @@ TEST_F(EqualContentTest, FilesThatChangeSizeMeanwhile) {
 }
 
 TEST_F(EqualContentTest, DeepPathsAreRead) {
-  std::string p1 = tree_.DeepFile("x", 25, 200, "deep content");
-  std::string p2 = tree_.DeepFile("y", 25, 200, "deep content");
+  std::string p1 = tree_.DeepFile("x", "deep content");
+  std::string p2 = tree_.DeepFile("y", "deep content");
   Scan();
   ASSERT_EQ(results_.groups.size(), 1u);
   EXPECT_EQ(results_.groups[0]->items[0]->FullPath(), p1);

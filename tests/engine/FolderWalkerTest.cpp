@@ -272,8 +272,8 @@ TEST_F(FolderWalkerTest, UnreadableFoldersAreSkipped) {
 }
 
 TEST_F(FolderWalkerTest, PathsBeyondTheSystemLimitWork) {
-  std::string deep = tree_.DeepFile("d", 30, 200, "content");
-  ASSERT_GT(deep.size(), 4096u);
+  std::string deep = tree_.DeepFile("d", "content");
+  ASSERT_GT(deep.size(), test::PathLimit());
   Walk();
   ASSERT_EQ(reported_.size(), 1u);
   EXPECT_EQ(reported_[0], deep);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Env.h"
+#include "EnvImplementations.h"
 #include "support/TempTree.h"
 
 namespace quillane {
@@ -19,36 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempTree;
-
-struct Implementation {
-  const char* name;
-  std::function<Env&()> env;
-  // Names that are hard for programs but valid on this system's file systems.
-  std::vector<std::string> odd_names;
-  // Where the trash that MoveToTrash used keeps the file it took (home_trash given); the
-  // content found there, or nothing.
-  std::function<std::vector<std::string>(const std::string& home_trash)> trash_contents;
-};
-
-// Names the implementation in test output.
-void PrintTo(const Implementation& implementation, std::ostream* out) {
-  *out << implementation.name;
-}
-
-// The freedesktop.org trash: "files/" holds the files, "info/" one ".trashinfo" each.
-std::vector<std::string> FreedesktopTrashContents(const std::string& home_trash) {
-  std::vector<std::string> out;
-  if (!fs::exists(home_trash + "files")) return out;
-  for (const auto& e : fs::directory_iterator(home_trash + "files")) {
-    EXPECT_TRUE(fs::exists(home_trash + "info/" + e.path().filename().string() + ".trashinfo"))
-        << e.path();
-    std::string content;
-    Env::Default().ReadWholeFile(e.path().string(), 1 << 20, content);
-    out.push_back(content);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class EnvContractTest : public ::testing::TestWithParam<Implementation> {
  protected:
@@ -82,6 +53,7 @@ class EnvContractTest : public ::testing::TestWithParam<Implementation> {
 };
 
 TEST_P(EnvContractTest, ListingGivesEveryEntryOnceWithItsKind) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("file", "12345");
   tree_.Folder("folder");
   tree_.Symlink("link", tree_.Path("file"));
@@ -173,6 +145,7 @@ TEST_P(EnvContractTest, TheTrashTakesFilesAndDeletesNothing) {
 }
 
 TEST_P(EnvContractTest, LinksResolveOnlyWhenAsked) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("real/file", "xyz");
   tree_.Symlink("to-folder", tree_.Path("real"));
   tree_.Symlink("to-file", tree_.Path("real/file"));
@@ -199,8 +172,8 @@ TEST_P(EnvContractTest, LinksResolveOnlyWhenAsked) {
 
 // Paths beyond the system's path limit work like any other.
 TEST_P(EnvContractTest, PathsBeyondTheLimit) {
-  const std::string deep = tree_.DeepFile("d", 20, 250, "deep content");
-  ASSERT_GT(deep.size(), 4096u);
+  const std::string deep = tree_.DeepFile("d", "deep content");
+  ASSERT_GT(deep.size(), test::PathLimit());
   const std::string folder = deep.substr(0, deep.rfind('/') + 1);
   FileInfo info;
   ASSERT_EQ(env_.Stat(deep, false, info), 0);
@@ -218,6 +191,11 @@ TEST_P(EnvContractTest, PathsBeyondTheLimit) {
   std::unique_ptr<ReadableFile> file;
   ASSERT_EQ(handle->OpenEntryForReading("deep.bin", file), 0);
   const std::string home_trash = tree_.Path("data/Trash/");
+  if (!GetParam().trash_takes_long_paths) {
+    EXPECT_EQ(env_.MoveToTrash(deep, home_trash), ENAMETOOLONG);
+    EXPECT_EQ(Read(deep), "deep content");
+    return;
+  }
   ASSERT_EQ(env_.MoveToTrash(deep, home_trash), 0);
   EXPECT_EQ(GetParam().trash_contents(home_trash), std::vector<std::string>{"deep content"});
 }
@@ -246,16 +224,7 @@ TEST_P(EnvContractTest, OddNames) {
   EXPECT_EQ(GetParam().trash_contents(home_trash), trashed);
 }
 
-const Implementation kImplementations[] = {
-    {"System",
-     []() -> Env& { return Env::Default(); },
-     {"quote\"s 'and' `ticks`", "new\nline", "tab\there", "bad\xFF\xFE utf-8",
-      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(255, 'n'), "-leading dash",
-      " leading and trailing ", "*?<>|:\\", "$(not a command)", ".hidden"},
-     FreedesktopTrashContents},
-};
-
-INSTANTIATE_TEST_SUITE_P(Env, EnvContractTest, ::testing::ValuesIn(kImplementations),
+INSTANTIATE_TEST_SUITE_P(Env, EnvContractTest, ::testing::ValuesIn(SystemImplementations()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

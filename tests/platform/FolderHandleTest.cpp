@@ -26,14 +26,15 @@ class FolderHandleTest : public ::testing::Test {
 // A link anywhere on the way is refused, on short paths (one system call) and on paths beyond
 // the system's limit (folder by folder).
 TEST_F(FolderHandleTest, OpenBeneathNeverPassesALink) {
-  std::string deep = tree_.DeepFile("d", 20, 250, "x");
+  std::string deep = tree_.DeepFile("d", "x");
   std::string relative = deep.substr(tree_.Path("d/").size());
   relative = relative.substr(0, relative.rfind('/'));  // the deepest folder
-  ASSERT_GT(relative.size(), 4096u);
+  ASSERT_GT(relative.size(), test::PathLimit());
   tree_.Folder("real/sub");
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Symlink("a/link", tree_.Path("real"));
-  fs::rename(tree_.Path("d/") + relative.substr(0, 250), tree_.Path("d/moved"));
-  fs::create_directory_symlink(tree_.Path("d/moved"), tree_.Path("d/") + relative.substr(0, 250));
+  fs::rename(tree_.Path("d/") + relative.substr(0, relative.find('/')), tree_.Path("d/moved"));
+  fs::create_directory_symlink(tree_.Path("d/moved"), tree_.Path("d/") + relative.substr(0, relative.find('/')));
 
   auto root = Open(tree_.Root());
   std::unique_ptr<FolderHandle> folder;
@@ -81,6 +82,7 @@ TEST_F(FolderHandleTest, RenamesAndNewFilesNeverReplaceUnlessAsked) {
   EXPECT_EQ(root->RenameEntry("a", *root, "b", true), 0);
   EXPECT_EQ(tree_.Read("b"), "a");
   // A file written through a link to it: the link stays, its target gets the content.
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Symlink("link", tree_.Path("b"));
   EXPECT_EQ(env_.WriteFileAtomically(tree_.Path("link"), "through"), 0);
   EXPECT_TRUE(fs::is_symlink(tree_.Path("link")));

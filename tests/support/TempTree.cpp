@@ -30,12 +30,6 @@ void TempTree::Folder(std::string_view relative) const {
   fs::create_directories(NativePath(Path(relative)));
 }
 
-void TempTree::Symlink(std::string_view relative, std::string_view target) const {
-  fs::path p = NativePath(Path(relative));
-  fs::create_directories(p.parent_path());
-  fs::create_symlink(NativePath(std::string(target)), p);
-}
-
 void TempTree::HardLink(std::string_view relative, std::string_view existing_relative) const {
   fs::path p = NativePath(Path(relative));
   fs::create_directories(p.parent_path());

@@ -31,10 +31,9 @@ class TempTree {
   void Fifo(std::string_view relative) const;
   void Remove(std::string_view relative) const;
   std::string Read(std::string_view relative) const;
-  // Creates depth nested folders whose names are each name_length bytes, holding a file with
-  // this content, reaching beyond the system's path limit; returns the file's full path.
-  std::string DeepFile(std::string_view relative, int depth, size_t name_length,
-                       std::string_view content) const;
+  // Creates nested folders with names of 250 bytes, deep enough to reach beyond the system's
+  // path limit (PathLimit()), holding a file with this content; returns the file's full path.
+  std::string DeepFile(std::string_view relative, std::string_view content) const;
 
  private:
   std::string root_;
@@ -46,7 +45,20 @@ std::filesystem::path NativePath(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string SeededBytes(size_t size, uint32_t seed);
 
+// The longest path the system's plain calls take (PATH_MAX; MAX_PATH on Windows).
+size_t PathLimit();
+
 // True when the process may read anything regardless of permissions (root).
 bool RunningAsRoot();
 
+// Whether this system makes symbolic links (Wine's CreateSymbolicLinkW reports success and makes
+// nothing).
+bool SymlinksWork();
+
 }  // namespace quillane::test
+
+// Skips a test that needs symbolic links where the system makes none.
+#define QUILLANE_SKIP_WITHOUT_SYMLINKS()                                                    \
+  if (!::quillane::test::SymlinksWork())                                                    \
+  GTEST_SKIP() << "this system makes no symbolic links (Wine's CreateSymbolicLinkW does nothing)"
+

@@ -72,7 +72,11 @@ class WinAtomicFile : public AtomicFile {
     name_ = name;
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp = Join(folder, "." + name + "." + std::to_string(random() % 1000000000u));
+      const std::string suffix = "." + std::to_string(random() % 1000000000u);
+      // A name holds at most 255 UTF-16 units; a long name's temporary file takes a short one.
+      std::string temp_name = "." + name + suffix;
+      if (Widen(temp_name).size() > 255) temp_name = ".quillane" + suffix;
+      const std::string temp = Join(folder, temp_name);
       HANDLE h = CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
@@ -325,6 +329,9 @@ int WinMoveToRecycleBin(const std::string& path) {
     from = L"\\\\" + from.substr(8);
   else if (from.rfind(L"\\\\?\\", 0) == 0)
     from = from.substr(4);
+  // The shell's file operations take no path of MAX_PATH characters or more: such a file stays
+  // where it is (the caller reports it) rather than risk a delete that is not undoable.
+  if (from.size() >= MAX_PATH) return ENAMETOOLONG;
   from.push_back(L'\0');
   SHFILEOPSTRUCTW operation{};
   operation.wFunc = FO_DELETE;

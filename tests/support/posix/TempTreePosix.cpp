@@ -83,8 +83,9 @@ void TempTree::Fifo(std::string_view relative) const {
   if (mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
 }
 
-std::string TempTree::DeepFile(std::string_view relative, int depth, size_t name_length,
-                               std::string_view content) const {
+std::string TempTree::DeepFile(std::string_view relative, std::string_view content) const {
+  const int depth = 20;
+  const size_t name_length = 250;
   Folder(relative);
   std::string path = Path(relative);
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -106,6 +107,20 @@ std::string TempTree::DeepFile(std::string_view relative, int depth, size_t name
     throw std::runtime_error("short write");
   close(file);
   return path + "/deep.bin";
+}
+
+void TempTree::Symlink(std::string_view relative, std::string_view target) const {
+  fs::path p = NativePath(Path(relative));
+  fs::create_directories(p.parent_path());
+  fs::create_symlink(std::string(target), p);
+}
+
+size_t PathLimit() {
+  return 4096;
+}
+
+bool SymlinksWork() {
+  return true;
 }
 
 fs::path NativePath(const std::string& path) {

@@ -33,7 +33,11 @@ fs::path LongForm(const std::string& path) {
   std::wstring wide = Wide(path);
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
-  return fs::path(L"\\\\?\\" + wide);
+  // The long form takes no "." or ".." and no relative path.
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), n, full.data(), nullptr));
+  return fs::path(L"\\\\?\\" + full);
 }
 
 }  // namespace
@@ -79,17 +83,17 @@ void TempTree::Fifo(std::string_view) const {
   throw std::runtime_error("Windows has no FIFOs in the file system");
 }
 
-std::string TempTree::DeepFile(std::string_view relative, int depth, size_t name_length,
-                               std::string_view content) const {
+std::string TempTree::DeepFile(std::string_view relative, std::string_view content) const {
+  const int depth = 3;
+  const size_t name_length = 250;
   Folder(relative);
   std::string path = Path(relative);
   while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
     path.pop_back();
   for (int i = 0; i < depth; ++i) {
     path += "/" + std::string(name_length, static_cast<char>('a' + i % 26));
-    std::error_code error;
-    fs::create_directory(LongForm(path), error);
-    if (error) throw std::runtime_error("cannot create a deep folder");
+    if (!CreateDirectoryW(LongForm(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      throw std::runtime_error("cannot create a deep folder");
   }
   path += "/deep.bin";
   HANDLE file = CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -100,6 +104,43 @@ std::string TempTree::DeepFile(std::string_view relative, int depth, size_t name
   CloseHandle(file);
   if (wrote != content.size()) throw std::runtime_error("short write");
   return path;
+}
+
+void TempTree::Symlink(std::string_view relative, std::string_view target) const {
+  const fs::path link = LongForm(Path(relative));
+  fs::create_directories(link.parent_path());
+  std::wstring to = Wide(std::string(target));
+  for (wchar_t& c : to)
+    if (c == L'/') c = L'\\';
+  const DWORD attributes = GetFileAttributesW(LongForm(std::string(target)).c_str());
+  DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  if (!CreateSymbolicLinkW(link.c_str(), to.c_str(), flags) &&
+      !CreateSymbolicLinkW(link.c_str(), to.c_str(), flags & ~SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    throw std::runtime_error("cannot create a symbolic link");
+  if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+    throw std::runtime_error("the system made no symbolic link");
+}
+
+// Three levels of 250 reach beyond MAX_PATH and stay within the Unix limit that Wine, which
+// hands whole paths to the Unix side, cannot pass.
+size_t PathLimit() {
+  return MAX_PATH;
+}
+
+bool SymlinksWork() {
+  static const bool work = [] {
+    TempTree probe;
+    probe.Write("target", "t");
+    try {
+      probe.Symlink("link", probe.Path("target"));
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }();
+  return work;
 }
 
 bool RunningAsRoot() {

@@ -1,0 +1,39 @@
+#include "EnvImplementations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace quillane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The freedesktop.org trash: "files/" holds the files, "info/" one ".trashinfo" each.
+std::vector<std::string> FreedesktopTrashContents(const std::string& home_trash) {
+  std::vector<std::string> out;
+  if (!fs::exists(home_trash + "files")) return out;
+  for (const auto& e : fs::directory_iterator(home_trash + "files")) {
+    EXPECT_TRUE(fs::exists(home_trash + "info/" + e.path().filename().string() + ".trashinfo"))
+        << e.path();
+    std::string content;
+    Env::Default().ReadWholeFile(e.path().string(), 1 << 20, content);
+    out.push_back(content);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<Implementation> SystemImplementations() {
+  return {{"System",
+           []() -> Env& { return Env::Default(); },
+           {"quote\"s 'and' `ticks`", "new\nline", "tab\there", "bad\xFF\xFE utf-8",
+            "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(255, 'n'), "-leading dash",
+            " leading and trailing ", "*?<>|:\\", "$(not a command)", ".hidden"},
+           FreedesktopTrashContents, true}};
+}
+
+}  // namespace quillane
