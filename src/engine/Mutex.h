@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 
@@ -65,6 +66,43 @@ class CondVar {
 
  private:
   std::condition_variable cv_;
+};
+
+// A counting semaphore over the two above. The standard library's semaphores wait through a
+// shared table of condition variables where the system has no futex (MinGW's runtime, on
+// Windows), and there a release can be lost: a pool's worker then sleeps for ever.
+class Semaphore {
+ public:
+  explicit Semaphore(int64_t initial = 0) : count_(initial) {}
+  Semaphore(const Semaphore&) = delete;
+  Semaphore& operator=(const Semaphore&) = delete;
+
+  void Release() {
+    MutexLock guard(&mutex_);
+    ++count_;
+    available_.Signal();
+  }
+  void Acquire() {
+    MutexLock guard(&mutex_);
+    while (count_ == 0)
+      available_.Wait(mutex_);
+    --count_;
+  }
+  // False when nothing was released within the time.
+  template <typename Rep, typename Period>
+  bool TryAcquireFor(std::chrono::duration<Rep, Period> time) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    MutexLock guard(&mutex_);
+    while (count_ == 0)
+      if (!available_.WaitUntil(mutex_, deadline) && count_ == 0) return false;
+    --count_;
+    return true;
+  }
+
+ private:
+  Mutex mutex_;
+  CondVar available_;
+  int64_t count_ GUARDED_BY(mutex_);
 };
 
 }  // namespace quillane

@@ -39,17 +39,22 @@ void ScanWorker::Pause() {
 }
 
 void ScanWorker::Resume() {
+  MutexLock guard(&pause_lock_);
   pause_requested_.store(false);
-  pause_requested_.notify_all();
+  resumed_.SignalAll();
 }
 
 void ScanWorker::CheckPause() {
   if (!pause_requested_.load(std::memory_order_acquire)) return;
   held_.store(true);
-  held_.notify_all();
-  pause_requested_.wait(true);  // sleeps until Resume
+  {
+    // Sleeps until Resume (a condition variable rather than the atomic's own wait, which some
+    // C++ runtimes implement in a way that can miss the wake-up).
+    MutexLock guard(&pause_lock_);
+    while (pause_requested_.load())
+      resumed_.Wait(pause_lock_);
+  }
   held_.store(false);
-  held_.notify_all();
 }
 
 void ScanWorker::LogLine(std::string_view text) {

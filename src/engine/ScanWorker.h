@@ -15,6 +15,7 @@
 
 #include "engine/CompareMethods.h"
 #include "engine/FolderWalker.h"
+#include "engine/Mutex.h"
 #include "engine/ScanOptions.h"
 #include "engine/ScanProgress.h"
 #include "engine/ScanResult.h"
@@ -70,8 +71,10 @@ class ScanWorker {
   FolderWalker& walker_;
   Env& env_;
   std::thread thread_;
-  std::atomic<bool> pause_requested_{false};
+  std::atomic<bool> pause_requested_{false};  // read without the lock at every check
   std::atomic<bool> held_{false};
+  Mutex pause_lock_;
+  CondVar resumed_;  // signalled when pause_requested_ turns false
   std::stop_source stop_;
   ScanCounters counters_;
   std::atomic<bool> finished_{false};

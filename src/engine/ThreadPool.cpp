@@ -2,7 +2,6 @@
 
 #include "engine/Mutex.h"
 
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -18,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 // touching the slot again. The fields marked "guarded" are guarded by the core's lock (which
 // the analysis cannot follow from here).
 struct WorkerSlot {
-  std::binary_semaphore wake{0};
+  Semaphore wake;
   int busy = 0;               // 0 idle, -1 reserved, 1 task assigned; guarded by the core's lock
   bool running = false;       // a task is running; guarded
   Clock::time_point started;  // when the running task started; guarded
@@ -38,7 +37,7 @@ struct ThreadPool::Core {
   const Options options;
   Mutex lock;
   CondVar changed;                           // a slot became idle or a thread ended
-  std::counting_semaphore<1 << 30> free{0};  // one release per task that returned
+  Semaphore free;  // one release per task that returned
   std::vector<std::unique_ptr<WorkerSlot>> slots;
   unsigned started GUARDED_BY(lock) = 0;  // slots that have a thread
   unsigned threads GUARDED_BY(lock) = 0;  // threads started, replacements included
@@ -62,7 +61,7 @@ void StartThread(const std::shared_ptr<ThreadPool::Core>& core, WorkerSlot& slot
 void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64_t generation) {
   core->env.SetCurrentThreadPriority(core->options.priority);
   for (;;) {
-    slot->wake.acquire();
+    slot->wake.Acquire();
     ThreadPool::Task task;
     {
       MutexLock guard(&core->lock);
@@ -90,7 +89,7 @@ void WorkerLoop(std::shared_ptr<ThreadPool::Core> core, WorkerSlot* slot, uint64
       slot->busy = 0;
       core->changed.SignalAll();
     }
-    core->free.release();
+    core->free.Release();
   }
 }
 
@@ -130,7 +129,7 @@ void Hand(ThreadPool::Core& core, int index, ThreadPool::Task task, bool stop) E
     slot.task = std::move(task);
     slot.stop = stop;
   }
-  slot.wake.release();
+  slot.wake.Release();
 }
 
 }  // namespace
@@ -150,7 +149,7 @@ bool ThreadPool::Queue(Task task) {
     any_thread = core_->started > 0;
   }
   while (index < 0 && any_thread) {
-    if (core_->free.try_acquire_for(core_->options.hang_limit)) {
+    if (core_->free.TryAcquireFor(core_->options.hang_limit)) {
       MutexLock guard(&core_->lock);
       index = TakeIdle(*core_);
       if (index < 0) continue;  // that slot was taken over meanwhile; wait for the next one
