@@ -184,13 +184,92 @@ std::optional<StoreData> ParseStore(const std::string& text) {
 
 SettingsStore::SettingsStore(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
+namespace {
+
+const char kRegistryPrefix[] = "HKEY_CURRENT_USER\\";
+
+// The key below HKEY_CURRENT_USER when the store is the system's registry, else nullopt.
+std::optional<std::string> RegistryRoot(Env& env, const std::string& path) {
+  if (env.Registry() == nullptr || path.rfind(kRegistryPrefix, 0) != 0) return std::nullopt;
+  return path.substr(sizeof kRegistryPrefix - 1);
+}
+
+ValueType FromRegistry(RegistryValue::Type type) {
+  switch (type) {
+    case RegistryValue::Type::Dword:
+      return ValueType::Dword;
+    case RegistryValue::Type::ExpandString:
+      return ValueType::ExpandString;
+    case RegistryValue::Type::Binary:
+      return ValueType::Binary;
+    case RegistryValue::Type::String:
+      break;
+  }
+  return ValueType::String;
+}
+
+RegistryValue ToRegistry(const StoredValue& value) {
+  RegistryValue out;
+  out.type = value.type == ValueType::Dword          ? RegistryValue::Type::Dword
+             : value.type == ValueType::ExpandString ? RegistryValue::Type::ExpandString
+             : value.type == ValueType::Binary       ? RegistryValue::Type::Binary
+                                                     : RegistryValue::Type::String;
+  out.dword = value.dword;
+  out.data = value.text;
+  return out;
+}
+
+bool SameValue(const StoredValue& a, const StoredValue& b) {
+  return a.type == b.type && a.dword == b.dword && a.text == b.text;
+}
+
+StoreData ReadRegistry(UserRegistry& registry, const std::string& root) {
+  RegistryKeys keys;
+  StoreData data;
+  if (registry.ReadTree(root, keys) != 0) return data;
+  for (auto& [key, values] : keys) {
+    if (key.empty()) continue;  // the root holds no settings of its own
+    for (auto& [name, value] : values) {
+      StoredValue& stored = data.keys[key][name];
+      stored.type = FromRegistry(value.type);
+      stored.dword = value.dword;
+      stored.text = std::move(value.data);
+    }
+  }
+  return data;
+}
+
+// Writes what the change made different; values of the other program's changes meanwhile stay.
+int WriteRegistryChanges(UserRegistry& registry, const std::string& root, const StoreData& before,
+                         const StoreData& after) {
+  for (const auto& [key, values] : after.keys) {
+    for (const auto& [name, value] : values) {
+      const StoredValue* old = before.Find(key, name);
+      if (old != nullptr && SameValue(*old, value)) continue;
+      if (int err = registry.WriteValue(root, key, name, ToRegistry(value)); err != 0) return err;
+    }
+  }
+  for (const auto& [key, values] : before.keys) {
+    for (const auto& [name, value] : values) {
+      if (after.Find(key, name) != nullptr) continue;
+      if (int err = registry.DeleteValue(root, key, name); err != 0) return err;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string SettingsStore::DefaultPath(Env& env) {
+  if (env.Registry() != nullptr) return std::string(kRegistryPrefix) + "Software\\Vesmarc\\Quillane";
   std::vector<std::string> homes = env.UserDataFolders();
   std::string config = homes.empty() ? env.HomeFolder() + ".config/" : homes[0];
   return config + "quillane/settings.xml";
 }
 
 StoreData SettingsStore::Read() const {
+  if (std::optional<std::string> root = RegistryRoot(env_, path_))
+    return ReadRegistry(*env_.Registry(), *root);
   std::string text;
   if (env_.ReadWholeFile(path_, kMaxStoreSize, text) != 0) return {};
   std::optional<StoreData> data = ParseStore(text);
@@ -198,6 +277,14 @@ StoreData SettingsStore::Read() const {
 }
 
 Status SettingsStore::Update(const std::function<void(StoreData&)>& change) {
+  if (std::optional<std::string> root = RegistryRoot(env_, path_)) {
+    const StoreData before = Read();
+    StoreData after = before;
+    change(after);
+    if (int err = WriteRegistryChanges(*env_.Registry(), *root, before, after); err != 0)
+      return Status::FromErrno(err, "cannot write \"" + path_ + "\"");
+    return {};
+  }
   int err = 0;
   size_t slash = path_.rfind('/');
   if (slash != std::string::npos && slash > 0) err = env_.CreateFolders(path_.substr(0, slash));

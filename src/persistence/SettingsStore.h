@@ -1,7 +1,9 @@
 // The per-user store of typed named values that keeps every option: keys (such as "Settings",
 // "QuickCheckFolders", "FiltFolders"), each holding named values of three types: a 32-bit
 // DWORD, a text, and binary data (a float is 8 bytes of binary). On POSIX the store is an XML
-// file in the XDG config home, "quillane/settings.xml".
+// file in the XDG config home, "quillane/settings.xml"; on Windows it is the registry key
+// HKEY_CURRENT_USER\Software\Vesmarc\Quillane (a store whose path starts with
+// "HKEY_CURRENT_USER\" is that registry key, where the system has a registry).
 //
 // Reading never fails: a missing file, key or value, a value of another type or size, and any
 // error give the caller's default. Every change rewrites the file through a temporary file and a
@@ -50,7 +52,7 @@ struct StoreData {
 class SettingsStore {
  public:
   SettingsStore(Env& env, std::string path);
-  // The user's store: "quillane/settings.xml" in the XDG config home.
+  // The user's store: "quillane/settings.xml" in the XDG config home, or the registry key.
   static std::string DefaultPath(Env& env);
 
   const std::string& Path() const { return path_; }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -185,6 +186,28 @@ class FolderHandle {
   virtual int Sync() = 0;
 };
 
+// The system's own per-user store of typed values, where it has one (the registry on Windows):
+// keys below a root, named like "Grid\\Columns Sizes", each with named values.
+struct RegistryValue {
+  enum class Type : uint8_t { Dword, String, ExpandString, Binary };
+  Type type = Type::String;
+  uint32_t dword = 0;
+  std::string data;  // the text (UTF-8), or the bytes of binary data
+};
+using RegistryKeys = std::map<std::string, std::map<std::string, RegistryValue>>;
+
+class UserRegistry {
+ public:
+  virtual ~UserRegistry() = default;
+  // Every key below root (root itself as ""), with its values; a missing root is empty.
+  virtual int ReadTree(const std::string& root, RegistryKeys& keys) = 0;
+  // Sets one value, creating its key.
+  virtual int WriteValue(const std::string& root, const std::string& key, const std::string& name,
+                         const RegistryValue& value) = 0;
+  virtual int DeleteValue(const std::string& root, const std::string& key,
+                          const std::string& name) = 0;
+};
+
 // What kind of storage holds a path.
 enum class DriveKind { Fixed, Removable, Network, Unknown };
 
@@ -283,6 +306,9 @@ class Env {
   // and paths (raw bytes, UTF-8 when valid).
   virtual std::string CollationKey(std::string_view text) = 0;
 
+  // The system's per-user registry; nullptr where settings live in a file.
+  virtual UserRegistry* Registry() { return nullptr; }
+
   // ---- clock ----
   virtual int64_t NowUtc() = 0;  // seconds since 1970-01-01 UTC
   virtual CalendarTime LocalTime(int64_t utc_seconds) = 0;
@@ -343,6 +369,7 @@ class EnvWrapper : public Env {
   unsigned LogicalProcessors() override { return target_.LogicalProcessors(); }
   void SetCurrentThreadPriority(int level) override { target_.SetCurrentThreadPriority(level); }
   std::string CollationKey(std::string_view t) override { return target_.CollationKey(t); }
+  UserRegistry* Registry() override { return target_.Registry(); }
   int64_t NowUtc() override { return target_.NowUtc(); }
   CalendarTime LocalTime(int64_t t) override { return target_.LocalTime(t); }
   int64_t UtcFromLocal(const CalendarTime& l) override { return target_.UtcFromLocal(l); }

@@ -14,6 +14,7 @@
 #include "platform/Env.h"
 #include "platform/win32/WinFiles.h"
 #include "platform/win32/WinPaths.h"
+#include "platform/win32/WinRegistry.h"
 
 namespace quillane {
 namespace {
@@ -395,6 +396,8 @@ class WinEnv : public Env {
       key.pop_back();
     return key;
   }
+
+  UserRegistry* Registry() override { return &CurrentUserRegistry(); }
 
   int64_t NowUtc() override { return static_cast<int64_t>(time(nullptr)); }
 
