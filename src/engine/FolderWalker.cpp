@@ -9,9 +9,8 @@ FolderWalker::FolderWalker(Env& env) : env_(env) {
   other_users_homes = env.OtherUsersHomes();
   app_data_folders = env.UserDataFolders();
   desktop_folder = env.DesktopFolder();
-  system_folders = {"/usr/", "/etc/", "/boot/", "/bin/",  "/sbin/",
-                    "/lib*", "/opt/", "/var/",  "/snap/", "/srv/"};
-  pseudo_folders = {"/proc/", "/sys/", "/dev/", "/run/"};
+  system_folders = env.SystemFolders();
+  pseudo_folders = env.PseudoFolders();
 }
 
 void FolderWalker::Execute() {

@@ -283,8 +283,13 @@ class Env {
   virtual std::string HomeFolder() = 0;
   // Home folders of the other accounts of the user database (never the current user's own).
   virtual std::vector<std::string> OtherUsersHomes() = 0;
-  // The user's XDG config, data, cache and state homes.
+  // The user's XDG config, data, cache and state homes (AppData on Windows).
   virtual std::vector<std::string> UserDataFolders() = 0;
+  // The system's own trees, which a scan leaves alone unless asked; a name ending in "*" stands
+  // for every folder whose name starts so ("/lib*": /lib, /lib64 ...).
+  virtual std::vector<std::string> SystemFolders() = 0;
+  // Folders that show the kernel's state rather than files; never scanned.
+  virtual std::vector<std::string> PseudoFolders() = 0;
   virtual std::string DesktopFolder() = 0;
   virtual std::string DocumentsFolder() = 0;
   // The folder of the running program.
@@ -360,6 +365,8 @@ class EnvWrapper : public Env {
   std::string HomeFolder() override { return target_.HomeFolder(); }
   std::vector<std::string> OtherUsersHomes() override { return target_.OtherUsersHomes(); }
   std::vector<std::string> UserDataFolders() override { return target_.UserDataFolders(); }
+  std::vector<std::string> SystemFolders() override { return target_.SystemFolders(); }
+  std::vector<std::string> PseudoFolders() override { return target_.PseudoFolders(); }
   std::string DesktopFolder() override { return target_.DesktopFolder(); }
   std::string DocumentsFolder() override { return target_.DocumentsFolder(); }
   std::string ProgramFolder() override { return target_.ProgramFolder(); }

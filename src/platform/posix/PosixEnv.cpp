@@ -381,6 +381,11 @@ class PosixEnv : public Env {
             EnvFolder("XDG_STATE_HOME", home + ".local/state")};
   }
 
+  std::vector<std::string> SystemFolders() override {
+    return {"/usr/", "/etc/", "/boot/", "/bin/", "/sbin/", "/lib*", "/opt/", "/var/", "/snap/", "/srv/"};
+  }
+  std::vector<std::string> PseudoFolders() override { return {"/proc/", "/sys/", "/dev/", "/run/"}; }
+
   std::string DesktopFolder() override {
     std::string home = HomeFolder();
     if (home.empty()) return "";

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -310,6 +311,19 @@ class WinEnv : public Env {
       if (!f.empty()) folders.push_back(f);
     return folders;
   }
+
+  // Windows, the program folders and ProgramData.
+  std::vector<std::string> SystemFolders() override {
+    std::vector<std::string> folders;
+    for (REFKNOWNFOLDERID id : {FOLDERID_Windows, FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86,
+                                FOLDERID_ProgramData}) {
+      std::string folder = KnownFolder(id);
+      if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+    }
+    return folders;
+  }
+  std::vector<std::string> PseudoFolders() override { return {}; }
 
   std::string DesktopFolder() override { return KnownFolder(FOLDERID_Desktop); }
   std::string DocumentsFolder() override {
