@@ -259,12 +259,13 @@ int WinOpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& fi
   HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    // A folder cannot be opened as a file at all.
-    return GetLastError() == ERROR_ACCESS_DENIED &&
-                   (GetFileAttributesW(LongPath(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                   GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES
-               ? EINVAL
-               : LastError();
+    const DWORD code = GetLastError();
+    // A folder cannot be opened as a file at all: that is the wrong kind of entry, not a denial.
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return EINVAL;
+    return ErrnoFromWin32(code);
   }
   FileInfo info;
   int err = InfoFromHandle(h, info);
