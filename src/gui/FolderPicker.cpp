@@ -128,9 +128,12 @@ FolderPicker::FolderPicker(Prompter& prompter, SettingsStore& store, QWidget* pa
           [this](const QModelIndex& current) {
             if (current.isValid()) path_box_->setText(model_->PathOf(current));
           });
-  // Folders load in the background; keep the selected one in sight as they arrive.
-  connect(model_->FileSystem(), &QFileSystemModel::directoryLoaded, this, [this] {
-    if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex());
+  // Folders load in the background; the initial folder is kept in sight while the folders on
+  // its way arrive (later loads are the user's own and leave the view alone).
+  connect(model_->FileSystem(), &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    if (initial_.isEmpty() || (loaded != initial_ && !IsInsideFolder(initial_, loaded))) return;
+    const QModelIndex index = model_->IndexOf(initial_);
+    if (index.isValid()) tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
   });
 
   auto* folder_label = new QLabel(QStringLiteral("Folder:"), this);
@@ -170,7 +173,9 @@ FolderPicker::FolderPicker(Prompter& prompter, SettingsStore& store, QWidget* pa
 }
 
 void FolderPicker::SetInitialFolder(const QString& path) {
-  if (QFileInfo(path).isDir()) SelectFolder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+  if (!QFileInfo(path).isDir()) return;
+  initial_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  SelectFolder(initial_);
 }
 
 void FolderPicker::SelectFolder(const QString& path) {

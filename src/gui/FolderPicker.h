@@ -83,6 +83,7 @@ class FolderPicker : public QDialog {
   QTreeView* tree_;
   QLineEdit* path_box_;
   QPushButton* ok_button_;
+  QString initial_;  // the folder the picker opened at
   QStringList result_;
 };
 
