@@ -149,7 +149,7 @@ std::string StatusText(ActionKind action, size_t done, size_t total) {
 
 std::string ErrorLine(int code) {
   char hex[16];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(SystemErrorCode(code)));
   return std::string(" ( Error code: 0x") + hex + "; Message: " + ErrorText(code) + " )";
 }
 

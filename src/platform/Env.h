@@ -385,7 +385,10 @@ class EnvWrapper : public Env {
   Env& target_;
 };
 
-// The system's message for an errno value.
+// The system's message for an error value of the calls above.
 std::string ErrorText(int error);
+// The code the system itself has for that error (errno on POSIX; on Windows the system error
+// code, as its own tools show it).
+uint32_t SystemErrorCode(int error);
 
 }  // namespace quillane

@@ -529,4 +529,8 @@ std::string ErrorText(int error) {
   return text;
 }
 
+uint32_t SystemErrorCode(int error) {
+  return static_cast<uint32_t>(error);
+}
+
 }  // namespace quillane

@@ -436,12 +436,52 @@ Env& Env::Default() {
   return env;
 }
 
+uint32_t SystemErrorCode(int error) {
+  if ((error & 0x40000000) != 0) return static_cast<uint32_t>(error & 0xFFFF);
+  // The code each errno value the core acts on stands for.
+  switch (error) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EACCES:
+      return ERROR_ACCESS_DENIED;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOTDIR:
+      return ERROR_DIRECTORY;
+    case EPERM:
+      return ERROR_PRIVILEGE_NOT_HELD;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOTSUP:
+      return ERROR_NOT_SUPPORTED;
+    case ECANCELED:
+      return ERROR_CANCELLED;
+    default:
+      return static_cast<uint32_t>(error);
+  }
+}
+
 std::string ErrorText(int error) {
-  if ((error & 0x40000000) == 0) return std::strerror(error);
+  // An error with a system code takes the system's own wording; the few the core names itself
+  // (ESTALE for a file that changed under it) take the C library's.
+  const uint32_t code = SystemErrorCode(error);
+  if ((error & 0x40000000) == 0 && code == static_cast<uint32_t>(error)) return std::strerror(error);
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error & 0xFFFF), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   std::string out = n > 0 ? Narrow(std::wstring_view(text, n)) : "Unknown error";
   LocalFree(text);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/Env.h"
@@ -54,6 +55,11 @@ TEST(WinEnvTest, ErrorCodesAndTheirTexts) {
   EXPECT_NE(other, EIO);
   EXPECT_FALSE(ErrorText(other).empty());
   EXPECT_NE(ErrorText(other), ErrorText(ErrnoFromWin32(ERROR_SEEK)));
+  // The code shown to the user is the system's own, both ways.
+  for (DWORD code : {ERROR_FILE_EXISTS, ERROR_FILE_NOT_FOUND, ERROR_NOT_SAME_DEVICE, ERROR_CRC})
+    EXPECT_EQ(SystemErrorCode(ErrnoFromWin32(code)), code) << code;
+  EXPECT_EQ(ErrorText(EEXIST), ErrorText(ErrnoFromWin32(ERROR_FILE_EXISTS)));
+  EXPECT_NE(ErrorText(EEXIST), std::strerror(EEXIST));  // the system's wording, not the C library's
 }
 
 TEST(WinEnvTest, CollationIgnoresCase) {
