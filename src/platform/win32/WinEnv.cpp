@@ -25,10 +25,6 @@ std::string WithSeparator(std::string s) {
   return s;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return WithSeparator(folder) + name;
-}
-
 class WinFolderListing : public FolderListing {
  public:
   WinFolderListing(std::string path, const FileInfo& info) : path_(std::move(path)), info_(info) {}
@@ -37,7 +33,7 @@ class WinFolderListing : public FolderListing {
   }
 
   int Start() {
-    const std::wstring pattern = LongPath(Join(path_, "*"));
+    const std::wstring pattern = LongPath(JoinPath(path_, "*"));
     find_ = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data_, FindExSearchNameMatch, nullptr,
                              FIND_FIRST_EX_LARGE_FETCH);
     if (find_ == INVALID_HANDLE_VALUE) {
@@ -75,7 +71,7 @@ class WinFolderListing : public FolderListing {
   }
   int Error() const override { return error_; }
   int Stat(const std::string& name, bool follow_links, FileInfo& info) override {
-    return WinStat(Join(path_, name), follow_links, info);
+    return WinStat(JoinPath(path_, name), follow_links, info);
   }
   const FileInfo& Info() const override { return info_; }
   bool OnPseudoFileSystem() override { return false; }

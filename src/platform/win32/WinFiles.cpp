@@ -14,12 +14,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return last == '\\' || last == '/' ? folder + name : folder + "\\" + name;
-}
-
 // An entry name must be one name: no separator, no device-path tricks.
 bool BadName(const std::string& name) {
   return name.empty() || name == "." || name == ".." ||
@@ -76,7 +70,7 @@ class WinAtomicFile : public AtomicFile {
       // A name holds at most 255 UTF-16 units; a long name's temporary file takes a short one.
       std::string temp_name = "." + name + suffix;
       if (Widen(temp_name).size() > 255) temp_name = ".quillane" + suffix;
-      const std::string temp = Join(folder, temp_name);
+      const std::string temp = JoinPath(folder, temp_name);
       HANDLE h = CreateFileW(LongPath(temp).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
@@ -114,7 +108,7 @@ class WinAtomicFile : public AtomicFile {
     if (err == 0 && !FlushFileBuffers(handle_)) err = LastError();
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
-    if (err == 0) err = WinRename(temp_, Join(folder_, name_), replace);
+    if (err == 0) err = WinRename(temp_, JoinPath(folder_, name_), replace);
     if (err == 0) committed_ = true;
     error_ = err;
     return err;
@@ -139,7 +133,7 @@ class WinFolderHandle : public FolderHandle {
 
   int StatEntry(const std::string& name, FileInfo& info) override {
     if (BadName(name)) return EINVAL;
-    return WinStat(Join(path_, name), false, info);
+    return WinStat(JoinPath(path_, name), false, info);
   }
 
   int OpenBeneath(const std::string& relative, std::unique_ptr<FolderHandle>& folder) override {
@@ -151,7 +145,7 @@ class WinFolderHandle : public FolderHandle {
       std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       start = slash == std::string::npos ? relative.size() + 1 : slash + 1;
       if (BadName(part)) return EINVAL;
-      path = Join(path, part);
+      path = JoinPath(path, part);
       FileInfo info;
       if (int err = WinStat(path, false, info); err != 0) return err;
       if (info.kind == EntryKind::Link) return ELOOP;
@@ -168,12 +162,12 @@ class WinFolderHandle : public FolderHandle {
 
   int CreateSubfolder(const std::string& name) override {
     if (BadName(name)) return EINVAL;
-    return CreateDirectoryW(LongPath(Join(path_, name)).c_str(), nullptr) ? 0 : LastError();
+    return CreateDirectoryW(LongPath(JoinPath(path_, name)).c_str(), nullptr) ? 0 : LastError();
   }
 
   int OpenEntryForReading(const std::string& name, std::unique_ptr<ReadableFile>& file) override {
     if (BadName(name)) return EINVAL;
-    return WinOpenForReading(Join(path_, name), file);
+    return WinOpenForReading(JoinPath(path_, name), file);
   }
 
   int RemoveEntry(const std::string& name) override {
@@ -181,7 +175,7 @@ class WinFolderHandle : public FolderHandle {
     FileInfo info;
     if (int err = StatEntry(name, info); err != 0) return err;
     if (info.kind == EntryKind::Folder) return EISDIR;
-    const std::wstring path = LongPath(Join(path_, name));
+    const std::wstring path = LongPath(JoinPath(path_, name));
     // A link to a folder is a folder entry to the system.
     if (info.kind == EntryKind::Link &&
         (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -191,18 +185,18 @@ class WinFolderHandle : public FolderHandle {
 
   int RemoveSubfolder(const std::string& name) override {
     if (BadName(name)) return EINVAL;
-    return RemoveDirectoryW(LongPath(Join(path_, name)).c_str()) ? 0 : LastError();
+    return RemoveDirectoryW(LongPath(JoinPath(path_, name)).c_str()) ? 0 : LastError();
   }
 
   int RenameEntry(const std::string& name, FolderHandle& to, const std::string& to_name,
                   bool replace) override {
     if (BadName(name) || BadName(to_name)) return EINVAL;
-    return WinRename(Join(path_, name), Join(to.Path(), to_name), replace);
+    return WinRename(JoinPath(path_, name), JoinPath(to.Path(), to_name), replace);
   }
 
   int CreateSymlink(const std::string& name, const std::string& target) override {
     if (BadName(name)) return EINVAL;
-    const std::wstring link = LongPath(Join(path_, name));
+    const std::wstring link = LongPath(JoinPath(path_, name));
     std::wstring to = Widen(target);
     for (wchar_t& c : to)
       if (c == L'/') c = L'\\';
@@ -228,7 +222,7 @@ class WinFolderHandle : public FolderHandle {
 
   int MoveEntryToTrash(const std::string& name, const std::string&) override {
     if (BadName(name)) return EINVAL;
-    return WinMoveToRecycleBin(Join(path_, name));
+    return WinMoveToRecycleBin(JoinPath(path_, name));
   }
 
   int Sync() override { return 0; }  // renames are written through (MOVEFILE_WRITE_THROUGH)

@@ -54,6 +54,12 @@ std::string ShortForm(std::wstring_view path) {
   return Narrow(path);
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '\\' || last == '/' ? folder + name : folder + "\\" + name;
+}
+
 int ErrnoFromWin32(DWORD code) {
   switch (code) {
     case ERROR_SUCCESS:

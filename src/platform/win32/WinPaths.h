@@ -22,6 +22,9 @@ std::wstring LongPath(const std::string& path);
 // A path the system gave back, without its long-path prefix ("\\?\UNC\" becomes "\\").
 std::string ShortForm(std::wstring_view path);
 
+// folder + name with one separator between them (either separator counts as one).
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // The error value the core sees for a system error code: the matching errno where the core acts
 // on one (a name that exists, a missing file, another volume ...), else the code itself, marked
 // so that it cannot be mistaken for an errno value.

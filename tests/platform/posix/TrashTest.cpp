@@ -17,11 +17,6 @@ using test::TempTree;
 
 class TrashTest : public ::testing::Test {
  protected:
-  std::unique_ptr<FolderHandle> Open(const std::string& path) {
-    std::unique_ptr<FolderHandle> folder;
-    EXPECT_EQ(env_.OpenFolderHandle(path, folder), 0) << path;
-    return folder;
-  }
   Env& env_ = Env::Default();
   TempTree tree_;
 };
