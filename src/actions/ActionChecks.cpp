@@ -12,11 +12,11 @@ namespace quillane {
 
 FileReach::FileReach(Env& env, const ScanResult& results) : env_(env) {
   for (const ScanFolder& f : results.folders)
-    roots_.push_back({WithTrailingSlash(f.path), std::string()});
+    roots_.push_back({WithTrailingSeparator(f.path), std::string()});
   for (const std::string& r : results.scanned_roots)
-    roots_.push_back({WithTrailingSlash(r), std::string()});
+    roots_.push_back({WithTrailingSeparator(r), std::string()});
   for (const auto& [link, target] : results.followed_links)
-    roots_.push_back({WithTrailingSlash(link), WithTrailingSlash(target)});
+    roots_.push_back({WithTrailingSeparator(link), WithTrailingSeparator(target)});
   std::stable_sort(roots_.begin(), roots_.end(),
                    [](const Root& a, const Root& b) { return a.path.size() > b.path.size(); });
 }
@@ -38,10 +38,12 @@ int FileReach::OpenRoot(const Root& root, std::unique_ptr<FolderHandle>& handle)
     err = env_.OpenFolderHandle(root.path, opened);
   } else {
     // A followed link's target is a canonical path: it holds no link, and must hold none now.
+    const PathStyle& style = NativePathStyle();
+    const size_t root_length = style.RootLength(root.target);
     std::unique_ptr<FolderHandle> top;
-    err = env_.OpenFolderHandle("/", top);
-    std::string relative = root.target.substr(1);
-    while (!relative.empty() && relative.back() == '/')
+    err = env_.OpenFolderHandle(root.target.substr(0, root_length), top);
+    std::string relative = root.target.substr(root_length);
+    while (style.EndsWithSeparator(relative))
       relative.pop_back();
     if (err == 0) err = top->OpenBeneath(relative, opened);
   }
@@ -54,9 +56,9 @@ int FileReach::OpenRoot(const Root& root, std::unique_ptr<FolderHandle>& handle)
 int FileReach::OpenParent(const std::string& path, std::unique_ptr<FolderHandle>& folder,
                           std::string& name) {
   const Root* root = RootOf(path);
-  if (root == nullptr || path.back() == '/') return EPERM;
+  if (root == nullptr || NativePathStyle().EndsWithSeparator(path)) return EPERM;
   std::string relative = path.substr(root->path.size());
-  size_t slash = relative.rfind('/');
+  size_t slash = NativePathStyle().LastSeparator(relative);
   name = slash == std::string::npos ? relative : relative.substr(slash + 1);
   std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
   std::unique_ptr<FolderHandle> top;
@@ -70,15 +72,16 @@ int FileReach::OpenParent(const std::string& path, std::unique_ptr<FolderHandle>
 
 int FileReach::OpenParentOfFolder(const std::string& folder, std::unique_ptr<FolderHandle>& parent,
                                   std::string& name) {
+  const PathStyle& style = NativePathStyle();
   std::string path = folder;
-  while (path.size() > 1 && path.back() == '/')
+  while (path.size() > style.RootLength(path) && style.EndsWithSeparator(path))
     path.pop_back();
-  const Root* root = RootOf(path + "/");
+  const Root* root = RootOf(path + style.Separator());
   // Only below a scanned folder, never past a followed link, never the scanned folder itself.
   if (root == nullptr || !root->target.empty() || path.size() + 1 <= root->path.size())
     return EPERM;
   for (const Root& r : roots_)
-    if (r.target.empty() && WithTrailingSlash(path) == r.path) return EPERM;
+    if (r.target.empty() && SamePath(WithTrailingSeparator(path), r.path)) return EPERM;
   return OpenParent(path, parent, name);
 }
 

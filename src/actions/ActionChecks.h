@@ -43,7 +43,7 @@ class FileReach {
   // symbolic link lies on the way, ENOENT when a folder on it is gone, EPERM when path lies
   // outside every scanned folder.
   int OpenParent(const std::string& path, std::unique_ptr<FolderHandle>& folder, std::string& name);
-  // The same for a folder path (ending with "/") that lies below a scanned folder without a
+  // The same for a folder path (ending with a separator) that lies below a scanned folder without a
   // followed link on the way: the folder that holds it. The folders the run may remove when it
   // empties them are exactly these.
   int OpenParentOfFolder(const std::string& folder, std::unique_ptr<FolderHandle>& parent,
@@ -51,7 +51,7 @@ class FileReach {
 
  private:
   struct Root {
-    std::string path;    // as the results' paths spell it, ending with "/"
+    std::string path;    // as the results' paths spell it, ending with a separator
     std::string target;  // a followed link's canonical target; empty for a scanned folder
   };
   const Root* RootOf(const std::string& path) const;

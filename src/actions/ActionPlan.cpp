@@ -69,7 +69,7 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
   plan.equal_content = method == CompareMethod::EqualContent;
   const StepKind kind = KindOf(plan.action);
   const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
-  if (transfer) plan.target_folder = WithTrailingSlash(TrimBlanks(options.target_folder));
+  if (transfer) plan.target_folder = WithTrailingSeparator(TrimBlanks(options.target_folder));
   std::unordered_set<std::string> used_names;
   for (const auto& g : results.groups) {
     const FileRecord* kept = nullptr;
@@ -106,7 +106,7 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
         step.target = t.path;
         if (t.renamed) {
           std::string name(r->Name());
-          std::string renamed = t.path.substr(t.path.rfind('/') + 1);
+          std::string renamed = t.path.substr(NativePathStyle().LastSeparator(t.path) + 1);
           // "renmed" as the action log has always spelt it: scripts search the log for it.
           step.notice =
               "File " + name + " already exists in target location - renmed to " + renamed;

@@ -43,7 +43,7 @@ struct ActionStep {
 
 struct ActionPlan {
   ActionKind action = ActionKind::Trash;
-  std::string target_folder;  // Move and Copy, ending with "/"
+  std::string target_folder;  // Move and Copy, ending with a separator
   // Identical content ("100% Equal Files"): a delete and a link first compare the marked file's
   // bytes with those of a file the group keeps.
   bool equal_content = false;

@@ -231,7 +231,7 @@ void DeleteEmptyFolders(FileReach& reach, const std::set<std::string>& folders) 
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   std::set<std::string> tried;
   for (std::string folder : order) {
-    while (tried.insert(WithTrailingSlash(folder)).second) {
+    while (tried.insert(WithTrailingSeparator(folder)).second) {
       std::unique_ptr<FolderHandle> parent;
       std::string name;
       if (reach.OpenParentOfFolder(folder, parent, name) != 0) break;

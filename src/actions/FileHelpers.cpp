@@ -1,5 +1,6 @@
 #include "actions/FileHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -81,7 +82,13 @@ Status OpenTargetFolder(Env& env, const std::string& root, const std::string& ta
   if (int err = env.OpenFolderHandle(root, current); err != 0) return failed(root, err);
   std::string relative = target.substr(root.size());
   size_t start = 0;
-  for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+  const PathStyle& style = NativePathStyle();
+  auto next_separator = [&](size_t from) {
+    while (from < relative.size() && !style.IsSeparator(relative[from]))
+      ++from;
+    return from < relative.size() ? from : std::string::npos;
+  };
+  for (size_t slash; (slash = next_separator(start)) != std::string::npos; start = slash + 1) {
     std::string part = relative.substr(start, slash - start);
     std::unique_ptr<FolderHandle> next;
     int err = current->OpenBeneath(part, next);
@@ -151,29 +158,40 @@ bool AllOnFixedDrives(Env& env, const ScanResult& results) {
   return true;
 }
 
-std::optional<PathParts> SplitPath(Env& env, const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
+std::optional<PathParts> SplitPath(Env& env, const std::string& path, const PathStyle& style) {
+  const size_t root = style.RootLength(path);
+  size_t slash = style.LastSeparator(path);
+  if (root == 0 || slash == std::string::npos || slash + 1 < root) return std::nullopt;
   PathParts split;
-  split.folder = slash == 0 ? "/" : path.substr(0, slash);
+  // The folder part starts with the separator that ends the root ("/" or "C:\" or the share).
+  const size_t from = style.IsSeparator(path[root - 1]) ? root - 1 : root;
+  split.folder = slash < from + 1 ? std::string(1, style.Separator()) : path.substr(from, slash - from);
   split.name = path.substr(slash + 1);
   FileInfo info;
-  if (env.Stat(split.folder, true, info) != 0 || info.kind != EntryKind::Folder)
+  if (env.Stat(path.substr(0, std::max(slash, root)), true, info) != 0 ||
+      info.kind != EntryKind::Folder)
     return std::nullopt;
   return split;
 }
 
 TargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
-                         bool keep_structure, std::unordered_set<std::string>& used_names) {
-  size_t slash = source.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash);
+                         bool keep_structure, std::unordered_set<std::string>& used_names,
+                         const PathStyle& style) {
+  const char separator = style.Separator();
+  size_t slash = style.LastSeparator(source);
   std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
   TargetPath t;
   if (keep_structure) {
+    // The source's folders below its root (drive, share or "/") are rebuilt under the target.
+    const size_t root = style.RootLength(source);
+    std::string folder;
+    if (slash != std::string::npos && slash + 1 > root) folder = source.substr(root, slash - root);
+    for (char& c : folder)
+      if (style.IsSeparator(c)) c = separator;
     std::string base = target_folder;
-    while (!base.empty() && base.back() == '/')
+    while (style.EndsWithSeparator(base))
       base.pop_back();
-    t.path = base + folder + "/" + name;
+    t.path = base + separator + folder + separator + name;
   } else {
     std::string candidate = name;
     size_t dot = name.rfind('.');
@@ -183,12 +201,17 @@ TargetPath TargetPathFor(const std::string& source, const std::string& target_fo
       candidate = stem + "(" + std::to_string(i) + ")" + ext;
     used_names.insert(candidate);
     t.renamed = candidate != name;
-    t.path = WithTrailingSlash(target_folder) + candidate;
+    t.path = target_folder;
+    if (!style.EndsWithSeparator(t.path)) t.path += separator;
+    t.path += candidate;
   }
-  // POSIX has no network prefix to restore: the result keeps a single leading "/".
+  // Doubled separators go; on Windows a target that then starts with one is on a network
+  // share, whose prefix takes two.
   std::string clean;
   for (char c : t.path)
-    if (!(c == '/' && !clean.empty() && clean.back() == '/')) clean += c;
+    if (!(style.IsSeparator(c) && !clean.empty() && style.IsSeparator(clean.back()))) clean += c;
+  if (style.GetKind() == PathStyle::Kind::Windows && !clean.empty() && style.IsSeparator(clean[0]))
+    clean.insert(clean.begin(), separator);
   t.path = clean;
   return t;
 }

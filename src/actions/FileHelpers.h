@@ -10,6 +10,7 @@
 #include "engine/ScanResult.h"
 #include "engine/Status.h"
 #include "platform/Env.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 
@@ -25,7 +26,7 @@ struct CheckedFile;
 // To the trash (never a permanent delete: a file no trash can take fails), or deleted.
 int TrashCheckedFile(Env& env, CheckedFile& file);
 int DeleteCheckedFile(CheckedFile& file);
-// Opens the folder of target below the target folder root (ending with "/"), creating missing
+// Opens the folder of target below the target folder root (ending with a separator), creating missing
 // folders, through no symbolic link; the name of the target file in it goes to name. A failure
 // names the folder that could not be opened or made ("the target folder X cannot be made").
 Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
@@ -49,11 +50,14 @@ bool RecycleBinHasRoom(Env& env, const ScanResult& results);
 bool AllOnFixedDrives(Env& env, const ScanResult& results);
 
 struct PathParts {
-  std::string folder;  // the folder part from the root, "/" for a file in the root
+  // The folder part below the root (drive, share or "/"), starting with a separator:
+  // "/Photos/2010", "\Photos\2010"; a lone separator for a file in the root.
+  std::string folder;
   std::string name;
 };
-// Fails when the folder does not exist.
-std::optional<PathParts> SplitPath(Env& env, const std::string& path);
+// Fails when the path has no root or its folder does not exist.
+std::optional<PathParts> SplitPath(Env& env, const std::string& path,
+                                   const PathStyle& style = NativePathStyle());
 
 struct TargetPath {
   std::string path;
@@ -61,9 +65,11 @@ struct TargetPath {
 };
 // The target of a move or copy: with keep_structure the source's folder path under the target
 // folder; flat, the file name in the target folder, made unique in used_names as name(1).ext,
-// name(2).ext ... Doubled separators become single ones.
+// name(2).ext ... Doubled separators become single ones, except the two a network share's
+// path starts with.
 TargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
-                         bool keep_structure, std::unordered_set<std::string>& used_names);
+                         bool keep_structure, std::unordered_set<std::string>& used_names,
+                         const PathStyle& style = NativePathStyle());
 
 // A short byte-size text: below 1024 bytes "N bytes"; otherwise the value in KB, MB, GB, TB, PB
 // or EB (units of 1024), in the largest unit that keeps it below 1000 where possible, with three

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "actions/FileHelpers.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 
@@ -12,8 +13,11 @@ Status RenameRecord(Env& env, FileRecord& record, const std::string& new_name,
   std::string name = new_name + new_ext;
   if (new_name.empty() && new_ext.empty())
     return Status::Error("The new file name must not be empty.");
-  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-    return Status::Error("A file name cannot contain \"/\".");
+  const PathStyle& style = NativePathStyle();
+  if (style.LastSeparator(name) != std::string::npos || name.find('\0') != std::string::npos)
+    return Status::Error(style.GetKind() == PathStyle::Kind::Windows
+                             ? "A file name cannot contain \"\\\" or \"/\"."
+                             : "A file name cannot contain \"/\".");
   if (name == "." || name == "..") return Status::Error("\"" + name + "\" is not a file name.");
   std::string from = record.FullPath();
   std::string to = std::string(record.Folder()) + name;

@@ -46,7 +46,7 @@ void AddUserFolder(FolderList& folders, Env& env, const std::string& arg, Folder
                  EscapeControl(arg).c_str());
     return;
   }
-  std::string resolved = ResolveLinkTarget(env, WithTrailingSlash(path));
+  std::string resolved = ResolveLinkTarget(env, WithTrailingSeparator(path));
   AddFolder(folders, resolved.empty() ? path : resolved, flags);
 }
 
@@ -89,7 +89,7 @@ void ApplyFilter(const ScanArgs& o, ScanFilterOptions& f, Env& env) {
   if (!o.filter_folders.empty()) {
     c.folders.clear();
     for (const std::string& folder : o.filter_folders)
-      c.folders.push_back(WithTrailingSlash(AbsolutePath(folder, env.WorkingFolder())));
+      c.folders.push_back(WithTrailingSeparator(AbsolutePath(folder, env.WorkingFolder())));
     any = true;
   }
   if (o.filter_folder_words) {

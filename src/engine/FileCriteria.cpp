@@ -50,7 +50,7 @@ bool ExtensionListed(const std::vector<std::string>& list, std::string_view ext)
 }
 
 std::string WordsSubject(std::string_view path, bool full_path) {
-  size_t slash = path.rfind('/');
+  size_t slash = NativePathStyle().LastSeparator(path);
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   size_t dot = name.rfind('.');
   size_t name_end = dot == std::string_view::npos ? path.size() : path.size() - (name.size() - dot);

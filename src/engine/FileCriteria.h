@@ -43,7 +43,7 @@ struct DateLimit {
 
 // What the criteria see of a file.
 struct FileFacts {
-  std::string_view folder;  // ends with "/"
+  std::string_view folder;  // ends with a separator
   std::string_view name;
   int64_t size = 0;
   std::array<int32_t, 3> dates{};  // packed, indexed by DateKind
@@ -69,7 +69,7 @@ struct CriteriaRules {
 };
 
 struct FileCriteria {
-  std::vector<std::string> folders;  // the file lies in one of them or below; each ends with "/"
+  std::vector<std::string> folders;  // the file lies in one of them or below; each ends with a separator
   // Words in the folder path; with the folders one criterion, "the file's folder".
   bool folder_words_on = false;
   WordList folder_words;

@@ -5,6 +5,7 @@
 
 #include "engine/DosDateTime.h"
 #include "engine/DuplicateGroup.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -39,14 +40,14 @@ FileRecord::FileRecord(const SharedText& folder, const WalkEntry& entry)
       modified(DosDateTimeFromUtc(entry.info.modified_utc)),
       accessed(DosDateTimeFromUtc(entry.info.accessed_utc)) {
   SetName(entry.name);
-  if (!folder.empty() && folder.View().back() == '/')
+  if (NativePathStyle().EndsWithSeparator(folder.View()))
     SetFolder(folder);
   else
-    SetFolder(SharedText(WithTrailingSlash(folder.View())));
+    SetFolder(SharedText(WithTrailingSeparator(folder.View())));
 }
 
 FileRecord::FileRecord(std::string_view folder, std::string_view name, const FileInfo& info)
-    : FileRecord(SharedText(WithTrailingSlash(folder)), WalkEntry{std::string(name), info}) {}
+    : FileRecord(SharedText(WithTrailingSeparator(folder)), WalkEntry{std::string(name), info}) {}
 
 void FileRecord::SetName(std::string_view name) {
   name_ = SharedText(name);
@@ -92,12 +93,12 @@ std::string FileRecord::FullPath() const {
 }
 
 void FileRecord::Relocate(std::string_view full_path) {
-  size_t slash = full_path.rfind('/');
+  size_t slash = NativePathStyle().LastSeparator(full_path);
   std::string_view name = slash == std::string_view::npos ? full_path : full_path.substr(slash + 1);
   std::string_view folder =
       slash == std::string_view::npos ? std::string_view() : full_path.substr(0, slash + 1);
   SetName(name);
-  if (folder != Folder()) SetFolder(SharedText(WithTrailingSlash(folder)));
+  if (folder != Folder()) SetFolder(SharedText(WithTrailingSeparator(folder)));
 }
 
 int32_t FileRecord::DateOf(DateKind kind) const {

@@ -4,7 +4,7 @@
 
 namespace quillane {
 
-FolderWalker::FolderWalker(Env& env) : env_(env) {
+FolderWalker::FolderWalker(Env& env) : env_(env), separator_(NativePathStyle().Separator()) {
   profile = env.HomeFolder();
   other_users_homes = env.OtherUsersHomes();
   app_data_folders = env.UserDataFolders();
@@ -38,7 +38,7 @@ void FolderWalker::Execute() {
 
 void FolderWalker::ScanTree(const std::string& root) {
   all_files_ = filters.count("*.*") != 0;
-  std::string start = WithTrailingSlash(root);
+  std::string start = WithTrailingSeparator(root);
   if (protect_system && IsProtected(start)) return;
   std::deque<QueuedFolder> queue;
   queue.push_back({start, 0, false, std::string()});
@@ -52,7 +52,7 @@ void FolderWalker::ScanTree(const std::string& root) {
 
 void FolderWalker::ScanFolder(const std::string& folder) {
   all_files_ = filters.count("*.*") != 0;
-  WalkFolder({WithTrailingSlash(folder), 0, false, std::string()}, nullptr);
+  WalkFolder({WithTrailingSeparator(folder), 0, false, std::string()}, nullptr);
 }
 
 void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue) {
@@ -94,8 +94,8 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
     }
     if (kind == EntryKind::Folder) {
       if (queue != nullptr)
-        queue->push_back({p + entry.name + "/", device, true,
-                          folder.real.empty() ? std::string() : folder.real + entry.name + "/"});
+        queue->push_back({p + entry.name + separator_, device, true,
+                          folder.real.empty() ? std::string() : folder.real + entry.name + separator_});
     } else if (kind == EntryKind::Link) {
       if (queue != nullptr) QueueLinkedFolder(folder, entry.name, *listing, *queue);
     } else if (kind == EntryKind::File && !skip_files) {
@@ -109,17 +109,17 @@ void FolderWalker::QueueLinkedFolder(const QueuedFolder& parent, const std::stri
   FileInfo target;
   // Only links to folders are subfolders; links to files and dangling links are left alone.
   if (listing.Stat(name, true, target) != 0 || target.kind != EntryKind::Folder) return;
-  std::string s = parent.path + name + "/";
+  std::string s = parent.path + name + separator_;
   std::string t = ResolveLinkTarget(env_, s);
   if (t == s) {
     queue.push_back(
-        {s, listing.Info().device, true, parent.real.empty() ? "" : parent.real + name + "/"});
+        {s, listing.Info().device, true, parent.real.empty() ? "" : parent.real + name + separator_});
     return;
   }
   // A link to one of its own ancestors, into the folder being walked, or into a start folder
   // would only lead to files that are reached anyway.
   const std::string& where = parent.Location();
-  if (t.empty() || IsPathUnder(where + name + "/", t) || IsPathUnder(t, where) || IsUnderRoot(t))
+  if (t.empty() || IsPathUnder(where + name + separator_, t) || IsPathUnder(t, where) || IsUnderRoot(t))
     return;
   // The target passes the rules a start folder passes.
   if (IsPseudoPath(t) || (protect_system && IsProtectedPath(t))) {
@@ -138,8 +138,8 @@ void FolderWalker::ConsiderFile(FolderContext& folder, DirEntry& entry, FolderLi
         "*" + (dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot)));
     if (filters.count(pattern) == 0) return;
   }
-  // A name starting with "." is the POSIX form of the hidden attribute.
-  if (!name.empty() && name[0] == '.' && !include_hidden) return;
+  if ((entry.attributes & kHiddenEntry) != 0 && !include_hidden) return;
+  if ((entry.attributes & kSystemEntry) != 0 && !include_system) return;
 
   WalkEntry rec;
   if (listing.Stat(name, false, rec.info) != 0 || rec.info.kind != EntryKind::File) return;

@@ -31,7 +31,7 @@ class FolderWalker;
 // Called once for every folder whose files are about to be listed.
 using NewFolderEvent =
     std::function<void(FolderWalker& sender, const std::string& new_path, size_t files_count)>;
-// Called for every accepted file; folder ends with "/" and is shared by the folder's files.
+// Called for every accepted file; folder ends with a separator and is shared by the folder's files.
 using NewFileEvent = std::function<void(const SharedText& folder, const WalkEntry& entry)>;
 
 class FolderWalker {
@@ -44,8 +44,8 @@ class FolderWalker {
   std::set<std::string> filters;     // "*.ext" in lower case, or "*.*"; empty accepts nothing
   std::vector<std::string> folders;  // start folders, walked in this order
   std::vector<std::string> files;    // full paths of accepted files when OnNewFileEvent is unset
-  // Hidden files (names starting with "."), and files with the system attribute (which no
-  // POSIX file carries), are reported.
+  // Hidden files (on POSIX names starting with "."), and files with Windows' system attribute,
+  // are reported (the listing tells which are).
   bool include_hidden = true;
   bool include_system = true;
   NewFolderEvent on_new_path;
@@ -63,7 +63,7 @@ class FolderWalker {
   std::string desktop_folder;
   std::set<std::string> skipped_system_folders;
   std::set<std::string> skipped_filter_folders;
-  // The folder links the walk followed: link path -> canonical target, both ending with "/".
+  // The folder links the walk followed: link path -> canonical target, both ending with a separator.
   std::map<std::string, std::string> followed_links;
   bool protect_system = false;
   const ScanFilterOptions* filter = nullptr;
@@ -113,6 +113,7 @@ class FolderWalker {
   void ConsiderFile(FolderContext& folder, DirEntry& entry, FolderListing& listing);
 
   Env& env_;
+  const char separator_;
   bool all_files_ = false;
   std::unordered_set<FileId, FileIdHash> walked_folders_;
   std::unordered_set<FileId, FileIdHash> seen_files_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/PathOps.h"
 #include "engine/ScanLog.h"
 
 namespace quillane {
@@ -249,7 +250,7 @@ void SortRecords(std::vector<FileRecord*>& records, SortColumn column, bool desc
 
 int ScanResult::FindFolder(std::string_view path) const {
   for (size_t i = 0; i < folders.size(); ++i)
-    if (folders[i].path == path) return static_cast<int>(i);
+    if (SamePath(folders[i].path, path)) return static_cast<int>(i);
   return -1;
 }
 
@@ -258,9 +259,9 @@ int ScanResult::AddFolder(std::string_view path, FolderFlags flags) {
 }
 
 int AddFolder(FolderList& folders, std::string_view path, FolderFlags flags) {
-  std::string p = WithTrailingSlash(path);
+  std::string p = WithTrailingSeparator(path);
   for (size_t i = 0; i < folders.size(); ++i) {
-    if (folders[i].path == p) {
+    if (SamePath(folders[i].path, p)) {
       folders[i].flags = folders[i].flags | flags;
       return static_cast<int>(i);
     }

@@ -42,7 +42,7 @@ inline constexpr FolderFlags kExcludeFromAutoCheck{true, false};
 inline constexpr FolderFlags kNoSelfScan{false, true};
 
 struct ScanFolder {
-  std::string path;  // ends with "/"
+  std::string path;  // ends with a separator
   FolderFlags flags;
 };
 
@@ -63,7 +63,7 @@ using FolderList = std::vector<ScanFolder>;
 // (Group: by their group's number); equal values keep their order.
 void SortRecords(std::vector<FileRecord*>& records, SortColumn column, bool descending, Env& env);
 
-// Adds a folder (trailing "/" added) to a folder list unless it is listed, whose flags then
+// Adds a folder (trailing separator added) to a folder list unless it is listed, whose flags then
 // gain these; returns its index.
 int AddFolder(FolderList& folders, std::string_view path, FolderFlags flags = {});
 
@@ -107,8 +107,8 @@ class ScanResult {
   FolderList folders;
   // Where the latest scan really walked: its start folders (the folder-list entries with links
   // resolved) and the folder links it followed below them (link path -> target, each ending
-  // with "/"). The file actions reach files through these and through no other link. Empty for
-  // a result read from a project.
+  // with a separator). The file actions reach files through these and through no other link.
+  // Empty for a result read from a project.
   std::vector<std::string> scanned_roots;
   std::map<std::string, std::string> followed_links;
   std::mutex group_lock;
@@ -140,7 +140,7 @@ class ScanResult {
   void SortGroups(SortColumn column, bool descending, Env& env);
   // Index of the folder-list entry with this path, or -1.
   int FindFolder(std::string_view path) const;
-  // Adds a folder (trailing "/" added) unless listed; returns its index.
+  // Adds a folder (trailing separator added) unless listed; returns its index.
   int AddFolder(std::string_view path, FolderFlags flags = {});
 };
 

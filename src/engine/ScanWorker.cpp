@@ -76,7 +76,7 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
     std::string resolved = ResolveLinkTarget(env_, copy[i].path);
     if (resolved == copy[i].path) continue;
     bool listed = std::any_of(copy.begin(), copy.end(),
-                              [&](const ScanFolder& f) { return f.path == resolved; });
+                              [&](const ScanFolder& f) { return SamePath(f.path, resolved); });
     if (listed)
       copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
     else
@@ -102,7 +102,7 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
     auto key = static_cast<uint16_t>(i + 1);
     self_scan_roots_.emplace_back(f.path, key);
     std::string resolved = ResolveLinkTarget(env_, f.path);
-    if (!resolved.empty() && resolved != f.path) self_scan_roots_.emplace_back(resolved, key);
+    if (!resolved.empty() && !SamePath(resolved, f.path)) self_scan_roots_.emplace_back(resolved, key);
   }
   // Outermost first: a shorter matching path contains a longer one.
   std::stable_sort(self_scan_roots_.begin(), self_scan_roots_.end(),

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/PathStyle.h"
+
 namespace quillane {
 
 SharedText::SharedText(std::string_view text) {
@@ -162,9 +164,10 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-std::string WithTrailingSlash(std::string_view path) {
+std::string WithTrailingSeparator(std::string_view path) {
+  const PathStyle& style = NativePathStyle();
   std::string out(path);
-  if (out.empty() || out.back() != '/') out += '/';
+  if (!style.EndsWithSeparator(out)) out += style.Separator();
   return out;
 }
 

@@ -68,7 +68,7 @@ std::vector<std::string> SplitBar(std::string_view text);
 // The text without leading and trailing blanks and control characters.
 std::string TrimBlanks(std::string_view text);
 
-// Adds a trailing "/" when the text does not end with one.
-std::string WithTrailingSlash(std::string_view path);
+// Adds the system's separator when the text does not end with a separator.
+std::string WithTrailingSeparator(std::string_view path);
 
 }  // namespace quillane

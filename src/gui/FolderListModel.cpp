@@ -20,7 +20,7 @@ void FolderListModel::SetFolders(FolderList folders) {
 
 int FolderListModel::AddFolder(const std::string& path) {
   const size_t before = folders_.size();
-  const std::string listed = WithTrailingSlash(path);
+  const std::string listed = WithTrailingSeparator(path);
   for (size_t i = 0; i < before; ++i)
     if (folders_[i].path == listed) return static_cast<int>(i);
   beginInsertRows({}, static_cast<int>(before), static_cast<int>(before));

@@ -6,6 +6,7 @@
 #include "engine/DateText.h"
 #include "engine/Text.h"
 #include "persistence/XmlText.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -128,7 +129,7 @@ Status ExportFiles(const ScanResult& results, DateKind date_kind, Env& env, cons
   if (!items.empty() && TrimBlanks(items.back()).empty()) items.pop_back();
   for (const std::string& item : items) {
     // The extension is taken before the tags are expanded, and compared with case.
-    size_t slash = item.rfind('/');
+    size_t slash = NativePathStyle().LastSeparator(item);
     size_t dot = item.rfind('.');
     std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
                           ? std::string()

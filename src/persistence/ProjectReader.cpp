@@ -11,6 +11,7 @@
 #include "engine/Text.h"
 #include "persistence/Project.h"
 #include "persistence/XmlText.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -45,17 +46,21 @@ bool ParseBool(std::string_view text, bool& value) {
 }
 
 // An absolute path that names one entry: no NUL (which would cut it short), no empty, "." or
-// ".." component (which would lead elsewhere than it reads). A folder may end with "/".
+// ".." component (which would lead elsewhere than it reads). A folder may end with a separator.
 bool SoundPath(std::string_view path, bool folder) {
-  if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos) return false;
-  if (folder && path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return folder;
-  for (size_t start = 1; start <= path.size();) {
-    size_t slash = path.find('/', start);
-    std::string_view part =
-        path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+  const PathStyle& style = NativePathStyle();
+  const size_t root = style.RootLength(path);
+  if (root == 0 || path.find('\0') != std::string_view::npos) return false;
+  if (folder && path.size() > root && style.EndsWithSeparator(path)) path.remove_suffix(1);
+  if (path.size() == root) return folder;
+  if (!style.IsSeparator(path[root - 1])) return false;  // "C:name" is relative to a drive
+  for (size_t start = root; start <= path.size();) {
+    size_t slash = start;
+    while (slash < path.size() && !style.IsSeparator(path[slash]))
+      ++slash;
+    std::string_view part = path.substr(start, slash - start);
     if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string_view::npos) break;
+    if (slash == path.size()) break;
     start = slash + 1;
   }
   return true;
@@ -155,7 +160,7 @@ void ProjectReading::AddFile(const XML_Char** attributes) {
       !ParseInt(std::string_view(Attribute(attributes, "FD")), modified) ||
       !ParseInt(std::string_view(Attribute(attributes, "AFD")), accessed))
     return Fail("a file's dates are not valid");
-  size_t slash = path.rfind('/');
+  size_t slash = NativePathStyle().LastSeparator(path);
   std::string_view folder = std::string_view(path).substr(0, slash + 1);
   if (last_folder.View() != folder) last_folder = SharedText(folder);
   WalkEntry entry;
@@ -229,7 +234,7 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
              element == "Folder") {
     std::string path = DecodeXmlText(r.text);
     if (!SoundPath(path, true)) return r.Fail("a folder's path is not valid");
-    r.loaded.folders.push_back({WithTrailingSlash(path), FolderFlags::FromBits(r.folder_flags)});
+    r.loaded.folders.push_back({WithTrailingSeparator(path), FolderFlags::FromBits(r.folder_flags)});
   }
   r.text_wanted = false;
 }

@@ -70,7 +70,7 @@ class Loader {
       if (folder.empty()) break;
       FileInfo info;
       if (env_.Stat(folder, true, info) == 0 && info.kind == EntryKind::Folder)
-        field.push_back(WithTrailingSlash(folder));
+        field.push_back(WithTrailingSeparator(folder));
     }
   }
 

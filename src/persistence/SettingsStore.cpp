@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "persistence/XmlText.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -286,7 +287,7 @@ Status SettingsStore::Update(const std::function<void(StoreData&)>& change) {
     return {};
   }
   int err = 0;
-  size_t slash = path_.rfind('/');
+  size_t slash = NativePathStyle().LastSeparator(path_);
   if (slash != std::string::npos && slash > 0) err = env_.CreateFolders(path_.substr(0, slash));
   std::unique_ptr<FileLock> lock;
   if (err == 0) err = env_.LockFile(path_ + ".lock", lock);

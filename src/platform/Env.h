@@ -65,9 +65,14 @@ struct ExtendedAttribute {
   std::string value;
 };
 
+// Attributes of a listed entry: hidden (on POSIX a name starting with "."), and the system's
+// own files (Windows' system attribute; POSIX has none).
+enum EntryAttribute : uint8_t { kHiddenEntry = 1, kSystemEntry = 2 };
+
 struct DirEntry {
   std::string name;
   EntryKind kind = EntryKind::Unknown;
+  uint8_t attributes = 0;  // EntryAttribute bits
 };
 
 // An open folder: its entries in the file system's own order, and lookups relative to it (so

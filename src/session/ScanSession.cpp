@@ -4,6 +4,7 @@
 #include "persistence/Export.h"
 #include "persistence/Project.h"
 #include "engine/Text.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 
@@ -131,7 +132,8 @@ Status ScanSession::Finish() {
 
 std::string SkippedFoldersFilePath(Env& env) {
   std::string documents = env.DocumentsFolder();
-  return WithTrailingSlash(documents.empty() ? std::string("/") : documents) +
+  return WithTrailingSeparator(documents.empty() ? std::string(1, NativePathStyle().Separator())
+                                                 : documents) +
          "QWPJ_SkippedFolders.txt";
 }
 

@@ -36,16 +36,42 @@ TEST(FileHelpersTest, TargetPaths) {
   std::unordered_set<std::string> used;
   const char* expected[] = {"/t/a.jpg", "/t/a(1).jpg", "/t/a(2).jpg"};
   for (int i = 0; i < 3; ++i) {
-    TargetPath t = TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used);
+    TargetPath t = TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used,
+                                 kPosixPaths);
     EXPECT_EQ(t.path, expected[i]);
     EXPECT_EQ(t.renamed, i > 0);
   }
-  EXPECT_EQ(TargetPathFor("/x/A.JPG", "/t", false, used).path, "/t/A.JPG");  // case counts
-  EXPECT_EQ(TargetPathFor("/x/noext", "/t", false, used).path, "/t/noext");
-  EXPECT_EQ(TargetPathFor("/y/noext", "/t", false, used).path, "/t/noext(1)");
-  EXPECT_EQ(TargetPathFor("/Photos/2010/a.jpg", "/dups/", true, used).path,
+  EXPECT_EQ(TargetPathFor("/x/A.JPG", "/t", false, used, kPosixPaths).path, "/t/A.JPG");  // case counts
+  EXPECT_EQ(TargetPathFor("/x/noext", "/t", false, used, kPosixPaths).path, "/t/noext");
+  EXPECT_EQ(TargetPathFor("/y/noext", "/t", false, used, kPosixPaths).path, "/t/noext(1)");
+  EXPECT_EQ(TargetPathFor("/Photos/2010/a.jpg", "/dups/", true, used, kPosixPaths).path,
             "/dups/Photos/2010/a.jpg");
-  EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used).path, "/a.jpg");  // one leading "/"
+  EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used, kPosixPaths).path, "/a.jpg");  // one leading "/"
+}
+
+TEST(FileHelpersTest, WindowsTargetPaths) {
+  struct Case {
+    const char* source;
+    const char* target_folder;
+    bool keep_structure;
+    const char* path;
+  };
+  // Files from different drives with the same folders land in one place; a network target
+  // keeps its two leading separators.
+  const Case cases[] = {
+      {"C:\\Photos\\2010\\a.jpg", "D:\\Dups\\", true, "D:\\Dups\\Photos\\2010\\a.jpg"},
+      {"E:\\Photos\\2010\\b.jpg", "D:\\Dups", true, "D:\\Dups\\Photos\\2010\\b.jpg"},
+      {"\\\\srv\\share\\Photos\\c.jpg", "D:\\Dups\\", true, "D:\\Dups\\Photos\\c.jpg"},
+      {"C:\\d.jpg", "D:\\Dups\\", true, "D:\\Dups\\d.jpg"},
+      {"C:\\Photos\\e.jpg", "\\\\nas\\dups\\", true, "\\\\nas\\dups\\Photos\\e.jpg"},
+      {"C:\\Photos\\f.jpg", "\\\\nas\\dups", false, "\\\\nas\\dups\\f.jpg"},
+      {"C:\\Other\\f.jpg", "\\\\nas\\dups\\\\", false, "\\\\nas\\dups\\f(1).jpg"},
+  };
+  std::unordered_set<std::string> used;
+  for (const Case& c : cases)
+    EXPECT_EQ(TargetPathFor(c.source, c.target_folder, c.keep_structure, used, kWindowsPaths).path,
+              c.path)
+        << c.source;
 }
 
 TEST(FileHelpersTest, TransfersNeverReplaceATarget) {

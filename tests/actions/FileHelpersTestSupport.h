@@ -9,6 +9,7 @@
 
 #include "actions/ActionChecks.h"
 #include "platform/Env.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 
@@ -27,7 +28,7 @@ inline std::unique_ptr<FolderHandle> Folder(Env& env, const std::string& path) {
 // A file as the checks hand it to the actions.
 inline CheckedFile Checked(Env& env, const std::string& path) {
   CheckedFile c;
-  size_t slash = path.rfind('/');
+  size_t slash = NativePathStyle().LastSeparator(path);
   c.folder = Folder(env, path.substr(0, slash + 1));
   c.name = path.substr(slash + 1);
   EXPECT_EQ(c.folder->StatEntry(c.name, c.info), 0) << path;

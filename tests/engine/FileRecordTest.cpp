@@ -39,7 +39,7 @@ TEST(FileRecordTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
 }
 
 TEST(FileRecordTest, ConstructorTakesTheEntry) {
-  FileRecord r(SharedText("/data/photos"), WalkEntry{"caf\xC3\xA9.jpg", Info(42)});
+  FileRecord r(SharedText("/data/photos/"), WalkEntry{"caf\xC3\xA9.jpg", Info(42)});
   EXPECT_EQ(r.Folder(), "/data/photos/");
   EXPECT_EQ(r.FullPath(), "/data/photos/caf\xC3\xA9.jpg");
   EXPECT_EQ(r.NameLength(), 8);

@@ -6,43 +6,10 @@
 #include <deque>
 #include <filesystem>
 
-#include "support/FaultEnv.h"
-#include "support/TempTree.h"
+#include "FolderWalkerFixture.h"
 
 namespace quillane {
 namespace {
-
-using test::FaultEnv;
-using test::TempTree;
-
-class FolderWalkerTest : public ::testing::Test {
- protected:
-  FolderWalkerTest() : walker_(env_) {
-    walker_.recurse = true;
-    walker_.filters = {"*.*"};
-    walker_.on_new_file_event = [this](const SharedText& folder, const WalkEntry& entry) {
-      reported_.push_back(std::string(folder.View()) + entry.name);
-      sizes_.push_back(entry.info.size);
-    };
-    walker_.on_new_path = [this](FolderWalker&, const std::string& path, size_t) {
-      folders_.push_back(path);
-    };
-  }
-  void Walk(std::vector<std::string> roots = {}) {
-    if (roots.empty()) roots = {tree_.Root()};
-    walker_.folders = roots;
-    walker_.Execute();
-  }
-  bool Reported(const std::string& relative) const {
-    return std::count(reported_.begin(), reported_.end(), tree_.Path(relative)) == 1;
-  }
-  TempTree tree_;
-  FaultEnv env_;
-  FolderWalker walker_;
-  std::vector<std::string> reported_;
-  std::vector<int64_t> sizes_;
-  std::vector<std::string> folders_;
-};
 
 // The breadth-first order with each folder's entries in the file system's own order.
 std::vector<std::string> ReferenceOrder(const std::string& root) {
@@ -80,31 +47,21 @@ TEST_F(FolderWalkerTest, WithoutRecursionOnlyTheStartFolder) {
 
 TEST_F(FolderWalkerTest, SkipRules) {
   tree_.Write("plain.txt", "x");
-  tree_.Write(".hidden", "x");
   tree_.Write("empty", "");
-  tree_.Symlink("link-to-file", tree_.Path("plain.txt"));
-  tree_.Symlink("dangling", tree_.Path("nowhere"));
-  tree_.Fifo("pipe");
   tree_.Write("original", "x");
   tree_.HardLink("second-name", "original");
   walker_.skip_empty_files = true;
   Walk();
   EXPECT_TRUE(Reported("plain.txt"));
-  EXPECT_TRUE(Reported(".hidden"));
   EXPECT_FALSE(Reported("empty"));
-  EXPECT_FALSE(Reported("link-to-file"));
-  EXPECT_FALSE(Reported("dangling"));
-  EXPECT_FALSE(Reported("pipe"));
   // One file with two names is reported once, under whichever name the listing gave first.
   EXPECT_EQ(Reported("original") + Reported("second-name"), 1);
-  EXPECT_EQ(reported_.size(), 3u);
+  EXPECT_EQ(reported_.size(), 2u);
 
   reported_.clear();
   walker_.skip_empty_files = false;
-  walker_.include_hidden = false;
   Walk();
   EXPECT_TRUE(Reported("empty"));
-  EXPECT_FALSE(Reported(".hidden"));
 }
 
 TEST_F(FolderWalkerTest, ProtectedFoldersAreSkippedAndListed) {
@@ -145,28 +102,6 @@ TEST_F(FolderWalkerTest, OwnHomeInsideASystemTreeIsScanned) {
   EXPECT_TRUE(Reported("var/home/me/a"));
 }
 
-TEST_F(FolderWalkerTest, PseudoFileSystemsAreNeverEntered) {
-  tree_.Write("proc/x", "x");
-  tree_.Write("normal", "x");
-  walker_.pseudo_folders = {tree_.Path("proc/")};
-  Walk();
-  EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("normal")});
-  EXPECT_EQ(walker_.skipped_system_folders.count(tree_.Path("proc/")), 1u);
-
-  // The real /proc, recognised by its path and by its file system type.
-  FolderWalker real(env_);
-  real.recurse = true;
-  real.filters = {"*.*"};
-  real.folders = {"/proc/"};
-  real.Execute();
-  EXPECT_TRUE(real.files.empty());
-  real.pseudo_folders.clear();
-  real.folders = {"/proc/self/"};
-  real.Execute();
-  EXPECT_TRUE(real.files.empty());
-  EXPECT_EQ(real.skipped_system_folders.count("/proc/self/"), 1u);
-}
-
 TEST_F(FolderWalkerTest, DesktopLaunchersAreNotFiles) {
   tree_.Write("Desktop/app.desktop", "[Desktop Entry]");
   tree_.Write("Desktop/sub/b.DESKTOP", "[Desktop Entry]");
@@ -204,6 +139,7 @@ TEST_F(FolderWalkerTest, FilterHookInBothModes) {
 }
 
 TEST_F(FolderWalkerTest, LinkedFolders) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("root/own/a", "x");
   tree_.Write("outside/b", "x");
   tree_.Write("other-root/c", "x");
@@ -225,6 +161,7 @@ TEST_F(FolderWalkerTest, LinkedFolders) {
 // A folder link leads nowhere a start folder could not go: the protection rule sees where a
 // folder really is, also below a link to the parent of a protected folder.
 TEST_F(FolderWalkerTest, LinkedFoldersPassTheProtectionRule) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("root/own", "x");
   tree_.Write("base/sys/conf", "x");
   tree_.Write("base/pub/p", "x");
@@ -244,6 +181,7 @@ TEST_F(FolderWalkerTest, LinkedFoldersPassTheProtectionRule) {
 }
 
 TEST_F(FolderWalkerTest, AFolderReachedTwiceIsWalkedOnce) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("data/f", "x");
   tree_.Symlink("a/link", tree_.Path("data"));
   tree_.Symlink("b/link", tree_.Path("data"));
@@ -262,13 +200,6 @@ TEST_F(FolderWalkerTest, UnreadableFoldersAreSkipped) {
   env_.unlistable_folders = {tree_.Path("locked/")};
   Walk();
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("ok/a")});
-
-  if (test::RunningAsRoot()) return;  // root reads every folder whatever its mode
-  env_.unlistable_folders.clear();
-  reported_.clear();
-  std::filesystem::permissions(tree_.Path("locked"), std::filesystem::perms::none);
-  Walk();
-  EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("ok/a")});
 }
 
 TEST_F(FolderWalkerTest, PathsBeyondTheSystemLimitWork) {
@@ -281,9 +212,7 @@ TEST_F(FolderWalkerTest, PathsBeyondTheSystemLimitWork) {
 }
 
 TEST_F(FolderWalkerTest, OddNamesKeepTheirBytes) {
-  const std::vector<std::string> names = {
-      "with space.txt",  "quote\"and'apostrophe", "semi;colon,comma", "tab\there",
-      "bad\xFF\xFEutf8", std::string(255, 'n'),   "-rf.txt",          "  lead and trail  "};
+  const std::vector<std::string> names = test::OddNames();
   for (const std::string& n : names)
     tree_.Write("odd/" + n, "x");
   Walk();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/ScanLog.h"
+#include "platform/PathStyle.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
 
@@ -84,21 +85,31 @@ TEST_F(ScanWorkerTest, ReducesTheFolderList) {
   tree_.Folder("a/sub");
   tree_.Folder("b");
   tree_.Folder("c");
-  tree_.Symlink("link-to-b", tree_.Path("b"));
-  tree_.Symlink("link-to-a", tree_.Path("a"));
-  results_.folders = {{tree_.Path("a/sub/"), {}},     {tree_.Path("a/"), {}},
-                      {tree_.Path("link-to-b/"), {}}, {tree_.Path("a/"), {}},
-                      {tree_.Path("link-to-a/"), {}}, {tree_.Path("gone/"), {}},
-                      {tree_.Path("c/"), {}}};
+  // Where the system makes no links, the rest of the list is still reduced.
+  const bool links = test::SymlinksWork();
+  if (links) {
+    tree_.Symlink("link-to-b", tree_.Path("b"));
+    tree_.Symlink("link-to-a", tree_.Path("a"));
+  }
+  results_.folders = {{tree_.Path("a/sub/"), {}}, {tree_.Path("a/"), {}}};
+  if (links) results_.folders.push_back({tree_.Path("link-to-b/"), {}});
+  results_.folders.push_back({tree_.Path("a/"), {}});
+  if (links) results_.folders.push_back({tree_.Path("link-to-a/"), {}});
+  results_.folders.push_back({tree_.Path("gone/"), {}});
+  results_.folders.push_back({tree_.Path("c/"), {}});
+  // Where letter case does not tell paths apart, a differently spelt entry is the same folder.
+  if (NativePathStyle().IgnoresCase()) results_.folders.push_back({tree_.Path("A/SUB/"), {}});
+  const size_t listed = results_.folders.size();
+  std::vector<std::string> expected{tree_.Path("a/"), tree_.Path("c/")};
+  if (links) expected.insert(expected.begin() + 1, tree_.Path("b/"));
   for (bool recurse : {true, false}) {
     options_.recurse = recurse;
     Scan();
     // Nested and duplicate entries reduce to the outermost, a link to a listed folder goes, a
     // link to another folder is scanned under its target, a missing folder is dropped.
-    EXPECT_EQ(walker_.folders,
-              (std::vector<std::string>{tree_.Path("a/"), tree_.Path("b/"), tree_.Path("c/")}));
+    EXPECT_EQ(walker_.folders, expected);
   }
-  EXPECT_EQ(results_.folders.size(), 7u);  // the user's list itself is unchanged
+  EXPECT_EQ(results_.folders.size(), listed);  // the user's list itself is unchanged
 }
 
 TEST_F(ScanWorkerTest, KeepsExactlyTheGroupedRecords) {
@@ -153,11 +164,12 @@ TEST_F(ScanWorkerTest, SelfScanEntries) {
   tree_.Write("flagged/inner/b", "x");
   tree_.Write("flagged/inner/deeper/c", "x");
   tree_.Write("other/d", "x");
-  tree_.Symlink("link", tree_.Path("other"));
+  const bool links = test::SymlinksWork();
+  if (links) tree_.Symlink("link", tree_.Path("other"));
   results_.folders = {{tree_.Root(), {}},
                       {tree_.Path("flagged/inner/"), kNoSelfScan},
-                      {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck},
-                      {tree_.Path("link/"), kNoSelfScan}};
+                      {tree_.Path("flagged/"), kNoSelfScan | kExcludeFromAutoCheck}};
+  if (links) results_.folders.push_back({tree_.Path("link/"), kNoSelfScan});
   static const MethodSteps kEepAll{nullptr, [](ScanContext& c) {
                                      for (size_t i = 1; i < c.results.files.size(); ++i)
                                        c.results.AddPair(*c.results.files[0], *c.results.files[i],
@@ -173,7 +185,7 @@ TEST_F(ScanWorkerTest, SelfScanEntries) {
   EXPECT_EQ(entry[tree_.Path("flagged/inner/b")], 3);
   EXPECT_EQ(entry[tree_.Path("flagged/inner/deeper/c")], 3);
   // A flagged link is matched through its target, under which its files are found.
-  EXPECT_EQ(entry[tree_.Path("other/d")], 4);
+  EXPECT_EQ(entry[tree_.Path("other/d")], links ? 4 : 0);
 }
 
 TEST_F(ScanWorkerTest, ScanLogHoldsOnlyTheLatestScan) {

@@ -201,7 +201,7 @@ TEST(SimilarNamesTest, EqualSizes) {
   MethodHarness h;
   h.options.skip_empty_files = false;
   for (int64_t size : {100, 200, 0, 100, 200, 0, 0, 7})
-    h.Add("/d", "f" + std::to_string(h.results.files.size()), size);
+    h.Add("/d/", "f" + std::to_string(h.results.files.size()), size);
   h.Run(CompareEqualSize);
   EXPECT_EQ(h.Groups(),
             "#1: /d/f0=1.000000 /d/f3=1.000000\n"

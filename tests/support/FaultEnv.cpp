@@ -1,12 +1,19 @@
 #include "support/FaultEnv.h"
 
 #include "engine/DosDateTime.h"
+#include "platform/PathStyle.h"
 
 namespace quillane::test {
 namespace {
 
+// Paths as the program spells them, with the system's separator (relative ones name their
+// folders with "/" or with it).
 std::string Join(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+  const PathStyle& style = NativePathStyle();
+  std::string path = style.EndsWithSeparator(folder) ? folder + name : folder + style.Separator() + name;
+  for (size_t i = folder.size(); i < path.size(); ++i)
+    if (style.IsSeparator(path[i])) path[i] = style.Separator();
+  return path;
 }
 
 }  // namespace
@@ -118,7 +125,7 @@ class FaultEnv::FaultFolder : public FolderHandle {
     return inner_->StatEntry(name, info);
   }
   int OpenBeneath(const std::string& relative, std::unique_ptr<FolderHandle>& folder) override {
-    std::string path = Join(Path(), relative) + "/";
+    std::string path = Join(Path(), relative) + NativePathStyle().Separator();
     if (env_.Locked(path)) return EACCES;
     if (int e = env_.Check("open-folder", path); e != 0) return e;
     std::unique_ptr<FolderHandle> inner;

@@ -10,9 +10,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/PathStyle.h"
+
 namespace fs = std::filesystem;
 
 namespace quillane::test {
+
+std::string TempTree::Path(std::string_view relative) const {
+  std::string path = root_ + std::string(relative);
+  const char separator = NativePathStyle().Separator();
+  for (size_t i = root_.size(); i < path.size(); ++i)
+    if (path[i] == '/') path[i] = separator;
+  return path;
+}
 
 void TempTree::Write(std::string_view relative, std::string_view content) const {
   fs::path p = NativePath(Path(relative));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillane::test {
 
@@ -17,9 +18,11 @@ class TempTree {
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
 
-  // The tree's root folder, ending with "/".
+  // The tree's root folder, ending with the system's separator.
   const std::string& Root() const { return root_; }
-  std::string Path(std::string_view relative) const { return root_ + std::string(relative); }
+  // A path in the tree; relative names its folders with "/", which becomes the system's
+  // separator.
+  std::string Path(std::string_view relative) const;
 
   // Creates the file (and its folders) with this content.
   void Write(std::string_view relative, std::string_view content) const;
@@ -41,6 +44,11 @@ class TempTree {
 
 // A path of the tests (UTF-8 or raw bytes) as the standard library's file functions take it here.
 std::filesystem::path NativePath(const std::string& path);
+
+// Names that are hard for programs but valid on this system's file systems: quotes, shell
+// characters, leading dashes and blanks, long names; on POSIX also newlines, tabs and bytes that
+// are not UTF-8.
+std::vector<std::string> OddNames();
 
 // Deterministic pseudo-random bytes.
 std::string SeededBytes(size_t size, uint32_t seed);

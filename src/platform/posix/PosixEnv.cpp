@@ -89,6 +89,7 @@ class PosixFolderListing : public FolderListing {
       if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
       entry.name.assign(n);
       entry.kind = KindFromDirent(d->d_type);
+      entry.attributes = n[0] == '.' ? kHiddenEntry : 0;
       return true;
     }
   }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/PathStyle.h"
+
 namespace quillane {
 namespace {
 
@@ -132,6 +134,10 @@ std::string DescriptorPath(int fd) {
     }
     out.resize(out.size() * 4);
   }
+}
+
+const PathStyle& NativePathStyle() {
+  return kPosixPaths;
 }
 
 }  // namespace quillane

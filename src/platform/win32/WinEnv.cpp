@@ -62,10 +62,14 @@ class WinFolderListing : public FolderListing {
       if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'))) continue;
       entry.name = Narrow(n);
       const DWORD a = data_.dwFileAttributes;
-      entry.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Link
-                   : (a & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::Folder
-                   : (a & FILE_ATTRIBUTE_DEVICE) != 0      ? EntryKind::Other
-                                                           : EntryKind::File;
+      // For a reparse point the listing's reserved field holds its tag.
+      const bool link = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkReparseTag(data_.dwReserved0);
+      entry.kind = link                                  ? EntryKind::Link
+                   : (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+                   : (a & FILE_ATTRIBUTE_DEVICE) != 0    ? EntryKind::Other
+                                                         : EntryKind::File;
+      entry.attributes = static_cast<uint8_t>(((a & FILE_ATTRIBUTE_HIDDEN) != 0 ? kHiddenEntry : 0) |
+                                              ((a & FILE_ATTRIBUTE_SYSTEM) != 0 ? kSystemEntry : 0));
       return true;
     }
   }

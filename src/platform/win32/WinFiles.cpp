@@ -264,6 +264,25 @@ int WinOpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& fi
   FileInfo info;
   int err = InfoFromHandle(h, info);
   if (err == 0 && info.kind != EntryKind::File) err = EINVAL;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (err == 0 && GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A file kept by a filter (deduplicated, in the cloud) gives its content only when opened
+    // through the filter; the handle opened on the reparse point keeps it from changing meanwhile.
+    HANDLE data = CreateFileW(LongPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    FileInfo same;
+    if (data == INVALID_HANDLE_VALUE) {
+      err = LastError();
+    } else if ((err = InfoFromHandle(data, same)) == 0 &&
+               (same.device != info.device || same.inode != info.inode)) {
+      err = EAGAIN;
+    }
+    CloseHandle(h);
+    h = data;
+    if (err != 0 && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (err != 0) return err;
+  }
   if (err != 0) {
     CloseHandle(h);
     return err;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/PathStyle.h"
+
 namespace quillane {
 namespace {
 
@@ -122,12 +124,22 @@ FILETIME ToFileTime(int64_t seconds, int64_t nanoseconds) {
   return time;
 }
 
+bool IsLinkReparseTag(DWORD tag) {
+  // Symbolic links and junctions name another entry; other reparse points (deduplicated,
+  // cloud or compressed files) are the files themselves.
+  return IsReparseTagNameSurrogate(tag) || tag == IO_REPARSE_TAG_SYMLINK ||
+         tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 int InfoFromHandle(HANDLE handle, FileInfo& info) {
   BY_HANDLE_FILE_INFORMATION data;
   if (!GetFileInformationByHandle(handle, &data)) return LastError();
   FILE_BASIC_INFO basic;
   const bool have_basic = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+       IsLinkReparseTag(tag.ReparseTag)))
     info.kind = EntryKind::Link;
   else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     info.kind = EntryKind::Folder;
@@ -157,6 +169,10 @@ int InfoFromHandle(HANDLE handle, FileInfo& info) {
   info.group_id = 0;
   info.mount_id = data.dwVolumeSerialNumber;
   return 0;
+}
+
+const PathStyle& NativePathStyle() {
+  return kWindowsPaths;
 }
 
 }  // namespace quillane

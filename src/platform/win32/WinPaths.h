@@ -37,5 +37,7 @@ FILETIME ToFileTime(int64_t seconds, int64_t nanoseconds);
 
 // Information on an open handle (files and folders alike).
 int InfoFromHandle(HANDLE handle, FileInfo& info);
+// Whether a reparse point of this tag leads to another entry (a symbolic link or a junction).
+bool IsLinkReparseTag(DWORD tag);
 
 }  // namespace quillane

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/TempTree.h"
+
 namespace quillane {
 namespace {
 
@@ -28,11 +30,7 @@ std::vector<std::string> FreedesktopTrashContents(const std::string& home_trash)
 }  // namespace
 
 std::vector<Implementation> SystemImplementations() {
-  return {{"System",
-           []() -> Env& { return Env::Default(); },
-           {"quote\"s 'and' `ticks`", "new\nline", "tab\there", "bad\xFF\xFE utf-8",
-            "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(255, 'n'), "-leading dash",
-            " leading and trailing ", "*?<>|:\\", "$(not a command)", ".hidden"},
+  return {{"System", []() -> Env& { return Env::Default(); }, test::OddNames(),
            FreedesktopTrashContents, true}};
 }
 

@@ -45,15 +45,9 @@ std::vector<std::string> RecycleBinContents(const std::string& home_trash) {
 }  // namespace
 
 std::vector<Implementation> SystemImplementations() {
-  // Windows names hold neither control characters nor " * ? < > | : \ /, and every name is
-  // UTF-16, so there are no undecodable bytes either. The long name leaves room for the folder
-  // within MAX_PATH, beyond which the Recycle Bin takes nothing.
-  return {{"System",
-           []() -> Env& { return Env::Default(); },
-           {"quote's 'and' `ticks`", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(150, 'n'),
-            "-leading dash", " leading space", "$(not a command) & %PATH% ^caret", ".hidden",
-            "semi;colon,comma=equals"},
-           RecycleBinContents, false}};
+  // The Recycle Bin takes nothing beyond MAX_PATH.
+  return {{"System", []() -> Env& { return Env::Default(); }, test::OddNames(), RecycleBinContents,
+           false}};
 }
 
 }  // namespace quillane

@@ -131,4 +131,10 @@ bool RunningAsRoot() {
   return geteuid() == 0;
 }
 
+std::vector<std::string> OddNames() {
+  return {"quote\"s 'and' `ticks`", "new\nline", "tab\there", "bad\xFF\xFE utf-8",
+          "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(255, 'n'), "-leading dash",
+          " leading and trailing ", "*?<>|:\\", "$(not a command)", ".hidden"};
+}
+
 }  // namespace quillane::test

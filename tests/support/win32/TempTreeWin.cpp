@@ -67,7 +67,7 @@ TempTree::TempTree(const std::string& parent) {
         base + "quillane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
         std::to_string(GetTickCount64() % 100000) + "-" + std::to_string(attempt);
     if (CreateDirectoryW(Wide(candidate).c_str(), nullptr)) {
-      root_ = candidate + "/";
+      root_ = candidate + "\\";
       return;
     }
   }
@@ -91,11 +91,11 @@ std::string TempTree::DeepFile(std::string_view relative, std::string_view conte
   while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
     path.pop_back();
   for (int i = 0; i < depth; ++i) {
-    path += "/" + std::string(name_length, static_cast<char>('a' + i % 26));
+    path += "\\" + std::string(name_length, static_cast<char>('a' + i % 26));
     if (!CreateDirectoryW(LongForm(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
       throw std::runtime_error("cannot create a deep folder");
   }
-  path += "/deep.bin";
+  path += "\\deep.bin";
   HANDLE file = CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create the deep file");
@@ -145,6 +145,15 @@ bool SymlinksWork() {
 
 bool RunningAsRoot() {
   return false;
+}
+
+std::vector<std::string> OddNames() {
+  // Windows names hold neither control characters nor " * ? < > | : \ /, and every name is
+  // UTF-16, so there are no undecodable bytes either. The long name leaves room for the folder
+  // within MAX_PATH, beyond which the Recycle Bin takes nothing.
+  return {"quote's 'and' `ticks`", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(150, 'n'),
+          "-leading dash", " leading space", "$(not a command) & %PATH% ^caret", ".hidden",
+          "semi;colon,comma=equals"};
 }
 
 }  // namespace quillane::test
