@@ -33,12 +33,13 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLANE_GUI=OFF -DQUILLANE_BUILD_BENCH=OFF
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The suites that pass on Windows so far; the engine, action and command-line suites still
-# assume POSIX paths ("/" separators, case-sensitive names) and run once the core takes the
-# system's path style.
-WINDOWS_SUITES ?= platform_tests|marking_tests|persistence_tests|session_tests
-test-windows: windows
+# The suites run under Wine (the action and command-line suites are not among them yet: their
+# expectations are still POSIX texts and errno messages), then the same-answers check of
+# quillane-cli.exe against the Linux build.
+WINDOWS_SUITES ?= platform_tests|engine_tests|marking_tests|persistence_tests|session_tests
+test-windows: windows build
 	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS) -V -R '^($(WINDOWS_SUITES))$$'
+	scripts/same-answers.sh $(BUILD_DIR)/src/cli/quillane-cli $(WINDOWS_DIR)/src/cli/quillane-cli.exe
 
 # The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb.
 screenshots: build

@@ -5,11 +5,13 @@
 #include "actions/FileHelpers.h"
 #include "engine/Text.h"
 #include "persistence/XmlText.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 
 std::string EscapeControl(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
+  const bool escape_backslash = NativePathStyle().GetKind() == PathStyle::Kind::Posix;
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
@@ -25,7 +27,8 @@ std::string EscapeControl(std::string_view text) {
         out += "\\r";
         break;
       case '\\':
-        out += "\\\\";
+        // Where names can hold no control character the backslash only separates folders.
+        out += escape_backslash ? "\\\\" : "\\";
         break;
       default:
         if (c < 0x20 || c == 0x7F) {

@@ -12,8 +12,9 @@
 
 namespace quillane {
 
-// A name or path for a line of text: line breaks, tabs, other control characters and the
-// backslash escaped (\n, \t, \r, \\, \x1b ...); every other byte as it is.
+// A name or path for a line of text: line breaks, tabs, other control characters and (on POSIX,
+// where it can be part of a name) the backslash escaped (\n, \t, \r, \\, \x1b ...); every
+// other byte as it is.
 std::string EscapeControl(std::string_view text);
 
 // A JSON string (quotes included) of bytes: valid UTF-8 as it is, control characters escaped,
