@@ -33,10 +33,10 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLANE_GUI=OFF -DQUILLANE_BUILD_BENCH=OFF
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The suites run under Wine (the action and command-line suites are not among them yet: their
-# expectations are still POSIX texts and errno messages), then the same-answers check of
-# quillane-cli.exe against the Linux build.
-WINDOWS_SUITES ?= platform_tests|engine_tests|marking_tests|persistence_tests|session_tests
+# The suites run under Wine (the command-line suite is not among them yet: its expectations are
+# still the POSIX listing's), then the same-answers check of quillane-cli.exe against the Linux
+# build.
+WINDOWS_SUITES ?= platform_tests|engine_tests|actions_tests|marking_tests|persistence_tests|session_tests
 test-windows: windows build
 	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS) -V -R '^($(WINDOWS_SUITES))$$'
 	scripts/same-answers.sh $(BUILD_DIR)/src/cli/quillane-cli $(WINDOWS_DIR)/src/cli/quillane-cli.exe

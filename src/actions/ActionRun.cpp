@@ -11,6 +11,7 @@
 #include "engine/PathOps.h"
 #include "engine/Text.h"
 #include "engine/ThreadPool.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 
@@ -296,7 +297,10 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
     if (action == ActionKind::Copy || info.device != target_device) need += step.record->size;
   }
   if (transfer && free >= 0 && free < need) {
-    log("Not enough free disk space on drive " + shown + ": !");
+    // Windows names the target's drive by its letter; elsewhere the folder names it.
+    const bool lettered = NativePathStyle().GetKind() == PathStyle::Kind::Windows &&
+                          shown.size() >= 2 && shown[1] == ':';
+    log("Not enough free disk space on drive " + (lettered ? shown.substr(0, 1) : shown) + ": !");
     return outcome;
   }
   outcome.ran = true;

@@ -128,11 +128,8 @@ Totals ScanResult::GetTotals() const {
 }
 
 bool ScanResult::InFolderExcludedFromAutoCheck(std::string_view path) const {
-  // Paths compare exactly: POSIX file systems tell letter case apart.
   for (const ScanFolder& f : folders) {
-    if (f.flags.exclude_from_auto_check && !f.path.empty() &&
-        path.substr(0, f.path.size()) == f.path)
-      return true;
+    if (f.flags.exclude_from_auto_check && IsPathUnder(path, f.path)) return true;
   }
   return false;
 }

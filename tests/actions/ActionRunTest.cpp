@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "actions/SingleFile.h"
 #include "engine/ScanWorker.h"
 #include "support/FaultEnv.h"
+#include "platform/PathStyle.h"
 #include "support/TempTree.h"
 
 namespace quillane {
@@ -18,6 +20,23 @@ using test::TempTree;
 
 bool Exists(const std::string& p) {
   return fs::exists(fs::symlink_status(p));
+}
+
+// The part of the action log's failure lines that names the system's error.
+std::string ErrorPart(int error) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(SystemErrorCode(error)));
+  return std::string(" ( Error code: 0x") + hex + "; Message: " + ErrorText(error) + " )";
+}
+
+// A path without its root (drive, share or "/"), from the separator that ends the root: what a
+// move or copy that keeps the folder structure puts below the target folder.
+std::string Unrooted(const std::string& path) {
+  return path.substr(NativePathStyle().RootLength(path) - 1);
+}
+
+std::vector<std::string> Repeated(const std::string& text, size_t times) {
+  return std::vector<std::string>(times, text);
 }
 
 class ActionRunTest : public ::testing::Test {
@@ -67,6 +86,7 @@ class ActionRunTest : public ::testing::Test {
 TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
   for (ActionKind action : {ActionKind::Trash, ActionKind::Delete, ActionKind::Move,
                             ActionKind::Copy, ActionKind::Link}) {
+    if (action == ActionKind::Link && !test::SymlinksWork()) continue;
     tree_.Remove("src");
     tree_.Write("src/keep.txt", "same");
     tree_.Write("src/a/m1.txt", "same");
@@ -85,7 +105,7 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
     EXPECT_EQ(tree_.Read("src/keep.txt"), "same");
     switch (action) {
       case ActionKind::Trash:
-        EXPECT_EQ(tree_.Read("data/Trash/files/m1.txt"), "same");
+        EXPECT_EQ(test::TrashContents(tree_.Path("data/Trash/")), Repeated("same", 2));
         EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
       case ActionKind::Delete:
@@ -93,11 +113,11 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
         EXPECT_FALSE(Exists(tree_.Path("src/b/m2.txt")));
         break;
       case ActionKind::Move:
-        EXPECT_EQ(tree_.Read("target" + tree_.Path("src/a/m1.txt")), "same");  // the structure kept
+        EXPECT_EQ(tree_.Read("target" + Unrooted(tree_.Path("src/a/m1.txt"))), "same");  // the structure kept
         EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
       case ActionKind::Copy:
-        EXPECT_EQ(tree_.Read("target" + tree_.Path("src/b/m2.txt")), "same");
+        EXPECT_EQ(tree_.Read("target" + Unrooted(tree_.Path("src/b/m2.txt"))), "same");
         EXPECT_TRUE(Exists(tree_.Path("src/b/m2.txt")));
         break;
       default:
@@ -139,8 +159,7 @@ TEST_F(ActionRunTest, AnExistingTargetIsNeverReplaced) {
   o = Run(ActionKind::Move);
   EXPECT_EQ(o.failed, 2u);
   for (const char* source : {"src/x/m1.txt", "src/y/m1.txt"}) {
-    EXPECT_NE(log_.find("Cannot move file: " + tree_.Path(source) +
-                        " ( Error code: 0x00000011; Message: File exists )"),
+    EXPECT_NE(log_.find("Cannot move file: " + tree_.Path(source) + ErrorPart(EEXIST)),
               std::string::npos)
         << log_;
     EXPECT_EQ(tree_.Read(source), "same");
@@ -170,8 +189,7 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
   EXPECT_NE(log_.find("File not found: " + tree_.Path("src/m1.txt") + "\n"), std::string::npos);
   EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m2.txt") + "\n"),
             std::string::npos);
-  EXPECT_NE(log_.find("Cannot delete file: " + tree_.Path("src/m3.txt") +
-                      " ( Error code: 0x0000000D; Message: Permission denied )"),
+  EXPECT_NE(log_.find("Cannot delete file: " + tree_.Path("src/m3.txt") + ErrorPart(EACCES)),
             std::string::npos)
       << log_;
   EXPECT_EQ(tree_.Read("src/m2.txt"), "SAME");  // left alone
@@ -193,7 +211,7 @@ TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
   tree_.Folder("target");
   ActionOutcome o = Run(ActionKind::Copy);
   EXPECT_EQ(o.handled, 2u) << log_;
-  EXPECT_TRUE(Exists(tree_.Path("target") + tree_.Path("src/m2.txt")));
+  EXPECT_TRUE(Exists(tree_.Path("target") + Unrooted(tree_.Path("src/m2.txt"))));
   // The copied file keeps its record and its mark; the missing one is gone from the results
   // and no longer counts as marked.
   EXPECT_EQ(Names(), "keep.txt m2.txt* | ");
@@ -218,11 +236,14 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
   EXPECT_EQ(tree_.Read("src/m1.txt"), "same");
   // A file whose target folder cannot be made is named with the reason (the first folder of the
   // source's path below the target).
-  std::string first = tree_.Root().substr(1, tree_.Root().find('/', 1) - 1);
+  const std::string below_root = Unrooted(tree_.Root());
+  size_t end = 1;
+  while (!NativePathStyle().IsSeparator(below_root[end]))
+    ++end;
+  const std::string first = below_root.substr(1, end - 1);
   EXPECT_NE(
       log_.find("Left alone, the target folder " + tree_.Path("readonly/") + first +
-                " cannot be made ( Error code: 0x0000001E; Message: Read-only file system ): " +
-                tree_.Path("src/m1.txt")),
+                " cannot be made" + ErrorPart(EROFS) + ": " + tree_.Path("src/m1.txt")),
       std::string::npos)
       << log_;
   EXPECT_NE(Names().find("m1.txt*"), std::string::npos);
@@ -239,7 +260,10 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
   log_.clear();
   o = Run(ActionKind::Copy);
   EXPECT_FALSE(o.ran);
-  EXPECT_EQ(log_, "Not enough free disk space on drive " + tree_.Path("readonly") + ": !\n");
+  const std::string drive = NativePathStyle().GetKind() == PathStyle::Kind::Windows
+                                ? tree_.Root().substr(0, 1)
+                                : tree_.Path("readonly");
+  EXPECT_EQ(log_, "Not enough free disk space on drive " + drive + ": !\n");
   EXPECT_TRUE(fs::is_empty(tree_.Path("readonly")));
 }
 
@@ -279,6 +303,7 @@ TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
 }
 
 TEST_F(ActionRunTest, LinksPointAtTheFirstUnmarkedFile) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("src/a/A.txt", "same");
   tree_.Write("src/b/mB.txt", "same");
   tree_.Write("src/c/mC.txt", "same");
@@ -329,8 +354,12 @@ TEST_F(ActionRunTest, SingleFileCommands) {
     if (f->Name() == "m1.txt") r = f.get();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(RenameRecord(env_, *r, "", "").Message(), "The new file name must not be empty.");
-  EXPECT_EQ(RenameRecord(env_, *r, "a/b", ".txt").Message(), "A file name cannot contain \"/\".");
-  EXPECT_NE(RenameRecord(env_, *r, "m2", ".txt").Message().find("File exists"), std::string::npos);
+  EXPECT_EQ(RenameRecord(env_, *r, "a/b", ".txt").Message(),
+            NativePathStyle().GetKind() == PathStyle::Kind::Windows
+                ? "A file name cannot contain \"\\\" or \"/\"."
+                : "A file name cannot contain \"/\".");
+  EXPECT_NE(RenameRecord(env_, *r, "m2", ".txt").Message().find(ErrorText(EEXIST)),
+            std::string::npos);
   EXPECT_EQ(r->Name(), "m1.txt");  // nothing changed
   EXPECT_EQ(tree_.Read("src/m2.txt"), "same");
   EXPECT_TRUE(RenameRecord(env_, *r, "renamed", ".dat").Ok());
@@ -345,7 +374,7 @@ TEST_F(ActionRunTest, SingleFileCommands) {
   ASSERT_EQ(results_.groups.size(), 1u);
   DeleteFromDisk(env_, results_, {results_.groups[0]->items[0]});
   EXPECT_TRUE(results_.groups.empty());  // its last record went, and the group with it
-  EXPECT_EQ(tree_.Read("data/Trash/files/m2.txt"), "same");
+  EXPECT_EQ(test::TrashContents(tree_.Path("data/Trash/")), std::vector<std::string>{"same"});
 }
 
 // A scan of this process knows each file to the nanosecond: an edit that keeps the size and
@@ -377,6 +406,7 @@ TEST_F(ActionRunTest, AnEditThatKeepsSizeAndTimeIsNoticed) {
 // The run reaches files through the folder links its scan followed and through no other, and
 // never empties a folder outside the scanned folders.
 TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("src/keep.txt", "same");
   tree_.Write("outside/sub/m1.txt", "same");
   tree_.Symlink("src/ext", tree_.Path("outside"));
@@ -408,6 +438,7 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
 TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
   for (ActionKind action : {ActionKind::Trash, ActionKind::Delete, ActionKind::Move,
                             ActionKind::Copy, ActionKind::Link}) {
+    if (action == ActionKind::Link && !test::SymlinksWork()) continue;
     tree_.Remove("src");
     tree_.Remove("target");
     tree_.Write("src/keep.bin", "deep content");
@@ -422,11 +453,19 @@ TEST_F(ActionRunTest, PathsBeyondTheSystemLimit) {
     tree_.Folder("target");
     log_.clear();
     ActionOutcome o = Run(action);
+    if (action == ActionKind::Trash && !test::TrashTakesLongPaths()) {
+      // A trash that cannot take the file leaves it where it is, and the log says why.
+      EXPECT_EQ(o.handled, 0u) << log_;
+      EXPECT_NE(log_.find(ErrorPart(ENAMETOOLONG)), std::string::npos) << log_;
+      EXPECT_EQ(tree_.Read(deep.substr(tree_.Root().size())), "deep content");
+      continue;
+    }
     EXPECT_EQ(o.handled, 1u) << static_cast<int>(action) << log_;
     if (action == ActionKind::Move || action == ActionKind::Copy) {
       EXPECT_EQ(tree_.Read("target/deep.bin"), "deep content");
     } else if (action == ActionKind::Trash) {
-      EXPECT_EQ(tree_.Read("data/Trash/files/deep.bin"), "deep content");
+      EXPECT_EQ(test::TrashContents(tree_.Path("data/Trash/")),
+                std::vector<std::string>{"deep content"});
       tree_.Remove("data/Trash");
     }
   }

@@ -138,6 +138,7 @@ TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
 }
 
 TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   TempTree tree;
   FaultEnv env;
   tree.Write("kept", "same");
@@ -161,7 +162,9 @@ TEST(FileHelpersTest, SplitPathNeedsAnExistingFolder) {
   tree.Write("d/a.txt", "x");
   auto split = SplitPath(env, tree.Path("d/a.txt"));
   ASSERT_TRUE(split.has_value());
-  EXPECT_EQ(split->folder, tree.Path("d"));
+  // The folder part leaves out the drive ("C:") or share; "/" is the POSIX root and stays.
+  const std::string folder = tree.Path("d");
+  EXPECT_EQ(split->folder, folder.substr(NativePathStyle().RootLength(folder) - 1));
   EXPECT_EQ(split->name, "a.txt");
   EXPECT_FALSE(SplitPath(env, tree.Path("none/a.txt")).has_value());
 }

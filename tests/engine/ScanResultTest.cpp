@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PathStyle.h"
+
 namespace quillane {
 namespace {
 
@@ -51,7 +53,8 @@ TEST_F(ScanResultTest, ExcludedFromAutoCheckMatchesEntriesWithTheFlagAsPrefixes)
   results_.folders = {{"/photos/", kExcludeFromAutoCheck}, {"/music/", kNoSelfScan}};
   EXPECT_TRUE(results_.InFolderExcludedFromAutoCheck("/photos/2019/a.jpg"));
   EXPECT_FALSE(results_.InFolderExcludedFromAutoCheck("/photos2/a.jpg"));
-  EXPECT_FALSE(results_.InFolderExcludedFromAutoCheck("/Photos/a.jpg"));  // case counts
+  // Letter case tells folders apart where the system's paths do.
+  EXPECT_EQ(results_.InFolderExcludedFromAutoCheck("/Photos/a.jpg"), NativePathStyle().IgnoresCase());
   EXPECT_FALSE(results_.InFolderExcludedFromAutoCheck("/music/a.mp3"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/DosDateTime.h"
+#include "support/TempTree.h"
 
 namespace quillane {
 namespace {
@@ -22,7 +23,8 @@ class AutoCheckTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = f.size;
-      results_.files.push_back(std::make_unique<FileRecord>(f.folder, f.name, info));
+      results_.files.push_back(
+          std::make_unique<FileRecord>(test::SystemPath(f.folder), f.name, info));
       FileRecord& r = *results_.files.back();
       r.created = r.modified = r.accessed = f.date;
       records.push_back(&r);
@@ -102,7 +104,8 @@ TEST_F(AutoCheckTest, DatesFrom2044OnStillKeepAFile) {
 }
 
 TEST_F(AutoCheckTest, ExcludedFilesStayAndEveryCandidateIsMarked) {
-  results_.folders = {{"/keep/", kExcludeFromAutoCheck}, {"/other/", {}}};
+  results_.folders = {{test::SystemPath("/keep/"), kExcludeFromAutoCheck},
+                      {test::SystemPath("/other/"), {}}};
   options_.rule = AutoCheckRule::Smaller;
   DuplicateGroup& g =
       Group({{"/other", "a", 5, kDay1}, {"/keep/sub", "b", 1, kDay1}, {"/other", "c", 9, kDay1}});
@@ -118,7 +121,8 @@ TEST_F(AutoCheckTest, ExcludedFilesStayAndEveryCandidateIsMarked) {
 
 TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
   Group({{"/a", "x", 1, kDay1}, {"/a", "y", 1, kDay1}});
-  results_.folders = {{"/a/", kExcludeFromAutoCheck}, {"/a/b/", {}}};
+  results_.folders = {{test::SystemPath("/a/"), kExcludeFromAutoCheck},
+                      {test::SystemPath("/a/b/"), {}}};
   EXPECT_EQ(PrecheckAutoCheck(results_, true).error.Message(), kNothingToSelect);
   EXPECT_TRUE(PrecheckAutoCheck(results_, false).error.Ok());  // after a scan it goes on
   EXPECT_FALSE(PrecheckAutoCheck(results_, false).question.has_value());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/DosDateTime.h"
+#include "support/TempTree.h"
 
 namespace quillane {
 namespace {
@@ -11,7 +12,7 @@ FileRecord File(const std::string& folder, const std::string& name, int64_t size
   FileInfo info;
   info.kind = EntryKind::File;
   info.size = size;
-  return FileRecord(folder, name, info);
+  return FileRecord(test::SystemPath(folder), name, info);
 }
 
 // How each criterion reads a file is FileCriteria's; these are the exclusions' own rules.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/DosDateTime.h"
+#include "support/TempTree.h"
 
 namespace quillane {
 namespace {
@@ -18,7 +19,8 @@ class MarksTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = sizes[i];
-      results_.files.push_back(std::make_unique<FileRecord>(files[i][0], files[i][1], info));
+      results_.files.push_back(
+          std::make_unique<FileRecord>(test::SystemPath(files[i][0]), files[i][1], info));
       results_.files.back()->created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
     }
     auto& f = results_.files;
@@ -85,7 +87,7 @@ TEST_F(MarksTest, ManualCommands) {
 }
 
 TEST_F(MarksTest, CheckAllExceptExcluded) {
-  results_.folders = {{"/b/", kExcludeFromAutoCheck}};
+  results_.folders = {{test::SystemPath("/b/"), kExcludeFromAutoCheck}};
   options_.exclusions.extensions.Set("*.txt");
   Set("20000");
   EXPECT_TRUE(CheckAllExceptExcludedQuestion(Pick({0})).has_value());
@@ -98,7 +100,7 @@ TEST_F(MarksTest, QuickCheckNeedsEveryActiveCriterion) {
   options_.quick_check.extensions.Set("*.JPG");
   QuickCheck(results_, options_, true);
   EXPECT_EQ(Marks(), "20202");
-  options_.quick_check.folders = {"/b/"};  // the folder or below
+  options_.quick_check.folders = {test::SystemPath("/b/")};  // the folder or below
   QuickCheck(results_, options_, false);
   EXPECT_EQ(Marks(), "20002");
   options_.quick_check.folders.clear();

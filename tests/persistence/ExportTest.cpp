@@ -44,7 +44,7 @@ class ExportTest : public ::testing::Test {
     info.size = size;
     info.created_utc = info.accessed_utc = 1464048000;  // 2016-05-24 00:00:00: midnight
     info.modified_utc = modified;
-    results_.files.push_back(std::make_unique<FileRecord>(folder, name, info));
+    results_.files.push_back(std::make_unique<FileRecord>(test::SystemPath(folder), name, info));
     return *results_.files.back();
   }
   void Build() {
@@ -69,14 +69,16 @@ TEST_F(ExportTest, CsvByteForByte) {
   date_kind_ = DateKind::Modified;
   ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("r.csv")).Ok());
   EXPECT_EQ(tree_.Read("r.csv"),
+            test::SystemText(
             "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"
             "0,1,\"a,b.txt\",/data/,10,05/24/16 12:30:00,1,1\r\n"
             "2,2,\"say \"\"hi\"\".txt\",/data/sub/,10,05/24/16 12:30:00,1,1\r\n"
             "0,3,<c>&.jpg,/x/,20,05/24/16 12:30:00,1,5\r\n"
-            "1,4,d.jpg,/y/,20,05/24/16 12:30:00,0.970000028610229,5\r\n");
+            "1,4,d.jpg,/y/,20,05/24/16 12:30:00,0.970000028610229,5\r\n"));
   date_kind_ = DateKind::Created;  // midnight: the date alone
   ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("r.csv")).Ok());
-  EXPECT_NE(tree_.Read("r.csv").find(",/data/,10,05/24/16,1,1\r\n"), std::string::npos);
+  EXPECT_NE(tree_.Read("r.csv").find(test::SystemText(",/data/,10,05/24/16,1,1\r\n")),
+            std::string::npos);
 }
 
 TEST_F(ExportTest, XmlByteForByte) {
@@ -84,6 +86,7 @@ TEST_F(ExportTest, XmlByteForByte) {
   date_kind_ = DateKind::Modified;
   ASSERT_TRUE(ExportXml(results_, date_kind_, env_, tree_.Path("r.xml")).Ok());
   EXPECT_EQ(tree_.Read("r.xml"),
+            test::SystemText(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n"
             "\t<G Number=\"1\">\r\n"
             "\t\t<File FileName=\"/data/a,b.txt\" FileSize=\"10\" FileDate=\"05/24/16 12:30:00\" "
@@ -97,7 +100,7 @@ TEST_F(ExportTest, XmlByteForByte) {
             "\t\t<File FileName=\"/y/d.jpg\" FileSize=\"20\" FileDate=\"05/24/16 12:30:00\" "
             "Similarity=\"0.970000028610229\" Checked=\"1\" />\r\n"
             "\t</G>\r\n"
-            "</Project>");
+            "</Project>"));
 }
 
 TEST_F(ExportTest, EmptyResult) {

@@ -21,7 +21,7 @@ class ProjectTest : public ::testing::Test {
     FileInfo info;
     info.kind = EntryKind::File;
     info.size = size;
-    f.files.push_back(std::make_unique<FileRecord>(folder, name, info));
+    f.files.push_back(std::make_unique<FileRecord>(test::SystemPath(folder), name, info));
     return *f.files.back();
   }
   // A result with every kind of value: marks, similarities, dates, gaps in the group numbers,
@@ -43,9 +43,9 @@ class ProjectTest : public ::testing::Test {
     a.created = 1220043712;
     a.modified = -5;
     a.accessed = static_cast<int32_t>(0xFF9FBF7D);
-    f.folders = {{"/data/", kExcludeFromAutoCheck},
-                 {"/x/", kNoSelfScan | kExcludeFromAutoCheck},
-                 {"/y/", {}}};
+    f.folders = {{test::SystemPath("/data/"), kExcludeFromAutoCheck},
+                 {test::SystemPath("/x/"), kNoSelfScan | kExcludeFromAutoCheck},
+                 {test::SystemPath("/y/"), {}}};
   }
   std::string Dump(const ScanResult& f) {
     std::string out;
@@ -100,10 +100,11 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
   f.AddPair(a, b, 0.97f, false);
   a.created = a.modified = a.accessed = 1220043712;
   b.created = b.modified = b.accessed = 1220043712;
-  f.folders = {{"/d/", kNoSelfScan}};
+  f.folders = {{test::SystemPath("/d/"), kNoSelfScan}};
   s.similarity = 95.5f;
   EXPECT_EQ(
       ProjectXml(f, s),
+      test::SystemText(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95.5"
       "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
       "</ScanEqualExtOnly><G ID=\"1\">"
@@ -111,7 +112,7 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
       "FD=\"1220043712\" AFD=\"1220043712\" />"
       "<F FS=\"1024\" FN=\"/d/c&quot;d.txt\" C=\"0\" S=\"0.970000028610229\" CFD=\"1220043712\" "
       "FD=\"1220043712\" AFD=\"1220043712\" />"
-      "</G><Folders><Folder V=\"2\">/d/</Folder></Folders></Project>");
+      "</G><Folders><Folder V=\"2\">/d/</Folder></Folders></Project>"));
 }
 
 TEST_F(ProjectTest, LengthPrefixMarkerAndScrambling) {
@@ -176,7 +177,7 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
     good = tree_.Read("good.qwpj");
   }
   auto with_xml = [&](const std::string& xml) {
-    std::string body = ScrambleText(xml);
+    std::string body = ScrambleText(test::SystemText(xml));
     std::string prefix(4, '\0');
     for (int i = 0; i < 4; ++i)
       prefix[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i) & 0xFF);

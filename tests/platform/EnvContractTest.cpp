@@ -13,6 +13,7 @@
 
 #include "platform/Env.h"
 #include "EnvImplementations.h"
+#include "platform/PathStyle.h"
 #include "support/TempTree.h"
 
 namespace quillane {
@@ -174,7 +175,7 @@ TEST_P(EnvContractTest, LinksResolveOnlyWhenAsked) {
 TEST_P(EnvContractTest, PathsBeyondTheLimit) {
   const std::string deep = tree_.DeepFile("d", "deep content");
   ASSERT_GT(deep.size(), test::PathLimit());
-  const std::string folder = deep.substr(0, deep.rfind('/') + 1);
+  const std::string folder = deep.substr(0, NativePathStyle().LastSeparator(deep) + 1);
   FileInfo info;
   ASSERT_EQ(env_.Stat(deep, false, info), 0);
   EXPECT_EQ(info.size, 12);

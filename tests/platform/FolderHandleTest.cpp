@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Env.h"
+#include "platform/PathStyle.h"
 #include "support/TempTree.h"
 
 namespace quillane {
@@ -28,13 +29,15 @@ class FolderHandleTest : public ::testing::Test {
 TEST_F(FolderHandleTest, OpenBeneathNeverPassesALink) {
   std::string deep = tree_.DeepFile("d", "x");
   std::string relative = deep.substr(tree_.Path("d/").size());
-  relative = relative.substr(0, relative.rfind('/'));  // the deepest folder
+  relative = relative.substr(0, NativePathStyle().LastSeparator(relative));  // the deepest folder
   ASSERT_GT(relative.size(), test::PathLimit());
   tree_.Folder("real/sub");
   QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Symlink("a/link", tree_.Path("real"));
-  fs::rename(tree_.Path("d/") + relative.substr(0, relative.find('/')), tree_.Path("d/moved"));
-  fs::create_directory_symlink(tree_.Path("d/moved"), tree_.Path("d/") + relative.substr(0, relative.find('/')));
+  const std::string first = relative.substr(0, relative.find_first_of("/\\"));
+  fs::rename(test::NativePath(tree_.Path("d/") + first), test::NativePath(tree_.Path("d/moved")));
+  fs::create_directory_symlink(test::NativePath(tree_.Path("d/moved")),
+                               test::NativePath(tree_.Path("d/") + first));
 
   auto root = Open(tree_.Root());
   std::unique_ptr<FolderHandle> folder;

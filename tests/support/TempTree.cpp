@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +16,29 @@
 namespace fs = std::filesystem;
 
 namespace quillane::test {
+
+std::string SystemPath(std::string_view posix_path) {
+  const PathStyle& style = NativePathStyle();
+  if (style.GetKind() == PathStyle::Kind::Posix) return std::string(posix_path);
+  std::string path = "C:" + std::string(posix_path);
+  for (char& c : path)
+    if (c == '/') c = style.Separator();
+  return path;
+}
+
+std::string SystemText(const std::string& text) {
+  static const std::regex kPath(R"([,">](/[^,"<\r\n]*))");
+  std::string out;
+  size_t done = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kPath); it != std::sregex_iterator();
+       ++it) {
+    const auto at = static_cast<size_t>(it->position(1));
+    out += text.substr(done, at - done);
+    out += SystemPath(it->str(1));
+    done = at + static_cast<size_t>(it->length(1));
+  }
+  return out + text.substr(done);
+}
 
 std::string TempTree::Path(std::string_view relative) const {
   std::string path = root_ + std::string(relative);
@@ -44,10 +68,6 @@ void TempTree::HardLink(std::string_view relative, std::string_view existing_rel
   fs::path p = NativePath(Path(relative));
   fs::create_directories(p.parent_path());
   fs::create_hard_link(NativePath(Path(existing_relative)), p);
-}
-
-void TempTree::Remove(std::string_view relative) const {
-  fs::remove_all(NativePath(Path(relative)));
 }
 
 std::string TempTree::Read(std::string_view relative) const {

@@ -50,6 +50,21 @@ std::filesystem::path NativePath(const std::string& path);
 // are not UTF-8.
 std::vector<std::string> OddNames();
 
+// The contents of the files that the system's trash took from the test tree whose home trash
+// (Env::MoveToTrash's home_trash, the tree's "data/Trash/") is given, sorted; a file whose
+// record of origin is missing shows as "no .trashinfo for NAME".
+std::vector<std::string> TrashContents(const std::string& home_trash);
+// Whether the trash takes a file whose path is beyond the system's limit; where it does not, such
+// a file stays where it is and the trash says why.
+bool TrashTakesLongPaths();
+
+// An absolute path of the tests' data, written the POSIX way ("/data/a.txt"), as this system
+// spells it ("C:\\data\\a.txt" on Windows).
+std::string SystemPath(std::string_view posix_path);
+// A text (an expected export, a project's XML) with every such path in it, one that starts
+// after a comma, a quote or a ">", as this system spells it.
+std::string SystemText(const std::string& text);
+
 // Deterministic pseudo-random bytes.
 std::string SeededBytes(size_t size, uint32_t seed);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/Env.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +69,10 @@ void RemoveContents(int fd) {
 }
 
 }  // namespace
+
+void TempTree::Remove(std::string_view relative) const {
+  fs::remove_all(NativePath(Path(relative)));
+}
 
 TempTree::~TempTree() {
   chmod(root_.c_str(), 0700);
@@ -135,6 +142,25 @@ std::vector<std::string> OddNames() {
   return {"quote\"s 'and' `ticks`", "new\nline", "tab\there", "bad\xFF\xFE utf-8",
           "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(255, 'n'), "-leading dash",
           " leading and trailing ", "*?<>|:\\", "$(not a command)", ".hidden"};
+}
+
+// The freedesktop.org trash: "files/" holds the files, "info/" one ".trashinfo" each.
+std::vector<std::string> TrashContents(const std::string& home_trash) {
+  std::vector<std::string> out;
+  if (!fs::exists(home_trash + "files")) return out;
+  for (const auto& e : fs::directory_iterator(home_trash + "files")) {
+    if (!fs::exists(home_trash + "info/" + e.path().filename().string() + ".trashinfo"))
+      out.push_back("no .trashinfo for " + e.path().filename().string());
+    std::string content;
+    Env::Default().ReadWholeFile(e.path().string(), 1 << 20, content);
+    out.push_back(content);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool TrashTakesLongPaths() {
+  return true;
 }
 
 }  // namespace quillane::test

@@ -2,10 +2,13 @@
 // that trees beyond MAX_PATH go too.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "platform/Env.h"
 #include "support/TempTree.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +46,9 @@ fs::path LongForm(const std::string& path) {
 }  // namespace
 
 fs::path NativePath(const std::string& path) {
+  // Drive paths take the long form, as the program's own calls do, so that the standard
+  // library reaches files beyond MAX_PATH too (also inside a folder it walks).
+  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return LongForm(path);
   return fs::path(Wide(path));
 }
 
@@ -74,9 +80,44 @@ TempTree::TempTree(const std::string& parent) {
   throw std::runtime_error("cannot create a temporary folder");
 }
 
+namespace {
+
+// Removes a file or a folder with everything in it, through long paths all the way down (the
+// standard library's remove_all reaches no entry beyond MAX_PATH here). A link is removed, never
+// followed.
+void RemoveTree(std::wstring path) {
+  while (!path.empty() && path.back() == L'\\')
+    path.pop_back();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+      } while (FindNextFileW(find, &entry));
+      FindClose(find);
+    }
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+void TempTree::Remove(std::string_view relative) const {
+  RemoveTree(LongForm(Path(relative)).wstring());
+}
+
 TempTree::~TempTree() {
-  std::error_code ignored;
-  fs::remove_all(LongForm(root_), ignored);
+  RemoveTree(LongForm(root_).wstring());
 }
 
 void TempTree::Fifo(std::string_view) const {
@@ -154,6 +195,44 @@ std::vector<std::string> OddNames() {
   return {"quote's 'and' `ticks`", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(150, 'n'),
           "-leading dash", " leading space", "$(not a command) & %PATH% ^caret", ".hidden",
           "semi;colon,comma=equals"};
+}
+
+// The Recycle Bin's files that came from the test's own tree (the folder holding home_trash's
+// data\Trash folder): the bin is shared by every test. Under Wine the bin is the freedesktop.org
+// trash of the Unix side ($XDG_DATA_HOME/Trash, reached through drive Z:), whose ".trashinfo"
+// files name where each file came from; the shell's own view of the bin cannot be listed there.
+std::vector<std::string> TrashContents(const std::string& home_trash) {
+  std::vector<std::string> out;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home == nullptr) return out;
+  std::string tree = home_trash;
+  for (int up = 0; up < 2; ++up) {  // up from the tree's data\Trash folder to the tree
+    while (!tree.empty() && (tree.back() == '/' || tree.back() == '\\'))
+      tree.pop_back();
+    tree.erase(tree.find_last_of("/\\") + 1);
+  }
+  while (!tree.empty() && (tree.back() == '/' || tree.back() == '\\'))
+    tree.pop_back();
+  const std::string tree_name = "/" + tree.substr(tree.find_last_of("/\\") + 1) + "/";
+  const std::string trash = std::string("Z:") + data_home + "/Trash/";
+  if (!fs::exists(NativePath(trash + "info"))) return out;
+  for (const auto& e : fs::directory_iterator(NativePath(trash + "info"))) {
+    const std::u8string info_name = e.path().filename().u8string();
+    std::string info;
+    Env::Default().ReadWholeFile(trash + "info/" + std::string(info_name.begin(), info_name.end()),
+                                 1 << 20, info);
+    if (info.find(tree_name) == std::string::npos) continue;
+    const std::string name(info_name.begin(), info_name.end() - std::string_view(".trashinfo").size());
+    std::string content;
+    Env::Default().ReadWholeFile(trash + "files/" + name, 1 << 20, content);
+    out.push_back(content);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool TrashTakesLongPaths() {
+  return false;  // the Recycle Bin takes nothing beyond MAX_PATH
 }
 
 }  // namespace quillane::test
