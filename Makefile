@@ -33,12 +33,9 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLANE_GUI=OFF -DQUILLANE_BUILD_BENCH=OFF
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The suites run under Wine (the command-line suite is not among them yet: its expectations are
-# still the POSIX listing's), then the same-answers check of quillane-cli.exe against the Linux
-# build.
-WINDOWS_SUITES ?= platform_tests|engine_tests|actions_tests|marking_tests|persistence_tests|session_tests
+# Every suite under Wine, then the same-answers check of quillane-cli.exe against the Linux build.
 test-windows: windows build
-	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS) -V -R '^($(WINDOWS_SUITES))$$'
+	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS) -V
 	scripts/same-answers.sh $(BUILD_DIR)/src/cli/quillane-cli $(WINDOWS_DIR)/src/cli/quillane-cli.exe
 
 # The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb.

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "actions/SingleFile.h"
 #include "engine/ScanWorker.h"
 #include "support/FaultEnv.h"
 #include "platform/PathStyle.h"
+#include "support/SystemTexts.h"
 #include "support/TempTree.h"
 
 namespace quillane {
@@ -16,23 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FaultEnv;
+using test::ErrorPart;
 using test::TempTree;
+using test::Unrooted;
 
 bool Exists(const std::string& p) {
   return fs::exists(fs::symlink_status(p));
-}
-
-// The part of the action log's failure lines that names the system's error.
-std::string ErrorPart(int error) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(SystemErrorCode(error)));
-  return std::string(" ( Error code: 0x") + hex + "; Message: " + ErrorText(error) + " )";
-}
-
-// A path without its root (drive, share or "/"), from the separator that ends the root: what a
-// move or copy that keeps the folder structure puts below the target folder.
-std::string Unrooted(const std::string& path) {
-  return path.substr(NativePathStyle().RootLength(path) - 1);
 }
 
 std::vector<std::string> Repeated(const std::string& text, size_t times) {

@@ -12,6 +12,7 @@
 #include "persistence/Project.h"
 #include "persistence/SettingsStore.h"
 #include "persistence/XmlText.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -100,6 +101,7 @@ TEST_F(ActRegressionTest, TheFileToKeepIsCheckedBeforeActing) {
 
 // tree/a/x.jpg marked, tree/bb/x.jpg kept; after the scan tree/a becomes a link.
 TEST_F(ActRegressionTest, AFolderSwappedForALinkIsNotFollowed) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("tree/a/x.jpg", "photo");
   tree_.Write("tree/bb/x.jpg", "photo");
   ScanAndSave("shorter-path", "tree");
@@ -154,7 +156,8 @@ TEST_F(ActRegressionTest, AnEditKeepingSizeAndTimeIsNoticed) {
 
 // A move to another file system: the source changes while it is copied.
 TEST_F(ActRegressionTest, AMoveAcrossFileSystemsKeepsASourceThatChangedDuringTheCopy) {
-  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  if (NativePathStyle().GetKind() != PathStyle::Kind::Posix || !fs::is_directory("/dev/shm"))
+    GTEST_SKIP() << "no second file system at /dev/shm here";
   test::TempTree other("/dev/shm");
   tree_.Write("d/keep.txt", "same content");
   tree_.Write("d/sub/copy.txt", "same content");
@@ -173,6 +176,7 @@ TEST_F(ActRegressionTest, AMoveAcrossFileSystemsKeepsASourceThatChangedDuringThe
 // A folder link inside a scanned folder that leads into the user's config folder, and one that
 // leads out of every scanned folder.
 TEST_F(ActRegressionTest, FolderLinksLeadNowhereProtectedNorOutside) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("config/app/settings.xml", "value");
   tree_.Write("scan/settings-copy.xml", "value");
   tree_.Symlink("scan/cfg", tree_.Path("config"));
@@ -190,6 +194,7 @@ TEST_F(ActRegressionTest, FolderLinksLeadNowhereProtectedNorOutside) {
 }
 
 TEST_F(ActRegressionTest, ExclusionFoldersGivenThroughALinkCount) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("pics/x.jpg", "same");
   tree_.Write("other/y.jpg", "same");
   Age("pics/x.jpg", 48);
@@ -208,7 +213,7 @@ TEST_F(ActRegressionTest, AnUnreachableFileIsAFailureNotAMissingFile) {
   env_.locked_folders = {tree_.Path("d/sub/")};
   CliRun r = Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "Permission denied")) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, ErrorText(EACCES))) << r.out << r.err;
   env_.locked_folders.clear();
   EXPECT_EQ(tree_.Read("d/sub/copy.txt"), "same");
   EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("d/sub/copy.txt")));

@@ -2,11 +2,11 @@
 // rest is in posix/ and win32/.
 #include "support/TempTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -27,15 +27,16 @@ std::string SystemPath(std::string_view posix_path) {
 }
 
 std::string SystemText(const std::string& text) {
-  static const std::regex kPath(R"([,">](/[^,"<\r\n]*))");
   std::string out;
   size_t done = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kPath); it != std::sregex_iterator();
-       ++it) {
-    const auto at = static_cast<size_t>(it->position(1));
+  for (size_t at = 1; at < text.size(); ++at) {
+    const bool starts_path =
+        text[at] == '/' && std::string_view(",\">").find(text[at - 1]) != std::string_view::npos;
+    if (at < done || !starts_path) continue;
+    const size_t end = std::min(text.find_first_of(",\"<\r\n", at), text.size());
     out += text.substr(done, at - done);
-    out += SystemPath(it->str(1));
-    done = at + static_cast<size_t>(it->length(1));
+    out += SystemPath(std::string_view(text).substr(at, end - at));
+    done = end;
   }
   return out + text.substr(done);
 }

@@ -1,0 +1,70 @@
+// The command line on names only POSIX file systems hold: line breaks, tabs, backslashes and
+// bytes that are not UTF-8, printed so that no name can pass for another line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/CliTestSupport.h"
+
+namespace quillane {
+namespace {
+
+using test::CliRun;
+
+class CliPosixTest : public test::CliTest {};
+
+TEST_F(CliPosixTest, NamesThatAreNotUtf8ArePrintedAsTheyAre) {
+  tree_.Write("bad\xFF.txt", "same");
+  tree_.Write("good.txt", "same");
+  CliRun r = Run({"scan", tree_.Root()});
+  EXPECT_NE(r.out.find(tree_.Path("bad\xFF.txt") + "\n"), std::string::npos);
+}
+
+TEST_F(CliPosixTest, ListingsForPeopleAndForScripts) {
+  tree_.WriteSized("big/a.bin", 1536, 1);
+  tree_.WriteSized("big/b.bin", 1536, 1);
+  tree_.Write("odd/line\nbreak.txt", "same");
+  tree_.Write("odd/tab\there\\.txt", "same");
+  tree_.Write("odd/bad\xFF.txt", "same");
+  const std::string nul(1, '\0');
+  CliRun human = Run({"scan", "--sort", "name", "--autocheck", "longer-name", tree_.Root()});
+  // Group numbers follow the walk's order.
+  for (const char* number : {"Group 1:", "Group 2:"})
+    human.out.replace(human.out.find(number), 8, "Group:");
+  EXPECT_EQ(human.out, "Group: 2 files of 1.50 KB\n*" + tree_.Path("big/a.bin") + "\n" +
+                           tree_.Path("big/b.bin") + "\n\nGroup: 3 files of 4 bytes\n" +
+                           tree_.Path("odd/bad\xFF.txt") + "\n*" +
+                           tree_.Path("odd/line\\nbreak.txt") + "\n*" +
+                           tree_.Path("odd/tab\\there\\\\.txt") + "\n")
+      << human.out;
+  EXPECT_TRUE(Has(human.err, "keeping one file per group would free 1.50 KB."));  // 1536 + 2 * 4
+
+  CliRun print0 = Run({"scan", "--sort", "name", "--print0", "--omit-first", tree_.Root()});
+  EXPECT_EQ(print0.out, tree_.Path("big/b.bin") + nul + nul + tree_.Path("odd/line\nbreak.txt") +
+                            nul + tree_.Path("odd/tab\there\\.txt") + nul);
+
+  CliRun json =
+      Run({"scan", "--sort", "name", "--json", "--autocheck", "longer-name", tree_.Path("odd")});
+  auto file = [&](const std::string& path, bool marked) {
+    return "{\"path\":\"" + tree_.Path(path) + "\",\"size\":4,\"marked\":" +
+           (marked ? "true,\"mark\":\"rule\"" : "false,\"mark\":\"none\"") + ",\"similarity\":1}";
+  };
+  EXPECT_EQ(json.out, "{\"groups\":[\n{\"group\":1,\"files\":[" +
+                          file("odd/bad\\udcff.txt", false) + "," +
+                          file("odd/line\\nbreak.txt", true) + "," +
+                          file("odd/tab\\there\\\\.txt", true) + "]}\n]}\n")
+      << json.out;
+  EXPECT_EQ(Run({"scan", "--json", "--print0", tree_.Root()}).status, 2);
+}
+
+TEST_F(CliPosixTest, ActionLinesEscapeNames) {
+  tree_.Write("src/a.txt", "same");
+  tree_.Write("src/sub/b\nc.txt", "same");
+  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", tree_.Path("p.qwpj"), tree_.Path("src")}).status,
+            0);
+  CliRun r = Run({"act", tree_.Path("p.qwpj"), "--action", "delete", "--yes"});
+  EXPECT_EQ(r.out, "deleted " + tree_.Path("src/sub/b\\nc.txt") + "\n");
+}
+
+}  // namespace
+}  // namespace quillane
