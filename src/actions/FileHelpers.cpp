@@ -165,7 +165,8 @@ std::optional<PathParts> SplitPath(Env& env, const std::string& path, const Path
   PathParts split;
   // The folder part starts with the separator that ends the root ("/" or "C:\" or the share).
   const size_t from = style.IsSeparator(path[root - 1]) ? root - 1 : root;
-  split.folder = slash < from + 1 ? std::string(1, style.Separator()) : path.substr(from, slash - from);
+  split.folder =
+      slash < from + 1 ? std::string(1, style.Separator()) : path.substr(from, slash - from);
   split.name = path.substr(slash + 1);
   FileInfo info;
   if (env.Stat(path.substr(0, std::max(slash, root)), true, info) != 0 ||

@@ -26,9 +26,9 @@ struct CheckedFile;
 // To the trash (never a permanent delete: a file no trash can take fails), or deleted.
 int TrashCheckedFile(Env& env, CheckedFile& file);
 int DeleteCheckedFile(CheckedFile& file);
-// Opens the folder of target below the target folder root (ending with a separator), creating missing
-// folders, through no symbolic link; the name of the target file in it goes to name. A failure
-// names the folder that could not be opened or made ("the target folder X cannot be made").
+// Opens the folder of target below the target folder root (ending with a separator), creating
+// missing folders, through no symbolic link; the name of the target file in it goes to name. A
+// failure names the folder that could not be opened or made ("the target folder X cannot be made").
 Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
                         std::unique_ptr<FolderHandle>& folder, std::string& name);
 // Never replaces an existing target. Within a file system a rename; across file systems a copy

@@ -72,7 +72,8 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   actions.delete_empty_folders = options.delete_empty_folders;
   actions.priority = settings.scan.priority;
   if (!options.target.empty())
-    actions.target_folder = WithTrailingSeparator(AbsolutePath(options.target, env.WorkingFolder()));
+    actions.target_folder =
+        WithTrailingSeparator(AbsolutePath(options.target, env.WorkingFolder()));
 
   if (MarkedCount(results) == 0) {
     std::fprintf(io.err, "quillane-cli: %s\n", kNoFilesChecked);

@@ -69,7 +69,8 @@ struct CriteriaRules {
 };
 
 struct FileCriteria {
-  std::vector<std::string> folders;  // the file lies in one of them or below; each ends with a separator
+  // The file lies in one of them or below; each ends with a separator.
+  std::vector<std::string> folders;
   // Words in the folder path; with the folders one criterion, "the file's folder".
   bool folder_words_on = false;
   WordList folder_words;

@@ -50,7 +50,8 @@ uint64_t FileIdentity(const FileInfo& info);
 
 class FileRecord {
  public:
-  // folder ends with a separator; the record shares the folder text with every record of that folder.
+  // folder ends with a separator; the record shares the folder text with every record of that
+  // folder.
   FileRecord(const SharedText& folder, const WalkEntry& entry);
   // Convenience for callers without a shared folder text (tests, project loading).
   FileRecord(std::string_view folder, std::string_view name, const FileInfo& info);

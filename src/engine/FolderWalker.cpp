@@ -94,8 +94,9 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
     }
     if (kind == EntryKind::Folder) {
       if (queue != nullptr)
-        queue->push_back({p + entry.name + separator_, device, true,
-                          folder.real.empty() ? std::string() : folder.real + entry.name + separator_});
+        queue->push_back(
+            {p + entry.name + separator_, device, true,
+             folder.real.empty() ? std::string() : folder.real + entry.name + separator_});
     } else if (kind == EntryKind::Link) {
       if (queue != nullptr) QueueLinkedFolder(folder, entry.name, *listing, *queue);
     } else if (kind == EntryKind::File && !skip_files) {
@@ -112,14 +113,15 @@ void FolderWalker::QueueLinkedFolder(const QueuedFolder& parent, const std::stri
   std::string s = parent.path + name + separator_;
   std::string t = ResolveLinkTarget(env_, s);
   if (t == s) {
-    queue.push_back(
-        {s, listing.Info().device, true, parent.real.empty() ? "" : parent.real + name + separator_});
+    queue.push_back({s, listing.Info().device, true,
+                     parent.real.empty() ? "" : parent.real + name + separator_});
     return;
   }
   // A link to one of its own ancestors, into the folder being walked, or into a start folder
   // would only lead to files that are reached anyway.
   const std::string& where = parent.Location();
-  if (t.empty() || IsPathUnder(where + name + separator_, t) || IsPathUnder(t, where) || IsUnderRoot(t))
+  if (t.empty() || IsPathUnder(where + name + separator_, t) || IsPathUnder(t, where) ||
+      IsUnderRoot(t))
     return;
   // The target passes the rules a start folder passes.
   if (IsPseudoPath(t) || (protect_system && IsProtectedPath(t))) {

@@ -63,7 +63,8 @@ class FolderWalker {
   std::string desktop_folder;
   std::set<std::string> skipped_system_folders;
   std::set<std::string> skipped_filter_folders;
-  // The folder links the walk followed: link path -> canonical target, both ending with a separator.
+  // The folder links the walk followed: link path -> canonical target, both ending with a
+  // separator.
   std::map<std::string, std::string> followed_links;
   bool protect_system = false;
   const ScanFilterOptions* filter = nullptr;

@@ -101,8 +101,9 @@ std::string AbsolutePath(std::string_view path, std::string_view working_folder,
     }
     parts.push_back(part);
   }
-  std::string out = root_length > 0 ? NormalRoot(std::string_view(full).substr(0, root_length), style)
-                                    : std::string(1, style.Separator());
+  std::string out = root_length > 0
+                        ? NormalRoot(std::string_view(full).substr(0, root_length), style)
+                        : std::string(1, style.Separator());
   for (size_t i = 0; i < parts.size(); ++i) {
     out.append(parts[i]);
     if (i + 1 < parts.size()) out += style.Separator();

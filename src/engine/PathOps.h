@@ -20,8 +20,8 @@ inline bool SamePath(std::string_view a, std::string_view b,
 bool IsPathUnder(std::string_view path, std::string_view root,
                  const PathStyle& style = NativePathStyle());
 
-// A folder that is a symbolic link resolves to its canonical path with a trailing separator; any other
-// existing entry to path itself; a failure (no such entry, a dangling link) to "".
+// A folder that is a symbolic link resolves to its canonical path with a trailing separator; any
+// other existing entry to path itself; a failure (no such entry, a dangling link) to "".
 std::string ResolveLinkTarget(Env& env, const std::string& path);
 
 enum class SpecialFolderKind { Profile, Desktop, Documents, Program };

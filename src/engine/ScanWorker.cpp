@@ -102,7 +102,8 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
     auto key = static_cast<uint16_t>(i + 1);
     self_scan_roots_.emplace_back(f.path, key);
     std::string resolved = ResolveLinkTarget(env_, f.path);
-    if (!resolved.empty() && !SamePath(resolved, f.path)) self_scan_roots_.emplace_back(resolved, key);
+    if (!resolved.empty() && !SamePath(resolved, f.path))
+      self_scan_roots_.emplace_back(resolved, key);
   }
   // Outermost first: a shorter matching path contains a longer one.
   std::stable_sort(self_scan_roots_.begin(), self_scan_roots_.end(),

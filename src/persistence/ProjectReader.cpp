@@ -234,7 +234,8 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
              element == "Folder") {
     std::string path = DecodeXmlText(r.text);
     if (!SoundPath(path, true)) return r.Fail("a folder's path is not valid");
-    r.loaded.folders.push_back({WithTrailingSeparator(path), FolderFlags::FromBits(r.folder_flags)});
+    r.loaded.folders.push_back(
+        {WithTrailingSeparator(path), FolderFlags::FromBits(r.folder_flags)});
   }
   r.text_wanted = false;
 }

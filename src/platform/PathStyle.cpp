@@ -94,7 +94,8 @@ bool PathStyle::StartsWith(std::string_view path, std::string_view prefix) const
   // Folded letters are as long as the letters they stand for, so the prefix is as long as
   // the part of path it matches, unless it ends inside a character of path.
   if (path.size() < prefix.size()) return false;
-  if (path.size() > prefix.size() && (static_cast<unsigned char>(path[prefix.size()]) & 0xC0) == 0x80)
+  if (path.size() > prefix.size() &&
+      (static_cast<unsigned char>(path[prefix.size()]) & 0xC0) == 0x80)
     return false;
   return EqualFolded(path.substr(0, prefix.size()), prefix);
 }

@@ -1,9 +1,9 @@
 #include "session/ScanSession.h"
 
+#include "engine/Text.h"
 #include "marking/AutoCheck.h"
 #include "persistence/Export.h"
 #include "persistence/Project.h"
-#include "engine/Text.h"
 #include "platform/PathStyle.h"
 
 namespace quillane {

@@ -6,8 +6,8 @@
 
 #include "actions/SingleFile.h"
 #include "engine/ScanWorker.h"
-#include "support/FaultEnv.h"
 #include "platform/PathStyle.h"
+#include "support/FaultEnv.h"
 #include "support/SystemTexts.h"
 #include "support/TempTree.h"
 
@@ -15,8 +15,8 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FaultEnv;
 using test::ErrorPart;
+using test::FaultEnv;
 using test::TempTree;
 using test::Unrooted;
 
@@ -102,7 +102,8 @@ TEST_F(ActionRunTest, TrashDeleteMoveCopyAndLink) {
         EXPECT_FALSE(Exists(tree_.Path("src/b/m2.txt")));
         break;
       case ActionKind::Move:
-        EXPECT_EQ(tree_.Read("target" + Unrooted(tree_.Path("src/a/m1.txt"))), "same");  // the structure kept
+        EXPECT_EQ(tree_.Read("target" + Unrooted(tree_.Path("src/a/m1.txt"))),
+                  "same");  // the structure kept
         EXPECT_FALSE(Exists(tree_.Path("src/a/m1.txt")));
         break;
       case ActionKind::Copy:
@@ -230,10 +231,9 @@ TEST_F(ActionRunTest, ATargetThatCannotBeWrittenTouchesNothing) {
   while (!NativePathStyle().IsSeparator(below_root[end]))
     ++end;
   const std::string first = below_root.substr(1, end - 1);
-  EXPECT_NE(
-      log_.find("Left alone, the target folder " + tree_.Path("readonly/") + first +
-                " cannot be made" + ErrorPart(EROFS) + ": " + tree_.Path("src/m1.txt")),
-      std::string::npos)
+  EXPECT_NE(log_.find("Left alone, the target folder " + tree_.Path("readonly/") + first +
+                      " cannot be made" + ErrorPart(EROFS) + ": " + tree_.Path("src/m1.txt")),
+            std::string::npos)
       << log_;
   EXPECT_NE(Names().find("m1.txt*"), std::string::npos);
 

@@ -36,17 +36,19 @@ TEST(FileHelpersTest, TargetPaths) {
   std::unordered_set<std::string> used;
   const char* expected[] = {"/t/a.jpg", "/t/a(1).jpg", "/t/a(2).jpg"};
   for (int i = 0; i < 3; ++i) {
-    TargetPath t = TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used,
-                                 kPosixPaths);
+    TargetPath t =
+        TargetPathFor("/src/" + std::to_string(i) + "/a.jpg", "/t/", false, used, kPosixPaths);
     EXPECT_EQ(t.path, expected[i]);
     EXPECT_EQ(t.renamed, i > 0);
   }
-  EXPECT_EQ(TargetPathFor("/x/A.JPG", "/t", false, used, kPosixPaths).path, "/t/A.JPG");  // case counts
+  EXPECT_EQ(TargetPathFor("/x/A.JPG", "/t", false, used, kPosixPaths).path,
+            "/t/A.JPG");  // case counts
   EXPECT_EQ(TargetPathFor("/x/noext", "/t", false, used, kPosixPaths).path, "/t/noext");
   EXPECT_EQ(TargetPathFor("/y/noext", "/t", false, used, kPosixPaths).path, "/t/noext(1)");
   EXPECT_EQ(TargetPathFor("/Photos/2010/a.jpg", "/dups/", true, used, kPosixPaths).path,
             "/dups/Photos/2010/a.jpg");
-  EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used, kPosixPaths).path, "/a.jpg");  // one leading "/"
+  EXPECT_EQ(TargetPathFor("/a.jpg", "/", true, used, kPosixPaths).path,
+            "/a.jpg");  // one leading "/"
 }
 
 TEST(FileHelpersTest, WindowsTargetPaths) {

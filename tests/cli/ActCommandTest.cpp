@@ -40,8 +40,8 @@ TEST_F(ActCommandTest, DryRunQuestionsAndTheRun) {
   // On a terminal, a "no" stops it, and says so; the question names the platform's trash.
   CliRun no = Run({"act", P(), "--action", "trash"}, "n\n");
   EXPECT_EQ(no.status, 1);
-  EXPECT_TRUE(Has(no.err, "Do you want to delete all checked files to the " + env_.TrashName() +
-                             "? [y/N]"))
+  EXPECT_TRUE(
+      Has(no.err, "Do you want to delete all checked files to the " + env_.TrashName() + "? [y/N]"))
       << no.err;
   EXPECT_TRUE(Has(no.err, "quillane-cli: nothing was done.")) << no.err;
   EXPECT_EQ(tree_.Read("src/sub/b.txt"), "same");
@@ -71,8 +71,8 @@ TEST_F(ActCommandTest, FailuresStayMarkedInTheProject) {
   CliRun r = Run({"act", P(), "--action", "move", "--target", tree_.Path("t"), "--yes"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(Has(r.err, "Cannot move file: " + tree_.Path("src/sub/b.txt") +
-                             test::ErrorPart(EEXIST)))
+  EXPECT_TRUE(
+      Has(r.err, "Cannot move file: " + tree_.Path("src/sub/b.txt") + test::ErrorPart(EEXIST)))
       << r.err;
   EXPECT_TRUE(Has(r.err, "1 files stay marked"));
   EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("src/sub/b.txt")));
@@ -131,8 +131,7 @@ TEST_F(ActCommandTest, LockAndSaveFailures) {
   };
   CliRun unsaved = Run({"act", P(), "--action", "delete", "--yes"});
   EXPECT_EQ(unsaved.status, 1);
-  EXPECT_TRUE(Has(unsaved.err, "cannot save \"" + P() + "\": " + ErrorText(ENOSPC)))
-      << unsaved.err;
+  EXPECT_TRUE(Has(unsaved.err, "cannot save \"" + P() + "\": " + ErrorText(ENOSPC))) << unsaved.err;
 }
 
 TEST_F(ActCommandTest, AProjectReachedThroughALinkIsSavedThroughIt) {

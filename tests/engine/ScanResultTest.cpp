@@ -54,7 +54,8 @@ TEST_F(ScanResultTest, ExcludedFromAutoCheckMatchesEntriesWithTheFlagAsPrefixes)
   EXPECT_TRUE(results_.InFolderExcludedFromAutoCheck("/photos/2019/a.jpg"));
   EXPECT_FALSE(results_.InFolderExcludedFromAutoCheck("/photos2/a.jpg"));
   // Letter case tells folders apart where the system's paths do.
-  EXPECT_EQ(results_.InFolderExcludedFromAutoCheck("/Photos/a.jpg"), NativePathStyle().IgnoresCase());
+  EXPECT_EQ(results_.InFolderExcludedFromAutoCheck("/Photos/a.jpg"),
+            NativePathStyle().IgnoresCase());
   EXPECT_FALSE(results_.InFolderExcludedFromAutoCheck("/music/a.mp3"));
 }
 

@@ -68,13 +68,13 @@ TEST_F(ExportTest, CsvByteForByte) {
   Build();
   date_kind_ = DateKind::Modified;
   ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("r.csv")).Ok());
-  EXPECT_EQ(tree_.Read("r.csv"),
-            test::SystemText(
-            "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"
-            "0,1,\"a,b.txt\",/data/,10,05/24/16 12:30:00,1,1\r\n"
-            "2,2,\"say \"\"hi\"\".txt\",/data/sub/,10,05/24/16 12:30:00,1,1\r\n"
-            "0,3,<c>&.jpg,/x/,20,05/24/16 12:30:00,1,5\r\n"
-            "1,4,d.jpg,/y/,20,05/24/16 12:30:00,0.970000028610229,5\r\n"));
+  EXPECT_EQ(
+      tree_.Read("r.csv"),
+      test::SystemText("Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n"
+                       "0,1,\"a,b.txt\",/data/,10,05/24/16 12:30:00,1,1\r\n"
+                       "2,2,\"say \"\"hi\"\".txt\",/data/sub/,10,05/24/16 12:30:00,1,1\r\n"
+                       "0,3,<c>&.jpg,/x/,20,05/24/16 12:30:00,1,5\r\n"
+                       "1,4,d.jpg,/y/,20,05/24/16 12:30:00,0.970000028610229,5\r\n"));
   date_kind_ = DateKind::Created;  // midnight: the date alone
   ASSERT_TRUE(ExportCsv(results_, date_kind_, env_, tree_.Path("r.csv")).Ok());
   EXPECT_NE(tree_.Read("r.csv").find(test::SystemText(",/data/,10,05/24/16,1,1\r\n")),
@@ -85,22 +85,23 @@ TEST_F(ExportTest, XmlByteForByte) {
   Build();
   date_kind_ = DateKind::Modified;
   ASSERT_TRUE(ExportXml(results_, date_kind_, env_, tree_.Path("r.xml")).Ok());
-  EXPECT_EQ(tree_.Read("r.xml"),
-            test::SystemText(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n"
-            "\t<G Number=\"1\">\r\n"
-            "\t\t<File FileName=\"/data/a,b.txt\" FileSize=\"10\" FileDate=\"05/24/16 12:30:00\" "
-            "Similarity=\"1\" Checked=\"0\" />\r\n"
-            "\t\t<File FileName=\"/data/sub/say &quot;hi&quot;.txt\" FileSize=\"10\" "
-            "FileDate=\"05/24/16 12:30:00\" Similarity=\"1\" Checked=\"2\" />\r\n"
-            "\t</G>\r\n"
-            "\t<G Number=\"5\">\r\n"
-            "\t\t<File FileName=\"/x/&lt;c&gt;&amp;.jpg\" FileSize=\"20\" "
-            "FileDate=\"05/24/16 12:30:00\" Similarity=\"1\" Checked=\"0\" />\r\n"
-            "\t\t<File FileName=\"/y/d.jpg\" FileSize=\"20\" FileDate=\"05/24/16 12:30:00\" "
-            "Similarity=\"0.970000028610229\" Checked=\"1\" />\r\n"
-            "\t</G>\r\n"
-            "</Project>"));
+  EXPECT_EQ(
+      tree_.Read("r.xml"),
+      test::SystemText(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Project>\r\n"
+          "\t<G Number=\"1\">\r\n"
+          "\t\t<File FileName=\"/data/a,b.txt\" FileSize=\"10\" FileDate=\"05/24/16 12:30:00\" "
+          "Similarity=\"1\" Checked=\"0\" />\r\n"
+          "\t\t<File FileName=\"/data/sub/say &quot;hi&quot;.txt\" FileSize=\"10\" "
+          "FileDate=\"05/24/16 12:30:00\" Similarity=\"1\" Checked=\"2\" />\r\n"
+          "\t</G>\r\n"
+          "\t<G Number=\"5\">\r\n"
+          "\t\t<File FileName=\"/x/&lt;c&gt;&amp;.jpg\" FileSize=\"20\" "
+          "FileDate=\"05/24/16 12:30:00\" Similarity=\"1\" Checked=\"0\" />\r\n"
+          "\t\t<File FileName=\"/y/d.jpg\" FileSize=\"20\" FileDate=\"05/24/16 12:30:00\" "
+          "Similarity=\"0.970000028610229\" Checked=\"1\" />\r\n"
+          "\t</G>\r\n"
+          "</Project>"));
 }
 
 TEST_F(ExportTest, EmptyResult) {

@@ -105,14 +105,15 @@ TEST_F(ProjectTest, XmlTextPieceByPiece) {
   EXPECT_EQ(
       ProjectXml(f, s),
       test::SystemText(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95.5"
-      "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
-      "</ScanEqualExtOnly><G ID=\"1\">"
-      "<F FS=\"1024\" FN=\"/d/it's &amp; &lt;b&gt;.txt\" C=\"0\" S=\"1\" CFD=\"1220043712\" "
-      "FD=\"1220043712\" AFD=\"1220043712\" />"
-      "<F FS=\"1024\" FN=\"/d/c&quot;d.txt\" C=\"0\" S=\"0.970000028610229\" CFD=\"1220043712\" "
-      "FD=\"1220043712\" AFD=\"1220043712\" />"
-      "</G><Folders><Folder V=\"2\">/d/</Folder></Folders></Project>"));
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95.5"
+          "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
+          "</ScanEqualExtOnly><G ID=\"1\">"
+          "<F FS=\"1024\" FN=\"/d/it's &amp; &lt;b&gt;.txt\" C=\"0\" S=\"1\" CFD=\"1220043712\" "
+          "FD=\"1220043712\" AFD=\"1220043712\" />"
+          "<F FS=\"1024\" FN=\"/d/c&quot;d.txt\" C=\"0\" S=\"0.970000028610229\" "
+          "CFD=\"1220043712\" "
+          "FD=\"1220043712\" AFD=\"1220043712\" />"
+          "</G><Folders><Folder V=\"2\">/d/</Folder></Folders></Project>"));
 }
 
 TEST_F(ProjectTest, LengthPrefixMarkerAndScrambling) {

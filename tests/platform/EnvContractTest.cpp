@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Env.h"
 #include "EnvImplementations.h"
+#include "platform/Env.h"
 #include "platform/PathStyle.h"
 #include "support/TempTree.h"
 

@@ -23,9 +23,9 @@ TEST(PathStyleTest, RootsOfEachStyle) {
       {kWindowsPaths, "C:name", 2},
       {kWindowsPaths, "\\\\server\\share\\a", 15},
       {kWindowsPaths, "//server/share", 14},
-      {kWindowsPaths, "\\\\server", 0},   // a server without a share
+      {kWindowsPaths, "\\\\server", 0},  // a server without a share
       {kWindowsPaths, "\\\\server\\", 0},
-      {kWindowsPaths, "\\Photos", 0},     // the current drive's root: relative
+      {kWindowsPaths, "\\Photos", 0},  // the current drive's root: relative
       {kWindowsPaths, "Photos\\a", 0},
       {kWindowsPaths, "1:\\", 0},
   };
@@ -42,11 +42,16 @@ TEST(PathStyleTest, WindowsComparesWithoutCaseAndSeparatorSpelling) {
   const Case cases[] = {
       {"C:\\Photos\\a.JPG", "c:\\photos\\A.jpg", true},
       {"C:\\Photos\\a", "C:/Photos/a", true},
-      {"C:\\\xC3\x89t\xC3\xA9", "C:\\\xC3\xA9T\xC3\x89", true},          // Été, éTÉ
-      {"\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "\xD0\xBF\xD0\x90\xD0\x9F\xD0\x9A\xD0\x90", true},  // Cyrillic
-      {"\xCE\xA3", "\xCF\x83", true},                                        // Greek sigma
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź
-      {"a\xFF", "A\xFF", true},                                              // not UTF-8
+      {"C:\\\xC3\x89t\xC3\xA9", "C:\\\xC3\xA9T\xC3\x89", true},  // Été, éTÉ
+      {"\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "\xD0\xBF\xD0\x90\xD0\x9F\xD0\x9A\xD0\x90",
+       true},                          // Cyrillic
+      {"\xCE\xA3", "\xCF\x83", true},  // Greek sigma
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x82\xC3\x93"
+       "D\xC5\xB9",
+       true},                    // Łódź
+      {"a\xFF", "A\xFF", true},  // not UTF-8
       {"a\xFF", "a\xFE", false},
       {"C:\\a", "C:\\a\\", false},
       {"C:\\a", "C:\\b", false},

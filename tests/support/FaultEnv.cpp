@@ -10,7 +10,8 @@ namespace {
 // folders with "/" or with it).
 std::string Join(const std::string& folder, const std::string& name) {
   const PathStyle& style = NativePathStyle();
-  std::string path = style.EndsWithSeparator(folder) ? folder + name : folder + style.Separator() + name;
+  std::string path =
+      style.EndsWithSeparator(folder) ? folder + name : folder + style.Separator() + name;
   for (size_t i = folder.size(); i < path.size(); ++i)
     if (style.IsSeparator(path[i])) path[i] = style.Separator();
   return path;

@@ -63,13 +63,15 @@ class WinFolderListing : public FolderListing {
       entry.name = Narrow(n);
       const DWORD a = data_.dwFileAttributes;
       // For a reparse point the listing's reserved field holds its tag.
-      const bool link = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkReparseTag(data_.dwReserved0);
+      const bool link =
+          (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkReparseTag(data_.dwReserved0);
       entry.kind = link                                  ? EntryKind::Link
                    : (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
                    : (a & FILE_ATTRIBUTE_DEVICE) != 0    ? EntryKind::Other
                                                          : EntryKind::File;
-      entry.attributes = static_cast<uint8_t>(((a & FILE_ATTRIBUTE_HIDDEN) != 0 ? kHiddenEntry : 0) |
-                                              ((a & FILE_ATTRIBUTE_SYSTEM) != 0 ? kSystemEntry : 0));
+      entry.attributes =
+          static_cast<uint8_t>(((a & FILE_ATTRIBUTE_HIDDEN) != 0 ? kHiddenEntry : 0) |
+                               ((a & FILE_ATTRIBUTE_SYSTEM) != 0 ? kSystemEntry : 0));
       return true;
     }
   }

@@ -60,7 +60,9 @@ TEST_F(CliPosixTest, ListingsForPeopleAndForScripts) {
 TEST_F(CliPosixTest, ActionLinesEscapeNames) {
   tree_.Write("src/a.txt", "same");
   tree_.Write("src/sub/b\nc.txt", "same");
-  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", tree_.Path("p.qwpj"), tree_.Path("src")}).status,
+  ASSERT_EQ(Run({"scan", "--autocheck", "longer-path", "--export", tree_.Path("p.qwpj"),
+                 tree_.Path("src")})
+                .status,
             0);
   CliRun r = Run({"act", tree_.Path("p.qwpj"), "--action", "delete", "--yes"});
   EXPECT_EQ(r.out, "deleted " + tree_.Path("src/sub/b\\nc.txt") + "\n");

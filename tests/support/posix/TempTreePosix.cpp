@@ -139,9 +139,17 @@ bool RunningAsRoot() {
 }
 
 std::vector<std::string> OddNames() {
-  return {"quote\"s 'and' `ticks`", "new\nline", "tab\there", "bad\xFF\xFE utf-8",
-          "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(255, 'n'), "-leading dash",
-          " leading and trailing ", "*?<>|:\\", "$(not a command)", ".hidden"};
+  return {"quote\"s 'and' `ticks`",
+          "new\nline",
+          "tab\there",
+          "bad\xFF\xFE utf-8",
+          "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7",
+          std::string(255, 'n'),
+          "-leading dash",
+          " leading and trailing ",
+          "*?<>|:\\",
+          "$(not a command)",
+          ".hidden"};
 }
 
 // The freedesktop.org trash: "files/" holds the files, "info/" one ".trashinfo" each.

@@ -48,7 +48,8 @@ fs::path LongForm(const std::string& path) {
 fs::path NativePath(const std::string& path) {
   // Drive paths take the long form, as the program's own calls do, so that the standard
   // library reaches files beyond MAX_PATH too (also inside a folder it walks).
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return LongForm(path);
+  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
+    return LongForm(path);
   return fs::path(Wide(path));
 }
 
@@ -192,8 +193,13 @@ std::vector<std::string> OddNames() {
   // Windows names hold neither control characters nor " * ? < > | : \ /, and every name is
   // UTF-16, so there are no undecodable bytes either. The long name leaves room for the folder
   // within MAX_PATH, beyond which the Recycle Bin takes nothing.
-  return {"quote's 'and' `ticks`", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7", std::string(150, 'n'),
-          "-leading dash", " leading space", "$(not a command) & %PATH% ^caret", ".hidden",
+  return {"quote's 'and' `ticks`",
+          "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB7",
+          std::string(150, 'n'),
+          "-leading dash",
+          " leading space",
+          "$(not a command) & %PATH% ^caret",
+          ".hidden",
           "semi;colon,comma=equals"};
 }
 
@@ -222,7 +228,8 @@ std::vector<std::string> TrashContents(const std::string& home_trash) {
     Env::Default().ReadWholeFile(trash + "info/" + std::string(info_name.begin(), info_name.end()),
                                  1 << 20, info);
     if (info.find(tree_name) == std::string::npos) continue;
-    const std::string name(info_name.begin(), info_name.end() - std::string_view(".trashinfo").size());
+    const std::string name(info_name.begin(),
+                           info_name.end() - std::string_view(".trashinfo").size());
     std::string content;
     Env::Default().ReadWholeFile(trash + "files/" + name, 1 << 20, content);
     out.push_back(content);
