@@ -267,8 +267,8 @@ int WinOpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& fi
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (err == 0 && GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // A file kept by a filter (deduplicated, in the cloud) gives its content only when opened
-    // through the filter; the handle opened on the reparse point keeps it from changing meanwhile.
+    // A file kept by a filter (deduplicated, in the cloud) may give its content only when
+    // opened through the filter: it is opened again so, and must still be the same file.
     HANDLE data = CreateFileW(LongPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     FileInfo same;
