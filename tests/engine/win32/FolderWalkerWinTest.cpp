@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FolderWalkerFixture.h"
 
 namespace quillane {
@@ -23,11 +25,20 @@ TEST_F(FolderWalkerTest, HiddenAndSystemAttributes) {
   Walk();
   EXPECT_EQ(reported_.size(), 3u);
 
+  // Each switch leaves out its own files only.
   reported_.clear();
   walker_.include_hidden = false;
+  Walk();
+  std::sort(reported_.begin(), reported_.end());
+  EXPECT_EQ(reported_,
+            (std::vector<std::string>{tree_.Path("plain.txt"), tree_.Path("system.sys")}));
+  reported_.clear();
+  walker_.include_hidden = true;
   walker_.include_system = false;
   Walk();
-  EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("plain.txt")});
+  std::sort(reported_.begin(), reported_.end());
+  EXPECT_EQ(reported_,
+            (std::vector<std::string>{tree_.Path("hidden.txt"), tree_.Path("plain.txt")}));
 }
 
 }  // namespace
