@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QUrl>
 
+#include "engine/PathOps.h"
 #include "engine/Text.h"
 #include <algorithm>
 
@@ -22,7 +23,7 @@ int FolderListModel::AddFolder(const std::string& path) {
   const size_t before = folders_.size();
   const std::string listed = WithTrailingSeparator(path);
   for (size_t i = 0; i < before; ++i)
-    if (folders_[i].path == listed) return static_cast<int>(i);
+    if (SamePath(folders_[i].path, listed)) return static_cast<int>(i);
   beginInsertRows({}, static_cast<int>(before), static_cast<int>(before));
   int row = quillane::AddFolder(folders_, path, {});
   endInsertRows();
