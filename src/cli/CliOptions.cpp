@@ -42,6 +42,8 @@ const char* const kScanOptions =
     "  --sort COLUMN[:desc]                order groups and files by name, folder, size,\n"
     "                                      created, modified, accessed, similarity or group\n"
     "  --log                               write the scan log to the documents folder\n"
+    "  --no-cache                          read every file, neither using nor filling the\n"
+    "                                      hash cache of earlier scans\n"
     "  --quiet                             no progress line\n";
 
 const char* const kMarkingOptions =
@@ -466,6 +468,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--ignore-ext", false, Set(o.ignore_ext, true)},
         {"--no-recurse", false, Set(o.recurse, false)},
         {"--no-protect", false, Set(o.protect, false)},
+        {"--no-cache", false, Set(o.use_hash_cache, false)},
         {"--include-empty", false, Set(o.skip_empty, false)},
         {"--log", false, Set(o.log, true)},
         {"--quiet", false, Flag(o.quiet)},

@@ -42,6 +42,7 @@ struct ScanArgs {
   std::optional<bool> ignore_ext;     // "DoNotCompareExt"
   std::optional<bool> recurse;        // "Recurse"
   std::optional<bool> protect;        // "ProtectSysFiles"
+  std::optional<bool> use_hash_cache;  // "UseHashCache"
   std::optional<bool> skip_empty;     // "SkipZeroFiles"
   std::optional<bool> log;            // "EnableLog"
   std::optional<DateKind> date_kind;  // "CompareDateType"

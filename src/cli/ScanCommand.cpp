@@ -60,6 +60,7 @@ void ApplyOptions(const ScanArgs& o, Settings& settings) {
   if (o.ignore_ext) s.ignore_extensions = *o.ignore_ext;
   if (o.recurse) s.recurse = *o.recurse;
   if (o.protect) s.protect_system = *o.protect;
+  if (o.use_hash_cache) s.use_hash_cache = *o.use_hash_cache;
   if (o.skip_empty) s.skip_empty_files = *o.skip_empty;
   if (o.log) s.write_log = *o.log;
   if (o.date_kind) m.date_kind = *o.date_kind;
@@ -203,6 +204,9 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   active_session.store(nullptr);
   if (show_progress && !shown.empty()) std::fprintf(io.err, "\r\x1b[K");
+  session.FlushCache();  // so that a failure to write is told too
+  if (std::string notice = session.TakeCacheNotice(); !notice.empty())
+    std::fprintf(io.err, "quillane-cli: warning: %s\n", EscapeControl(notice).c_str());
 
   bool stopped = interrupted != 0;
   int status = stopped ? 130 : 0;

@@ -23,6 +23,13 @@ void ScanContext::SetRecordProgress(size_t i, size_t n) {
   counters.progress.store(static_cast<int32_t>(percent), std::memory_order_relaxed);
 }
 
+std::optional<HashCacheKey> ScanContext::CacheKeyOf(const FileRecord& record) const {
+  if (cache == nullptr || cache_checks == nullptr || record.identity == 0 ||
+      record.ordinal >= cache_checks->size() || (*cache_checks)[record.ordinal] == 0)
+    return std::nullopt;
+  return HashCacheKey{record.identity, (*cache_checks)[record.ordinal]};
+}
+
 namespace {
 
 // Indexed by "FindMode".

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 
 #include "engine/ArrayPool.h"
+#include "engine/HashCache.h"
 #include "engine/ScanOptions.h"
 #include "engine/ScanProgress.h"
 #include "engine/ScanResult.h"
@@ -37,6 +39,10 @@ struct ScanContext {
   ScanCounters& counters;
   std::stop_token stop;
   std::unique_ptr<MethodState> state = nullptr;
+  // Hashes kept between scans, or nullptr; cache_checks holds CacheCheck of each file by its
+  // ordinal (CacheKeyOf).
+  HashCache* cache = nullptr;
+  const std::vector<uint64_t>* cache_checks = nullptr;
 
   // The test every loop step makes: waits while the scan is paused (using no processor time),
   // then answers whether the scan must stop.
@@ -46,6 +52,8 @@ struct ScanContext {
   // The comparison's progress for methods that walk the records from the first to the last:
   // before record i of n, the integer part of i * 100 / n - 2.
   void SetRecordProgress(size_t i, size_t n);
+  // The cache key of a record of this scan; nullopt when the file's state is unknown.
+  std::optional<HashCacheKey> CacheKeyOf(const FileRecord& record) const;
 };
 
 struct MethodSteps {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,14 @@ namespace {
 
 enum class CandidateState : uint8_t { Pending, Hashed, Failed };
 
+constexpr uint32_t kNoSlot = UINT32_MAX;
+// Members read between two hand-overs to the cache.
+constexpr size_t kCachePart = 4096;
+
 struct Candidate {
   FileRecord* record;
-  Hash128 hash;  // of the block its class has reached
+  Hash128 hash;             // of the block its class has reached
+  uint32_t slot = kNoSlot;  // its entry in EqualState::known, when the cache is used
   CandidateState state;
 };
 
@@ -106,7 +112,69 @@ class EqualState : public MethodState {
   std::vector<Candidate> candidates;
   std::vector<Range> active;  // classes whose members carry the hash of block 0
   std::vector<Range> final;   // classes of identical files
+  // With the cache: the keys of the members to be read (by slot), what the cache knew of them
+  // and what this scan adds.
+  std::vector<HashCacheKey> keys;
+  HashCacheBatch found;
+  struct Slot {
+    uint32_t found = kNoSlot;  // its entry in found
+    bool computed = false;     // the candidate's hash is of the block after the known ones
+    // The known hashes once this scan has added to a file that has further blocks.
+    std::unique_ptr<std::vector<Hash128>> grown;
+  };
+  std::vector<Slot> slots;
+
+  std::span<const Hash128> Known(const Slot& slot) const {
+    if (slot.grown != nullptr) return *slot.grown;
+    if (slot.found == kNoSlot) return {};
+    return found.BlocksOf(found.entries[slot.found]);
+  }
 };
+
+// Looks up the members of the classes to be read in the cache.
+void FindInCache(ScanContext& context, EqualState& state) {
+  for (const Range& c : state.active) {
+    for (uint32_t i = c.begin; i < c.end; ++i) {
+      Candidate& m = state.candidates[i];
+      std::optional<HashCacheKey> key = context.CacheKeyOf(*m.record);
+      if (!key) continue;
+      m.slot = static_cast<uint32_t>(state.keys.size());
+      state.keys.push_back(*key);
+    }
+  }
+  context.cache->Find(state.keys, state.found);
+  state.slots.resize(state.keys.size());
+  for (size_t e = 0; e < state.found.entries.size(); ++e)
+    state.slots[state.found.entries[e].tag].found = static_cast<uint32_t>(e);
+}
+
+// Hands the hashes this scan computed of the members of the classes to the cache.
+void KeepInCache(ScanContext& context, EqualState& state, std::span<const Range> classes) {
+  if (context.cache == nullptr || state.keys.empty()) return;
+  HashCacheBatch batch;
+  std::vector<Hash128> blocks;
+  for (const Range& c : classes) {
+    for (uint32_t i = c.begin; i < c.end; ++i) {
+      const Candidate& m = state.candidates[i];
+      if (m.slot == kNoSlot) continue;
+      EqualState::Slot& slot = state.slots[m.slot];
+      if (!slot.computed) continue;
+      slot.computed = false;
+      std::span<const Hash128> known = state.Known(slot);
+      blocks.assign(known.begin(), known.end());
+      blocks.push_back(m.hash);
+      std::optional<Hash128> fingerprint;
+      if (slot.found != kNoSlot && state.found.entries[slot.found].has_fingerprint)
+        fingerprint = state.found.entries[slot.found].fingerprint;
+      if (m.record != nullptr) {
+        batch.Add(state.keys[m.slot], blocks, fingerprint);
+        if (BlockStart(blocks.size()) < m.record->size)
+          slot.grown = std::make_unique<std::vector<Hash128>>(blocks);
+      }
+    }
+  }
+  if (!batch.Empty()) context.cache->Keep(std::move(batch));
+}
 
 // Whether any two members of a class may be compared at all ("Disable self-scan").
 bool AnyPairAllowed(const Candidate* begin, const Candidate* end) {
@@ -129,7 +197,7 @@ bool ExtLess(const FileRecord* a, const FileRecord* b) {
 }
 
 // Hashes block `level` of every member of the classes on the helper threads.
-void HashLevel(ScanContext& context, EqualState& state, const std::vector<Range>& classes,
+void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> classes,
                size_t level, const std::vector<uint8_t*>& buffers, ParallelFor& parallel,
                bool log_files, const std::function<void()>& on_hashed) {
   std::vector<std::unique_ptr<HashStream>> streams;
@@ -143,11 +211,21 @@ void HashLevel(ScanContext& context, EqualState& state, const std::vector<Range>
     if (context.StopRequested()) return;
     Candidate& m = state.candidates[tasks[t]];
     if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
+    EqualState::Slot* slot = m.slot == kNoSlot ? nullptr : &state.slots[m.slot];
+    const size_t known = slot == nullptr ? 0 : state.Known(*slot).size();
+    if (known > level) {
+      m.hash = state.Known(*slot)[level];
+      m.state = CandidateState::Hashed;
+      if (on_hashed) on_hashed();
+      return;
+    }
     std::unique_ptr<ReadableFile> file;
     bool ok =
         context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
         HashBlock(*file, m.record->size, level, buffers[worker], *streams[worker], m.hash) == 0;
     m.state = ok ? CandidateState::Hashed : CandidateState::Failed;
+    // Each slot belongs to one task, so no two threads touch it.
+    if (ok && slot != nullptr && known == level) slot->computed = true;
     if (on_hashed) on_hashed();
   });
 }
@@ -227,7 +305,7 @@ void PreprocessEqualContent(ScanContext& context) {
     if (j - i >= 2) {
       auto start = static_cast<uint32_t>(candidates.size());
       for (size_t k = i; k < j; ++k)
-        candidates.push_back({entries[k], {}, CandidateState::Pending});
+        candidates.push_back({entries[k], {}, kNoSlot, CandidateState::Pending});
       if (same_ext_only)
         std::stable_sort(
             candidates.begin() + start, candidates.end(),
@@ -256,11 +334,23 @@ void PreprocessEqualContent(ScanContext& context) {
   std::atomic<int32_t> done{static_cast<int32_t>(results.files.size() - to_hash)};
   context.counters.progress.store(done.load());
 
+  if (context.cache != nullptr) FindInCache(context, *state);
   std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   if (!buffers.empty()) {
     ParallelFor parallel(static_cast<unsigned>(buffers.size()));
-    HashLevel(context, *state, state->active, 0, buffers, parallel, context.options.write_log,
-              [&] { context.counters.progress.store(++done, std::memory_order_relaxed); });
+    // With the cache, the classes are read a part at a time and each part's hashes are handed
+    // over at once, so that they are written while the next part is read.
+    const size_t part = context.cache != nullptr ? kCachePart : SIZE_MAX;
+    std::span<const Range> rest = state->active;
+    while (!rest.empty()) {
+      size_t taken = 0, members = 0;
+      while (taken < rest.size() && members < part)
+        members += rest[taken++].Size();
+      HashLevel(context, *state, rest.first(taken), 0, buffers, parallel, context.options.write_log,
+                [&] { context.counters.progress.store(++done, std::memory_order_relaxed); });
+      KeepInCache(context, *state, rest.first(taken));
+      rest = rest.subspan(taken);
+    }
   }
   ReturnBuffers(*context.block_pool, buffers);
 
@@ -308,6 +398,7 @@ void CompareEqualContent(ScanContext& context) {
       context.counters.bytes_done.store(static_cast<uint64_t>(done_bytes));
       context.counters.bytes_total.store(static_cast<uint64_t>(done_bytes + remaining));
       HashLevel(context, *state, next, level, buffers, parallel, false, nullptr);
+      KeepInCache(context, *state, next);
       for (const Range& c : next)
         done_bytes += c.Size() * std::min<int64_t>(
                                      static_cast<int64_t>(BlockLength(level)),

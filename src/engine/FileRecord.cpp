@@ -5,6 +5,7 @@
 
 #include "engine/DosDateTime.h"
 #include "engine/DuplicateGroup.h"
+#include "engine/HashCache.h"
 #include "platform/PathStyle.h"
 
 namespace quillane {
@@ -21,15 +22,43 @@ int16_t Length16(std::string_view text) {
 // A million records cost 16 MB more for every 16 bytes beyond this (the allocator's blocks).
 static_assert(sizeof(FileRecord) <= 72, "a record outgrows its 80-byte block");
 
+namespace {
+
+struct StateFields {
+  int64_t values[7];
+};
+
+StateFields StateOf(const FileInfo& info) {
+  return {{static_cast<int64_t>(info.device), static_cast<int64_t>(info.inode), info.size,
+           info.modified_utc, info.modified_nanoseconds, info.changed_utc,
+           info.changed_nanoseconds}};
+}
+
+}  // namespace
+
 uint64_t FileIdentity(const FileInfo& info) {
-  const int64_t fields[] = {static_cast<int64_t>(info.device),
-                            static_cast<int64_t>(info.inode),
-                            info.size,
-                            info.modified_utc,
-                            info.modified_nanoseconds,
-                            info.changed_utc,
-                            info.changed_nanoseconds};
-  uint64_t h = HashBytes64(fields, sizeof fields);
+  const StateFields fields = StateOf(info);
+  uint64_t h = HashBytes64(fields.values, sizeof fields.values);
+  return h == 0 ? 1 : h;
+}
+
+void HashCacheBatch::Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
+                         const std::optional<Hash128>& fingerprint, uint32_t tag) {
+  Entry& e = entries.emplace_back();
+  e.key = key;
+  e.first = static_cast<uint32_t>(blocks.size());
+  e.count = static_cast<uint32_t>(block_hashes.size());
+  e.tag = tag;
+  e.has_fingerprint = fingerprint.has_value();
+  if (fingerprint) e.fingerprint = *fingerprint;
+  blocks.insert(blocks.end(), block_hashes.begin(), block_hashes.end());
+}
+
+// The upper half of the 128-bit hash of the same fields: another function than the 64-bit one
+// of FileIdentity, so the two together make a 128-bit key.
+uint64_t CacheCheck(const FileInfo& info) {
+  const StateFields fields = StateOf(info);
+  uint64_t h = HashBytes(fields.values, sizeof fields.values).high;
   return h == 0 ? 1 : h;
 }
 

@@ -44,6 +44,8 @@ struct ScanOptions {
   bool protect_system = true;        // skip system folders and other users' and own data
   bool skip_empty_files = true;
   bool write_log = false;  // the scan log in the documents folder
+  // Keep content hashes between scans, so that unchanged files are not read again.
+  bool use_hash_cache = true;
   int priority = 2;        // thread priority level 0-6 (idle ... time-critical)
   ScanFilterOptions filter;
 };
@@ -81,6 +83,7 @@ void VisitSettings(Visitor& v, ScanOptions& o) {
   v.Bool("Recurse", o.recurse, true);
   v.Bool("ProtectSysFiles", o.protect_system, true);
   v.Bool("DoNotCompareExt", o.ignore_extensions, false);
+  v.Bool("UseHashCache", o.use_hash_cache, true);
 }
 
 }  // namespace quillane

@@ -15,6 +15,7 @@
 
 #include "engine/CompareMethods.h"
 #include "engine/FolderWalker.h"
+#include "engine/HashCache.h"
 #include "engine/Mutex.h"
 #include "engine/ScanOptions.h"
 #include "engine/ScanProgress.h"
@@ -22,6 +23,10 @@
 #include "platform/Env.h"
 
 namespace quillane {
+
+// Files whose last change is younger than this when the scan starts are read, never taken from
+// or put in the hash cache.
+constexpr int64_t kCacheSettleSeconds = 2;
 
 class ScanWorker {
  public:
@@ -35,6 +40,8 @@ class ScanWorker {
   std::function<void()> on_ended;
   // A method to run instead of the options' (tests plug in their own).
   const MethodSteps* method_override = nullptr;
+  // Hashes kept between scans; used when set and the options allow it.
+  HashCache* cache = nullptr;
 
   // Runs Execute on a new thread at the options' priority level.
   void Start();
@@ -84,6 +91,8 @@ class ScanWorker {
   std::vector<std::pair<std::string, uint16_t>> self_scan_roots_;
   SharedText last_folder_;
   uint16_t last_self_scan_entry_ = 0;
+  // CacheCheck of every file listed, by ordinal, while the cache is used.
+  std::vector<uint64_t> cache_checks_;
 };
 
 }  // namespace quillane

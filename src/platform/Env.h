@@ -296,6 +296,9 @@ class Env {
   // Folders that show the kernel's state rather than files; never scanned.
   virtual std::vector<std::string> PseudoFolders() = 0;
   virtual std::string DesktopFolder() = 0;
+  // Where the program keeps data it can always rebuild: the XDG cache home (the local AppData
+  // folder on Windows).
+  virtual std::string CacheFolder() = 0;
   virtual std::string DocumentsFolder() = 0;
   // The folder of the running program.
   virtual std::string ProgramFolder() = 0;
@@ -370,6 +373,7 @@ class EnvWrapper : public Env {
   std::string HomeFolder() override { return target_.HomeFolder(); }
   std::vector<std::string> OtherUsersHomes() override { return target_.OtherUsersHomes(); }
   std::vector<std::string> UserDataFolders() override { return target_.UserDataFolders(); }
+  std::string CacheFolder() override { return target_.CacheFolder(); }
   std::vector<std::string> SystemFolders() override { return target_.SystemFolders(); }
   std::vector<std::string> PseudoFolders() override { return target_.PseudoFolders(); }
   std::string DesktopFolder() override { return target_.DesktopFolder(); }

@@ -26,8 +26,10 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
   request_ = std::move(request);
   result_.Reset(false);
   result_.folders = request_.folders;
+  if (request_.scan.use_hash_cache) OpenCache();
   auto worker = std::make_unique<ScanWorker>(result_, request_.scan, walker_, env_);
   worker->method_override = method_override;
+  worker->cache = cache_.get();
   worker->on_ended = [this] {
     if (on_ended) on_ended();
     {
@@ -47,6 +49,29 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
     running_.store(true);
   }
   started->Start();
+}
+
+void ScanSession::OpenCache() {
+  if (cache_tried_) return;
+  cache_tried_ = true;
+  cache_ = HashCacheFile::Open(env_, HashCacheFile::DefaultFolder(env_), {}, cache_notice_);
+}
+
+std::string ScanSession::TakeCacheNotice() {
+  std::string notice = std::move(cache_notice_);
+  cache_notice_.clear();
+  if (cache_ != nullptr && !cache_problem_told_) {
+    std::string problem = cache_->Problem();
+    if (!problem.empty()) {
+      cache_problem_told_ = true;
+      notice += (notice.empty() ? "" : " ") + problem;
+    }
+  }
+  return notice;
+}
+
+void ScanSession::FlushCache() {
+  if (cache_ != nullptr) cache_->Flush();
 }
 
 void ScanSession::Pause() {

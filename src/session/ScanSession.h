@@ -27,6 +27,7 @@
 #include "engine/ScanWorker.h"
 #include "engine/Status.h"
 #include "marking/MarkingOptions.h"
+#include "persistence/HashCacheFile.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -78,6 +79,14 @@ class ScanSession {
   // status is that of the export list.
   Status Finish();
 
+  // What went wrong with the hash cache, each problem once: a cache that cannot be used (the
+  // scan then reads every file), or a damaged one set aside. "" when there is nothing new.
+  // Front end's thread, while no scan runs.
+  std::string TakeCacheNotice();
+  // Waits until the hash cache has written what the scans kept (the front end calls it before
+  // it exits, so the next run finds them).
+  void FlushCache();
+
   ScanResult& Result() { return result_; }
   const FolderWalker& Walker() const { return walker_; }
   const ScanRequest& Request() const { return request_; }
@@ -89,7 +98,14 @@ class ScanSession {
   // has ended; so that thread may use it without the lock.
   ScanWorker* Worker() const;
 
+  void OpenCache();
+
   Env& env_;
+  // Opened by the first scan that uses it; outlives every worker.
+  std::unique_ptr<HashCacheFile> cache_;
+  bool cache_tried_ = false;
+  std::string cache_notice_;
+  bool cache_problem_told_ = false;
   ScanRequest request_;
   ScanResult result_;
   FolderWalker walker_;

@@ -24,6 +24,7 @@ class CliTest : public ::testing::Test {
   CliTest() {
     env_.config_home = tree_.Path("config/");
     env_.data_home = tree_.Path("data/");
+    env_.cache_home = cache_tree_.Root();
   }
   // Runs the command line; answers, when given, are what the user types on a terminal.
   CliRun Run(std::vector<std::string> args, const char* answers = nullptr) {
@@ -54,6 +55,7 @@ class CliTest : public ::testing::Test {
     return text.find(part) != std::string::npos;
   }
   TempTree tree_;
+  TempTree cache_tree_;  // the hash cache's, outside the scanned tree
   FaultEnv env_;
 };
 

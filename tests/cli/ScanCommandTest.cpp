@@ -35,6 +35,30 @@ TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
   EXPECT_NE(r.err.find("Skipped folders: 0 protected, 0 by the filter."), std::string::npos);
 }
 
+TEST_F(ScanCommandTest, TheHashCacheIsUsedUnlessRefused) {
+  tree_.Write("a.txt", "same");
+  tree_.Write("b.txt", "same");
+  env_.now = env_.Target().NowUtc() + 3600;  // the files have settled: the cache keeps them
+  const std::string cache = cache_tree_.Path("quillane/hashes.db");
+  CliRun refused = Run({"scan", "--quiet", "--no-cache", tree_.Root()});
+  EXPECT_NE(refused.out.find("Group 1: 2 files"), std::string::npos) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(test::NativePath(cache)));
+  CliRun used = Run({"scan", "--quiet", tree_.Root()});
+  EXPECT_EQ(used.out, refused.out);
+  EXPECT_TRUE(std::filesystem::exists(test::NativePath(cache)));
+  EXPECT_EQ(used.err.find("warning"), std::string::npos) << used.err;
+
+  // A cache that cannot be made: the scan runs without it and says so once.
+  cache_tree_.Remove("quillane");
+  cache_tree_.Write("quillane", "a file where the folder should be");
+  CliRun without = Run({"scan", "--quiet", tree_.Root()});
+  EXPECT_EQ(without.out, refused.out);
+  const std::string warning = "quillane-cli: warning: The hash cache";
+  size_t at = without.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << without.err;
+  EXPECT_EQ(without.err.find(warning, at + 1), std::string::npos) << without.err;
+}
+
 TEST_F(ScanCommandTest, EmptyFilesOnlyWhenAsked) {
   tree_.Write("e1", "");
   tree_.Write("e2", "");

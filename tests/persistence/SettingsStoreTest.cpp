@@ -67,7 +67,8 @@ TEST_F(SettingsStoreTest, StoredDefaultsAreTheOptionsOwn) {
 }
 
 // The stored file keeps its form: every name, type and default value as the file written by
-// earlier versions holds them (the date bounds are today, 2016-05-24).
+// earlier versions holds them, and the values added since (the date bounds are today,
+// 2016-05-24).
 TEST_F(SettingsStoreTest, TheDefaultsAreStoredAsEver) {
   Settings s(env_);
   StoreData d;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -178,6 +180,145 @@ TEST_F(ScanSessionTest, DestroyingARunningSessionStopsIt) {
     session.Pause();
   }
   EXPECT_TRUE(ended.load());
+}
+
+// Scans with the hash cache: a rescan reads no file that has not changed, and a file that has
+// changed in any way is read again.
+class HashCacheScanTest : public ::testing::Test {
+ protected:
+  HashCacheScanTest() {
+    env_.cache_home = cache_.Root();
+    // The files were written a moment ago; seen from an hour later they have settled.
+    env_.now = std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count() +
+               3600;
+    for (const char* name : {"a/one", "b/two", "c/three"})
+      tree_.Write(name, "same content");
+  }
+  // One scan in a session of its own (which writes the cache when it ends): its groups as
+  // sorted names, and the files it read.
+  std::string Scan(size_t& read) {
+    size_t before = env_.Opened().size();
+    ScanSession session(env_);
+    ScanRequest r;
+    r.folders = {{tree_.Root(), {}}};
+    session.Start(r);
+    session.Wait();
+    EXPECT_TRUE(session.Finish().Ok());
+    notice_ = session.TakeCacheNotice();
+    read = env_.Opened().size() - before;
+    std::string out;
+    for (const auto& g : session.Result().groups) {
+      std::set<std::string> names;
+      for (const FileRecord* f : g->items)
+        names.insert(std::string(f->Name()));
+      for (const std::string& name : names)
+        out += name + " ";
+      out += "| ";
+    }
+    return out;
+  }
+  TempTree tree_, cache_;
+  FaultEnv env_;
+  std::string notice_;
+};
+
+TEST_F(HashCacheScanTest, ARescanReadsNoUnchangedFile) {
+  size_t read = 0;
+  EXPECT_EQ(Scan(read), "one three two | ");
+  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(notice_, "");
+  EXPECT_EQ(Scan(read), "one three two | ");
+  EXPECT_EQ(read, 0u);
+}
+
+TEST_F(HashCacheScanTest, AChangedFileIsReadAgain) {
+  namespace fs = std::filesystem;
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"rewritten with the same size, its write time put back",
+       [&] {
+         fs::file_time_type written = fs::last_write_time(test::NativePath(tree_.Path("a/one")));
+         tree_.Write("a/one", "SAME CONTENT");
+         fs::last_write_time(test::NativePath(tree_.Path("a/one")), written);
+       }},
+      {"replaced by another file of the same size and write time",
+       [&] {
+         fs::file_time_type written = fs::last_write_time(test::NativePath(tree_.Path("a/one")));
+         tree_.Write("a/new", "SAME CONTENT");
+         fs::last_write_time(test::NativePath(tree_.Path("a/new")), written);
+         fs::rename(test::NativePath(tree_.Path("a/new")), test::NativePath(tree_.Path("a/one")));
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    for (const char* file : {"a/one", "b/two", "c/three"})
+      tree_.Write(file, "same content");
+    size_t read = 0;
+    EXPECT_EQ(Scan(read), "one three two | ");
+    // The change lands in another tick of the file system's clock than the file's writing.
+    std::this_thread::sleep_for(20ms);
+    change();
+    EXPECT_EQ(Scan(read), "three two | ");
+    EXPECT_GE(read, 1u);
+  }
+}
+
+TEST_F(HashCacheScanTest, AFileChangedJustBeforeTheScanIsNotKept) {
+  // A file may change again within the same tick of the file system's clock without its times
+  // changing: what is read of a file changed in the last seconds is not kept.
+  env_.now = 0;  // the real clock: the files were just written
+  size_t read = 0;
+  EXPECT_EQ(Scan(read), "one three two | ");
+  EXPECT_EQ(Scan(read), "one three two | ");
+  EXPECT_EQ(read, 3u);
+}
+
+TEST_F(HashCacheScanTest, TwoScansAtOnceShareTheCache) {
+  std::string first, second;
+  size_t read_first = 0, read_second = 0;
+  std::thread other([&] { second = Scan(read_second); });
+  first = Scan(read_first);
+  other.join();
+  EXPECT_EQ(first, "one three two | ");
+  EXPECT_EQ(second, "one three two | ");
+  size_t read = 0;
+  EXPECT_EQ(Scan(read), "one three two | ");
+  EXPECT_EQ(read, 0u);
+}
+
+TEST_F(HashCacheScanTest, AnUnusableCacheFolderIsToldOnceAndTheScanRunsWithout) {
+  cache_.Write("quillane", "a file where the folder should be");
+  ScanSession session(env_);
+  ScanRequest r;
+  r.folders = {{tree_.Root(), {}}};
+  for (int round = 0; round < 2; ++round) {
+    session.Start(r);
+    session.Wait();
+    ASSERT_TRUE(session.Finish().Ok());
+    ASSERT_EQ(session.Result().groups.size(), 1u);
+    EXPECT_EQ(session.Result().groups[0]->Count(), 3);
+    std::string notice = session.TakeCacheNotice();
+    if (round == 0)
+      EXPECT_NE(notice.find("cannot be used"), std::string::npos) << notice;
+    else
+      EXPECT_EQ(notice, "");
+  }
+}
+
+TEST_F(HashCacheScanTest, TheSwitchTurnsTheCacheOff) {
+  ScanRequest r;
+  r.folders = {{tree_.Root(), {}}};
+  r.scan.use_hash_cache = false;
+  for (int round = 0; round < 2; ++round) {
+    size_t before = env_.Opened().size();
+    ScanSession session(env_);
+    session.Start(r);
+    session.Wait();
+    ASSERT_TRUE(session.Finish().Ok());
+    EXPECT_EQ(env_.Opened().size() - before, 3u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(test::NativePath(cache_.Path("quillane"))));
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ class FaultEnv : public EnvWrapper {
   std::string config_home;
   // When not empty: the XDG data home (and so the home trash).
   std::string data_home;
+  // When not empty: the cache folder (the hash cache's home).
+  std::string cache_home;
   // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
   // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "create" (a
   // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
@@ -73,10 +75,14 @@ class FaultEnv : public EnvWrapper {
   }
   std::vector<std::string> UserDataFolders() override {
     std::vector<std::string> folders = Target().UserDataFolders();
-    if (folders.size() < 2) folders.resize(2);
+    if (folders.size() < 3) folders.resize(3);
     if (!config_home.empty()) folders[0] = config_home;
     if (!data_home.empty()) folders[1] = data_home;
+    if (!cache_home.empty()) folders[2] = cache_home;
     return folders;
+  }
+  std::string CacheFolder() override {
+    return cache_home.empty() ? Target().CacheFolder() : cache_home;
   }
   int RenameNoReplace(const std::string& f, const std::string& t) override {
     if (int e = Check("rename", t); e != 0) return e;

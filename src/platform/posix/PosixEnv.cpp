@@ -387,6 +387,11 @@ class PosixEnv : public Env {
   }
   std::vector<std::string> PseudoFolders() override { return {"/proc/", "/sys/", "/dev/", "/run/"}; }
 
+  std::string CacheFolder() override {
+    std::string home = HomeFolder();
+    return home.empty() ? "" : EnvFolder("XDG_CACHE_HOME", home + ".cache");
+  }
+
   std::string DesktopFolder() override {
     std::string home = HomeFolder();
     if (home.empty()) return "";

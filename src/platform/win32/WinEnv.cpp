@@ -328,6 +328,8 @@ class WinEnv : public Env {
   std::vector<std::string> PseudoFolders() override { return {}; }
 
   std::string DesktopFolder() override { return KnownFolder(FOLDERID_Desktop); }
+  std::string CacheFolder() override { return KnownFolder(FOLDERID_LocalAppData); }
+
   std::string DocumentsFolder() override {
     std::string documents = KnownFolder(FOLDERID_Documents);
     return documents.empty() ? HomeFolder() : documents;

@@ -1,0 +1,67 @@
+// HashCache: content hashes kept between scans, so that a rescan need not read a file that has
+// not changed. The engine only asks and tells through this interface; persistence/ keeps the
+// entries on disk.
+//
+// An entry belongs to one state of one file: its key is a 128-bit digest of the device, inode,
+// size, and the last write and change times to the nanosecond, so any change of the file (a
+// rewrite within the same second and size changes the change time; a replacement changes the
+// inode) leads to another key and the file is read again. The cache only speeds up finding
+// groups: the file actions read the files themselves and never ask it.
+//
+// Threads: Find and Keep are called from the scan worker's thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/ContentHash.h"
+#include "platform/Env.h"
+
+namespace quillane {
+
+struct HashCacheKey {
+  uint64_t identity = 0;  // FileIdentity of the file's state
+  uint64_t check = 0;     // a second, independent digest of the same state (CacheCheck)
+  friend bool operator==(const HashCacheKey&, const HashCacheKey&) = default;
+};
+
+// Entries of the cache in a flat form, so that many of them cost few allocations: entry i's
+// block hashes (of content blocks 0, 1, 2 ... as far as computed) are
+// blocks[entries[i].first, entries[i].first + entries[i].count).
+struct HashCacheBatch {
+  struct Entry {
+    HashCacheKey key;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t tag = 0;  // Find: the index of the key asked for
+    bool has_fingerprint = false;
+    Hash128 fingerprint;  // the similar-content method's hash of the whole content
+  };
+  std::vector<Entry> entries;
+  std::vector<Hash128> blocks;
+
+  void Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
+           const std::optional<Hash128>& fingerprint, uint32_t tag = 0);
+  std::span<const Hash128> BlocksOf(const Entry& entry) const {
+    return {blocks.data() + entry.first, entry.count};
+  }
+  bool Empty() const { return entries.empty(); }
+};
+
+// The digest that, with FileIdentity, makes the cache key of a file's state; never 0.
+uint64_t CacheCheck(const FileInfo& info);
+
+class HashCache {
+ public:
+  virtual ~HashCache() = default;
+  // Replaces found with an entry for each key the cache knows, tagged with the key's index in
+  // keys.
+  virtual void Find(std::span<const HashCacheKey> keys, HashCacheBatch& found) = 0;
+  // Keeps the entries, each replacing what was known under its key; may return before they are
+  // on disk.
+  virtual void Keep(HashCacheBatch batch) = 0;
+};
+
+}  // namespace quillane

@@ -1,0 +1,467 @@
+#include "persistence/HashCacheFile.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "platform/PathStyle.h"
+
+namespace quillane {
+namespace {
+
+constexpr const char* kFileName = "hashes.db";
+constexpr const char* kSetAsideName = "hashes.db.damaged";
+// "QHC1" in the database header: a file without it was not written by this program.
+constexpr int kApplicationId = 0x51484331;
+constexpr int kFormatVersion = 1;
+constexpr int kBusyMilliseconds = 2000;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS hashes("
+    "id INTEGER PRIMARY KEY,"  // FileIdentity, as a signed 64-bit number
+    "chk INTEGER NOT NULL,"    // CacheCheck
+    "used INTEGER NOT NULL,"   // the day of the last use, in days since 1970
+    "blocks BLOB NOT NULL,"    // 16 bytes per block hash, low half first, little-endian
+    "fp BLOB,"                 // the fingerprint, 16 bytes, or NULL
+    "sum INTEGER NOT NULL)";   // RowSum
+
+bool IsDamage(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+void PutHash(std::string& out, const Hash128& h) {
+  for (uint64_t half : {h.low, h.high})
+    for (int i = 0; i < 8; ++i)
+      out.push_back(static_cast<char>((half >> (8 * i)) & 0xff));
+}
+
+Hash128 GetHash(const unsigned char* p) {
+  Hash128 h;
+  for (int i = 7; i >= 0; --i) {
+    h.low = (h.low << 8) | p[i];
+    h.high = (h.high << 8) | p[8 + i];
+  }
+  return h;
+}
+
+std::string EncodeBlocks(std::span<const Hash128> blocks) {
+  std::string out;
+  out.reserve(blocks.size() * 16);
+  for (const Hash128& h : blocks)
+    PutHash(out, h);
+  return out;
+}
+
+// The checksum of a row: its key and both hash columns as stored (fp_length 0 for NULL).
+int64_t RowSum(int64_t id, int64_t check, const void* blocks, size_t blocks_length, const void* fp,
+               size_t fp_length) {
+  std::string bytes;
+  bytes.reserve(24 + blocks_length + fp_length);
+  for (int64_t v : {id, check, static_cast<int64_t>(blocks_length)})
+    for (int i = 0; i < 8; ++i)
+      bytes.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xff));
+  bytes.append(static_cast<const char*>(blocks), blocks_length);
+  bytes.append(static_cast<const char*>(fp), fp_length);
+  return static_cast<int64_t>(HashBytes64(bytes.data(), bytes.size()));
+}
+
+// Runs SQL without results; the SQLite code.
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// The one integer a statement answers; SQLITE_ROW when it did.
+int QueryInteger(sqlite3* db, const char* sql, int64_t& value) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return rc;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  int Code() const { return code_; }
+  sqlite3_stmt* Get() { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int code_;
+};
+
+}  // namespace
+
+std::string HashCacheFile::DefaultFolder(Env& env) {
+  std::string base = env.CacheFolder();
+  if (base.empty()) return "";
+  return base + "quillane" + NativePathStyle().Separator();
+}
+
+HashCacheFile::HashCacheFile(Env& env, std::string folder, const Limits& limits)
+    : env_(env), folder_(std::move(folder)), path_(folder_ + kFileName), limits_(limits) {}
+
+std::unique_ptr<HashCacheFile> HashCacheFile::Open(Env& env, const std::string& folder,
+                                                   const Limits& limits, std::string& notice) {
+  notice.clear();
+  if (folder.empty()) {
+    notice = "The hash cache cannot be used (no cache folder is known); files are read without it.";
+    return nullptr;
+  }
+  Limits settled = limits;
+  if (settled.today == 0) settled.today = env.NowUtc() / 86400;
+  std::unique_ptr<HashCacheFile> cache(new HashCacheFile(env, folder, settled));
+  if (int err = env.CreateFolders(folder); err != 0) {
+    notice = "The hash cache \"" + cache->path_ + "\" cannot be used (" + ErrorText(err) +
+             "); files are read without it.";
+    return nullptr;
+  }
+  std::string problem;
+  bool damaged = false;
+  if (!cache->Connect(problem, damaged)) {
+    cache->Disconnect();
+    if (!damaged) {
+      notice = problem;
+      return nullptr;
+    }
+    notice = cache->SetAside();
+    if (!cache->Connect(problem, damaged)) {
+      cache->Disconnect();
+      notice = problem;
+      return nullptr;
+    }
+  }
+  cache->thread_ = std::thread([c = cache.get()] { c->WriteLoop(); });
+  return cache;
+}
+
+bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
+  damaged = false;
+  auto failed = [&](int code, const char* what) {
+    damaged = IsDamage(code);
+    problem = "The hash cache \"" + path_ + "\" cannot be used (" + what + ": " +
+              sqlite3_errstr(code) + "); files are read without it.";
+    return false;
+  };
+  // Each connection serves one thread, so SQLite's own locking of a connection is not needed.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  for (sqlite3** db : {&writer_, &reader_}) {
+    int rc = sqlite3_open_v2(path_.c_str(), db, flags, nullptr);
+    if (rc != SQLITE_OK) return failed(rc, "open");
+    sqlite3_extended_result_codes(*db, 1);
+    sqlite3_busy_timeout(*db, kBusyMilliseconds);
+    if (*db == writer_) {
+      // Readers never wait for the writer, and the other program's writer never waits for us
+      // longer than one batch. A cache may lose its last batches when the power fails, never
+      // its consistency.
+      if ((rc = Exec(writer_, "PRAGMA journal_mode=WAL")) != SQLITE_OK)
+        return failed(rc, "write-ahead log");
+      if ((rc = Exec(writer_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
+        return failed(rc, "setup");
+      int64_t application = 0, version = 0, tables = 0;
+      if ((rc = QueryInteger(writer_, "PRAGMA application_id", application)) != SQLITE_ROW ||
+          (rc = QueryInteger(writer_, "PRAGMA user_version", version)) != SQLITE_ROW)
+        return failed(rc, "header");
+      if (application == 0 && version == 0) {
+        // A new file; another program may be making it at the same moment.
+        if ((rc = Exec(writer_, "BEGIN IMMEDIATE")) != SQLITE_OK) return failed(rc, "create");
+        if ((rc = QueryInteger(writer_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'hashes'",
+                               tables)) != SQLITE_ROW) {
+          Exec(writer_, "ROLLBACK");
+          return failed(rc, "create");
+        }
+        if (tables != 0) {
+          Exec(writer_, "ROLLBACK");
+          return failed(SQLITE_NOTADB, "another program's database");
+        }
+        std::string setup = std::string(kCreateTable) +
+                            ";PRAGMA application_id=" + std::to_string(kApplicationId) +
+                            ";PRAGMA user_version=" + std::to_string(kFormatVersion) + ";COMMIT";
+        if ((rc = Exec(writer_, setup.c_str())) != SQLITE_OK) {
+          Exec(writer_, "ROLLBACK");
+          return failed(rc, "create");
+        }
+      } else if (application != kApplicationId || version != kFormatVersion) {
+        return failed(SQLITE_NOTADB, "another format");
+      }
+    }
+  }
+  int rc = sqlite3_prepare_v2(reader_, "SELECT chk, used, blocks, fp, sum FROM hashes WHERE id = ?",
+                              -1, &find_, nullptr);
+  if (rc != SQLITE_OK) {
+    // The header is ours but the table is not there or not readable.
+    return failed(IsDamage(rc) || rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, "table");
+  }
+  return true;
+}
+
+void HashCacheFile::Disconnect() {
+  sqlite3_finalize(find_);
+  find_ = nullptr;
+  sqlite3_close_v2(reader_);
+  sqlite3_close_v2(writer_);
+  reader_ = writer_ = nullptr;
+}
+
+std::string HashCacheFile::SetAside() {
+  std::unique_ptr<FolderHandle> folder;
+  int err = env_.OpenFolderHandle(folder_, folder);
+  if (err == 0) {
+    // The log files belong to the damaged file; the new file must not take them over.
+    folder->RemoveEntry(std::string(kFileName) + "-wal");
+    folder->RemoveEntry(std::string(kFileName) + "-shm");
+    err = folder->RenameEntry(kFileName, *folder, kSetAsideName, true);
+  }
+  if (err != 0)
+    return "The hash cache \"" + path_ + "\" is damaged and could not be set aside (" +
+           ErrorText(err) + "); files are read without it.";
+  return "The hash cache \"" + path_ + "\" was damaged; it was set aside as \"" + folder_ +
+         kSetAsideName + "\" and a new one begun.";
+}
+
+HashCacheFile::~HashCacheFile() {
+  {
+    MutexLock guard(&mutex_);
+    closing_ = true;
+  }
+  changed_.SignalAll();
+  if (thread_.joinable()) thread_.join();
+  Disconnect();
+  bool damaged;
+  {
+    MutexLock guard(&mutex_);
+    damaged = damaged_;
+  }
+  if (damaged) SetAside();
+}
+
+std::string HashCacheFile::Problem() const {
+  MutexLock guard(&mutex_);
+  return problem_;
+}
+
+void HashCacheFile::Fail(int code, const char* what) {
+  MutexLock guard(&mutex_);
+  if (off_) return;
+  off_ = true;
+  damaged_ = IsDamage(code);
+  queue_.clear();
+  if (damaged_)
+    problem_ = "The hash cache \"" + path_ + "\" is damaged (" + what + ": " +
+               sqlite3_errstr(code) + "); it will be set aside and files are read without it.";
+  else
+    problem_ = "The hash cache \"" + path_ + "\" cannot be used (" + what + ": " +
+               sqlite3_errstr(code) + "); files are read without it.";
+}
+
+void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& found) {
+  found = {};
+  {
+    MutexLock guard(&mutex_);
+    if (off_) return;
+  }
+  // In the order of the table's keys, so that neighbouring lookups share their pages.
+  std::vector<uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return static_cast<int64_t>(keys[a].identity) < static_cast<int64_t>(keys[b].identity);
+  });
+  std::vector<uint64_t> touched;
+  int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
+  if (rc != SQLITE_OK) return Fail(rc, "read");
+  for (uint32_t i : order) {
+    const HashCacheKey& key = keys[i];
+    const auto id = static_cast<int64_t>(key.identity);
+    sqlite3_bind_int64(find_, 1, id);
+    rc = sqlite3_step(find_);
+    if (rc == SQLITE_ROW) {
+      const auto check = static_cast<int64_t>(key.check);
+      const void* blocks = sqlite3_column_blob(find_, 2);
+      const auto blocks_length = static_cast<size_t>(sqlite3_column_bytes(find_, 2));
+      const void* fp = sqlite3_column_blob(find_, 3);
+      const auto fp_length = static_cast<size_t>(sqlite3_column_bytes(find_, 3));
+      // Another state of a file with the same first half of the key, or a damaged row: not
+      // used (the next write of that key replaces it).
+      bool sound =
+          sqlite3_column_int64(find_, 0) == check && blocks_length % 16 == 0 &&
+          (fp_length == 0 || fp_length == 16) &&
+          sqlite3_column_int64(find_, 4) == RowSum(id, check, blocks, blocks_length, fp, fp_length);
+      if (sound) {
+        HashCacheBatch::Entry& entry = found.entries.emplace_back();
+        entry.key = key;
+        entry.tag = i;
+        entry.first = static_cast<uint32_t>(found.blocks.size());
+        entry.count = static_cast<uint32_t>(blocks_length / 16);
+        const auto* bytes = static_cast<const unsigned char*>(blocks);
+        for (size_t k = 0; k < blocks_length; k += 16)
+          found.blocks.push_back(GetHash(bytes + k));
+        if (fp_length == 16) {
+          entry.has_fingerprint = true;
+          entry.fingerprint = GetHash(static_cast<const unsigned char*>(fp));
+        }
+        if (sqlite3_column_int64(find_, 1) < limits_.today) touched.push_back(key.identity);
+      }
+      rc = sqlite3_step(find_);
+    }
+    sqlite3_reset(find_);
+    if (rc != SQLITE_DONE) {
+      Exec(reader_, "ROLLBACK");
+      found = {};
+      return Fail(rc, "read");
+    }
+  }
+  Exec(reader_, "COMMIT");
+  if (!touched.empty()) {
+    MutexLock guard(&mutex_);
+    touched_.insert(touched_.end(), touched.begin(), touched.end());
+  }
+  changed_.SignalAll();
+}
+
+void HashCacheFile::Keep(HashCacheBatch batch) {
+  {
+    MutexLock guard(&mutex_);
+    if (off_) return;
+    queue_.push_back(std::move(batch));
+  }
+  changed_.SignalAll();
+}
+
+void HashCacheFile::Flush() {
+  MutexLock guard(&mutex_);
+  while (!off_ && (writing_ || !queue_.empty() || !touched_.empty())) {
+    changed_.SignalAll();
+    changed_.Wait(mutex_);
+  }
+}
+
+void HashCacheFile::WriteLoop() {
+  for (;;) {
+    HashCacheBatch batch;
+    std::vector<uint64_t> touched;
+    {
+      MutexLock guard(&mutex_);
+      while (!closing_ && !off_ && queue_.empty() && touched_.empty())
+        changed_.Wait(mutex_);
+      if (off_ || (queue_.empty() && touched_.empty())) {
+        writing_ = false;
+        changed_.SignalAll();
+        return;
+      }
+      if (!queue_.empty()) {
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      touched.swap(touched_);
+      writing_ = true;
+    }
+    WriteBatch(batch, touched);
+    {
+      MutexLock guard(&mutex_);
+      writing_ = false;
+    }
+    changed_.SignalAll();
+  }
+}
+
+void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& touched) {
+  std::vector<HashCacheBatch::Entry>& entries = batch.entries;
+  // In the order of the table's keys: each page is then visited once.
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return static_cast<int64_t>(a.key.identity) < static_cast<int64_t>(b.key.identity);
+  });
+  std::sort(touched.begin(), touched.end(), [](uint64_t a, uint64_t b) {
+    return static_cast<int64_t>(a) < static_cast<int64_t>(b);
+  });
+  int rc = Exec(writer_, "BEGIN IMMEDIATE");
+  if ((rc & 0xff) == SQLITE_BUSY) return;  // another program writes for long: this batch goes
+  if (rc != SQLITE_OK) return Fail(rc, "write");
+  Statement insert(writer_,
+                   "INSERT OR REPLACE INTO hashes(id, chk, used, blocks, fp, sum) "
+                   "VALUES(?, ?, ?, ?, ?, ?)");
+  Statement touch(writer_, "UPDATE hashes SET used = ? WHERE id = ?");
+  rc = insert.Code() != SQLITE_OK ? insert.Code() : touch.Code();
+  std::string blocks, fp;
+  for (size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
+    const HashCacheBatch::Entry& e = entries[i];
+    const auto id = static_cast<int64_t>(e.key.identity);
+    const auto check = static_cast<int64_t>(e.key.check);
+    blocks = EncodeBlocks(batch.BlocksOf(e));
+    fp.clear();
+    if (e.has_fingerprint) PutHash(fp, e.fingerprint);
+    sqlite3_stmt* s = insert.Get();
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int64(s, 2, check);
+    sqlite3_bind_int64(s, 3, limits_.today);
+    sqlite3_bind_blob(s, 4, blocks.data(), static_cast<int>(blocks.size()), SQLITE_STATIC);
+    if (fp.empty())
+      sqlite3_bind_null(s, 5);
+    else
+      sqlite3_bind_blob(s, 5, fp.data(), static_cast<int>(fp.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 6, RowSum(id, check, blocks.data(), blocks.size(), fp.data(), fp.size()));
+    rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  for (size_t i = 0; rc == SQLITE_OK && i < touched.size(); ++i) {
+    sqlite3_stmt* s = touch.Get();
+    sqlite3_bind_int64(s, 1, limits_.today);
+    sqlite3_bind_int64(s, 2, static_cast<int64_t>(touched[i]));
+    rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = Exec(writer_, "COMMIT");
+  if (rc != SQLITE_OK) {
+    Exec(writer_, "ROLLBACK");
+    if ((rc & 0xff) != SQLITE_BUSY) Fail(rc, "write");
+    return;
+  }
+  KeepWithinLimit();
+}
+
+void HashCacheFile::KeepWithinLimit() {
+  int64_t pages = 0, free_pages = 0, page_size = 0;
+  if (QueryInteger(writer_, "PRAGMA page_count", pages) != SQLITE_ROW ||
+      QueryInteger(writer_, "PRAGMA freelist_count", free_pages) != SQLITE_ROW ||
+      QueryInteger(writer_, "PRAGMA page_size", page_size) != SQLITE_ROW)
+    return;
+  const int64_t used = (pages - free_pages) * page_size;
+  if (used <= limits_.max_bytes) return;
+  // Down to three quarters of the limit, so that this does not run again at the next batch.
+  int64_t rows = 0;
+  int rc = QueryInteger(writer_, "SELECT count(*) FROM hashes", rows);
+  if (rc != SQLITE_ROW) return Fail(rc, "size");
+  const double keep = 0.75 * static_cast<double>(limits_.max_bytes) / static_cast<double>(used);
+  const auto drop =
+      std::max<int64_t>(1, rows - static_cast<int64_t>(static_cast<double>(rows) * keep));
+  Statement evict(writer_,
+                  "DELETE FROM hashes WHERE id IN "
+                  "(SELECT id FROM hashes ORDER BY used, id LIMIT ?)");
+  rc = evict.Code();
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(evict.Get(), 1, drop);
+    rc = sqlite3_step(evict.Get());
+  }
+  if (rc != SQLITE_DONE) {
+    if ((rc & 0xff) != SQLITE_BUSY) Fail(rc, "size");
+    return;
+  }
+  // The rows left are spread over the old pages; the file is rewritten compactly, so that its
+  // size tells the truth again (this happens only when the cache has filled up).
+  rc = Exec(writer_, "VACUUM");
+  if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc, "size");
+}
+
+}  // namespace quillane

@@ -1,0 +1,227 @@
+#include "persistence/HashCacheFile.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/FaultEnv.h"
+#include "support/TempTree.h"
+
+namespace quillane {
+namespace {
+
+using test::FaultEnv;
+using test::TempTree;
+
+// A file state's key and hashes made up from a number.
+HashCacheKey KeyOf(uint64_t n) {
+  return {n * 0x9E3779B97F4A7C15ull + 1, n ^ 0xABCDEF};
+}
+std::vector<Hash128> BlocksOf(uint64_t n) {
+  std::vector<Hash128> blocks;
+  for (uint64_t k = 0; k <= n % 3; ++k)
+    blocks.push_back({n * 7 + k, n * 13 + k});
+  return blocks;
+}
+HashCacheBatch BatchOf(uint64_t first, uint64_t count) {
+  HashCacheBatch batch;
+  for (uint64_t n = first; n < first + count; ++n)
+    batch.Add(KeyOf(n), BlocksOf(n),
+              n % 2 == 0 ? std::optional<Hash128>(Hash128{n, ~n}) : std::nullopt);
+  return batch;
+}
+
+class HashCacheFileTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<HashCacheFile> Open(HashCacheFile::Limits limits = {}) {
+    if (limits.today == 0) limits.today = 20000;
+    notice_.clear();
+    return HashCacheFile::Open(env_, folder_, limits, notice_);
+  }
+  // What the cache knows of the numbers first .. first + count - 1; every entry found must be
+  // exactly what was kept under its key.
+  size_t CountKnown(HashCacheFile& cache, uint64_t first, uint64_t count) {
+    std::vector<HashCacheKey> keys;
+    for (uint64_t n = first; n < first + count; ++n)
+      keys.push_back(KeyOf(n));
+    HashCacheBatch found;
+    cache.Find(keys, found);
+    for (const HashCacheBatch::Entry& e : found.entries) {
+      uint64_t n = first + e.tag;
+      EXPECT_EQ(e.key, KeyOf(n));
+      std::span<const Hash128> blocks = found.BlocksOf(e);
+      EXPECT_EQ(std::vector<Hash128>(blocks.begin(), blocks.end()), BlocksOf(n));
+      EXPECT_EQ(e.has_fingerprint, n % 2 == 0);
+      if (e.has_fingerprint) {
+        EXPECT_EQ(e.fingerprint, (Hash128{n, ~n}));
+      }
+    }
+    return found.entries.size();
+  }
+  std::string DatabasePath() const { return folder_ + "hashes.db"; }
+  bool SetAside() const { return std::filesystem::exists(folder_ + "hashes.db.damaged"); }
+
+  TempTree tree_;
+  FaultEnv env_;
+  std::string folder_ = tree_.Path("cache/quillane/");
+  std::string notice_;
+};
+
+TEST_F(HashCacheFileTest, KeepsEntriesUnderTheWholeKey) {
+  {
+    auto cache = Open();
+    ASSERT_NE(cache, nullptr) << notice_;
+    EXPECT_EQ(notice_, "");
+    cache->Keep(BatchOf(0, 100));
+    cache->Flush();
+    EXPECT_EQ(CountKnown(*cache, 0, 100), 100u);
+    // The same identity with another check is another state of the file: unknown.
+    std::vector<HashCacheKey> other = {{KeyOf(5).identity, KeyOf(5).check + 1}};
+    HashCacheBatch found;
+    cache->Find(other, found);
+    EXPECT_TRUE(found.Empty());
+  }
+  // A later program finds what the last one kept before it ended.
+  auto again = Open();
+  ASSERT_NE(again, nullptr) << notice_;
+  EXPECT_EQ(CountKnown(*again, 0, 150), 100u);
+  EXPECT_EQ(again->Problem(), "");
+}
+
+TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> damages = {
+      {"garbage",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(9000, '\x5a');
+       }},
+      {"another program's database",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')", nullptr,
+                      nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+      {"truncated",
+       [](const std::string& path) {
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 3);
+       }},
+      {"a row changed behind our back",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db,
+                      "UPDATE hashes SET blocks = zeroblob(16) WHERE rowid IN "
+                      "(SELECT rowid FROM hashes LIMIT 10)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(folder_);
+    {
+      auto cache = Open();
+      ASSERT_NE(cache, nullptr) << notice_;
+      cache->Keep(BatchOf(0, 5000));
+    }
+    damage(DatabasePath());
+    {
+      auto cache = Open();
+      if (cache != nullptr) {
+        // Whatever is still found is exactly what was kept (CountKnown checks each entry).
+        size_t known = CountKnown(*cache, 0, 5000);
+        EXPECT_LT(known, 5000u);
+      }
+    }
+    // By now the damage was noticed and the file set aside, or the damage only made rows
+    // unusable; either way a cache works again.
+    auto cache = Open();
+    ASSERT_NE(cache, nullptr) << notice_;
+    cache->Keep(BatchOf(10000, 10));
+    cache->Flush();
+    EXPECT_EQ(CountKnown(*cache, 10000, 10), 10u);
+    EXPECT_EQ(cache->Problem(), "");
+    if (name != "a row changed behind our back") {
+      EXPECT_TRUE(SetAside());
+    }
+  }
+}
+
+TEST_F(HashCacheFileTest, AFileOfAnotherProgramIsNeverDeleted) {
+  std::filesystem::create_directories(folder_);
+  std::ofstream(DatabasePath(), std::ios::binary) << "someone's notes";
+  auto cache = Open();
+  ASSERT_NE(cache, nullptr) << notice_;
+  EXPECT_NE(notice_.find("set aside"), std::string::npos) << notice_;
+  std::ifstream kept(folder_ + "hashes.db.damaged", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "someone's notes");
+}
+
+TEST_F(HashCacheFileTest, StaysUnderItsSizeDroppingTheLeastRecentlyUsed) {
+  HashCacheFile::Limits limits;
+  limits.today = 100;
+  {
+    auto cache = Open(limits);
+    ASSERT_NE(cache, nullptr) << notice_;
+    cache->Keep(BatchOf(0, 1500));
+  }
+  // Room for half as much again: the next day's 1500 entries do not fit beside the old ones.
+  limits.max_bytes = static_cast<int64_t>(std::filesystem::file_size(DatabasePath())) * 3 / 2;
+  limits.today = 101;
+  {
+    auto cache = Open(limits);
+    ASSERT_NE(cache, nullptr) << notice_;
+    EXPECT_EQ(CountKnown(*cache, 0, 50), 50u);  // used again today
+    for (uint64_t first = 100000; first < 101500; first += 500)
+      cache->Keep(BatchOf(first, 500));
+  }
+  auto cache = Open(limits);
+  ASSERT_NE(cache, nullptr) << notice_;
+  EXPECT_EQ(CountKnown(*cache, 0, 50), 50u);
+  EXPECT_EQ(CountKnown(*cache, 100000, 1500), 1500u);
+  EXPECT_LT(CountKnown(*cache, 50, 1450), 1000u);  // the entries not used since went
+}
+
+TEST_F(HashCacheFileTest, TwoProgramsUseOneFileAtOnce) {
+  auto first = Open();
+  auto second = Open();
+  ASSERT_NE(first, nullptr) << notice_;
+  ASSERT_NE(second, nullptr) << notice_;
+  auto work = [this](HashCacheFile& cache, uint64_t base) {
+    for (uint64_t round = 0; round < 20; ++round) {
+      cache.Keep(BatchOf(base + round * 100, 100));
+      CountKnown(cache, base, round * 100);
+    }
+    cache.Flush();
+  };
+  std::thread a([&] { work(*first, 0); });
+  std::thread b([&] { work(*second, 1000000); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first->Problem(), "");
+  EXPECT_EQ(second->Problem(), "");
+  first.reset();
+  second.reset();
+  auto third = Open();
+  ASSERT_NE(third, nullptr) << notice_;
+  EXPECT_EQ(CountKnown(*third, 0, 2000), 2000u);
+  EXPECT_EQ(CountKnown(*third, 1000000, 2000), 2000u);
+}
+
+TEST_F(HashCacheFileTest, AnUnusableFolderMeansNoCacheAndSaysWhy) {
+  // A file where the folder should be: no program can create the cache there.
+  tree_.Write("cache/quillane", "a file");
+  auto cache = Open();
+  EXPECT_EQ(cache, nullptr);
+  EXPECT_NE(notice_.find("cannot be used"), std::string::npos) << notice_;
+  EXPECT_NE(notice_.find(DatabasePath()), std::string::npos) << notice_;
+}
+
+}  // namespace
+}  // namespace quillane
