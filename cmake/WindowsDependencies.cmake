@@ -1,14 +1,22 @@
 # The libraries of the Windows build, compiled from Debian's own sources with the cross compiler:
-# pugixml and expat from their source packages (scripts/install-deps.sh --windows unpacks them),
+# pugixml, expat and SQLite from their source packages (scripts/install-deps.sh --windows unpacks
+# them and makes SQLite's single-file source),
 # GoogleTest from the googletest package, xxHash's header from libxxhash-dev (used inline).
 set(QUILLANE_WINDOWS_SOURCES "/usr/local/src/quillane-windows" CACHE PATH
     "Where scripts/install-deps.sh --windows unpacked the Debian source packages")
 file(GLOB pugixml_dir LIST_DIRECTORIES true "${QUILLANE_WINDOWS_SOURCES}/pugixml-*")
 file(GLOB expat_dir LIST_DIRECTORIES true "${QUILLANE_WINDOWS_SOURCES}/expat-*")
-if(NOT pugixml_dir OR NOT expat_dir)
-  message(FATAL_ERROR "The Windows build needs the sources of pugixml and expat in "
+file(GLOB sqlite_dir LIST_DIRECTORIES true "${QUILLANE_WINDOWS_SOURCES}/sqlite3-*")
+list(FILTER sqlite_dir INCLUDE REGEX "/sqlite3-[0-9.]+$")
+if(NOT pugixml_dir OR NOT expat_dir OR NOT sqlite_dir OR NOT EXISTS "${sqlite_dir}/sqlite3.c")
+  message(FATAL_ERROR "The Windows build needs the sources of pugixml, expat and SQLite in "
                       "${QUILLANE_WINDOWS_SOURCES}: run scripts/install-deps.sh --windows")
 endif()
+
+add_library(quillane_sqlite3 STATIC "${sqlite_dir}/sqlite3.c")
+target_include_directories(quillane_sqlite3 SYSTEM PUBLIC "${sqlite_dir}")
+target_compile_definitions(quillane_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION
+                           SQLITE_DQS=0)
 
 add_library(pugixml_static STATIC "${pugixml_dir}/src/pugixml.cpp")
 target_include_directories(pugixml_static SYSTEM PUBLIC "${pugixml_dir}/src")

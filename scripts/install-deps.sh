@@ -25,11 +25,12 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(jdupes fdupes rdfind rmlint duff hyperfine bsdiff findutils)
 fi
 # With --windows: the MinGW-w64 cross compiler (POSIX threads), Wine to run the tests, the
-# GoogleTest sources, and dpkg-dev to unpack the source packages of pugixml and expat below.
+# GoogleTest sources, and dpkg-dev to unpack the source packages of pugixml, expat and SQLite
+# below (Tcl makes SQLite's single-file source from its source tree).
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev xz-utils)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev xz-utils tcl)
 fi
 windows_sources=/usr/local/src/quillane-windows
 
@@ -41,7 +42,8 @@ for p in "${packages[@]}"; do
 done
 have_windows_sources() {
   compgen -G "$windows_sources/pugixml-*/src/pugixml.cpp" >/dev/null &&
-    compgen -G "$windows_sources/expat-*/expat/lib/xmlparse.c" >/dev/null
+    compgen -G "$windows_sources/expat-*/expat/lib/xmlparse.c" >/dev/null &&
+    compgen -G "$windows_sources/sqlite3-*/sqlite3.c" >/dev/null
 }
 if [ ${#missing[@]} -eq 0 ] && { [ $windows -eq 0 ] || have_windows_sources; }; then
   exit 0
@@ -59,9 +61,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows build compiles pugixml and expat from Debian's own source packages.
+# The Windows build compiles pugixml, expat and SQLite from Debian's own source packages.
 if [ $windows -eq 1 ] && ! have_windows_sources; then
-  echo "Fetching the Debian sources of pugixml and expat into $windows_sources" >&2
+  echo "Fetching the Debian sources of pugixml, expat and SQLite into $windows_sources" >&2
   list=/etc/apt/sources.list.d/quillane-deb-src.sources
   if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
     printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
@@ -71,5 +73,10 @@ if [ $windows -eq 1 ] && ! have_windows_sources; then
     "${sudo_cmd[@]}" apt-get update -qq
   fi
   "${sudo_cmd[@]}" mkdir -p "$windows_sources"
-  (cd "$windows_sources" && "${sudo_cmd[@]}" apt-get source -qq pugixml expat >/dev/null)
+  (cd "$windows_sources" && "${sudo_cmd[@]}" apt-get source -qq pugixml expat sqlite3 >/dev/null)
+  # SQLite builds from its single-file form, which its own make rule generates.
+  for dir in "$windows_sources"/sqlite3-*/; do
+    [ -f "$dir/sqlite3.c" ] && continue
+    (cd "$dir" && "${sudo_cmd[@]}" sh -c './configure -q >/dev/null && make -s sqlite3.c >/dev/null')
+  done
 fi
