@@ -163,11 +163,13 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
     sqlite3_busy_timeout(*db, kBusyMilliseconds);
     if (*db == writer_) {
       // Readers never wait for the writer, and the other program's writer never waits for us
-      // longer than one batch. A cache may lose its last batches when the power fails, never
-      // its consistency.
+      // longer than one batch.
       if ((rc = Exec(writer_, "PRAGMA journal_mode=WAL")) != SQLITE_OK)
         return failed(rc, "write-ahead log");
-      if ((rc = Exec(writer_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
+      // No waiting for the disk: after a power failure the file may lack its last batches or
+      // be damaged. Every row checks its own key and hashes, and a damaged file is set aside,
+      // so what the cache answers is right or nothing.
+      if ((rc = Exec(writer_, "PRAGMA synchronous=OFF")) != SQLITE_OK)
         return failed(rc, "setup");
       int64_t application = 0, version = 0, tables = 0;
       if ((rc = QueryInteger(writer_, "PRAGMA application_id", application)) != SQLITE_ROW ||
