@@ -7,6 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "engine/ParallelFor.h"
 #include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
 #include "engine/Text.h"
@@ -151,7 +152,6 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q) {
 NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double threshold)
     : keys_(keys), threshold_(threshold), exact_(threshold >= 1.0) {
   const size_t n = keys.size();
-  seen_.assign(n, UINT32_MAX);
   for (const auto& k : keys)
     max_length_ = std::max(max_length_, k.size());
   if (exact_) {
@@ -220,8 +220,11 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
     int32_t p = static_cast<int32_t>(t.size()) - need + 1;
     prefix_[i] = std::max(p, 0);
     for (int32_t r = 0; r < prefix_[i]; ++r)
-      postings_[t[static_cast<size_t>(r)]].push_back(i);
+      postings_[t[static_cast<size_t>(r)]].push_back({static_cast<uint32_t>(keys[i].size()), i});
   }
+  // Only partners of a length that passes the length test are looked at.
+  for (std::vector<Posting>& list : postings_)
+    std::sort(list.begin(), list.end());
   // Records in the length lists also need every record of their window.
   all_by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i)
@@ -229,10 +232,13 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   // Letter counts in 64 buckets: a cheap lower bound of the letter distance. Keys longer than
   // 255 units (not a file name) get no histogram: their counts could overflow a byte.
   histograms_.assign(n, Histogram{});
-  for (uint32_t i = 0; i < n; ++i)
-    if (keys[i].size() <= 255)
-      for (char16_t unit : keys[i])
-        ++histograms_[i][(static_cast<uint32_t>(unit) * 2654435761u) >> 26];
+  for (uint32_t i = 0; i < n; ++i) {
+    if (keys[i].size() > 255) continue;
+    for (char16_t unit : keys[i]) {
+      uint32_t bucket = (static_cast<uint32_t>(unit) * 2654435761u) >> 26;
+      ++histograms_[i][bucket];
+    }
+  }
   max_distance_.resize(max_length_ + 1);
   for (size_t m = 0; m <= max_length_; ++m)
     max_distance_[m] = MaxDistance(m);
@@ -244,6 +250,8 @@ bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
   // distance, which never exceeds the name distance.
   // With the bucket totals being the key lengths, the larger of the two one-sided differences
   // is (sum of |a - b| + |length difference|) / 2.
+  size_t la = keys_[i].size(), lb = keys_[j].size();
+  const int32_t limit = max_distance_[std::max(la, lb)];
   const Histogram& a = histograms_[i];
   const Histogram& b = histograms_[j];
   uint32_t sad = 0;
@@ -258,9 +266,7 @@ bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
   for (size_t k = 0; k < a.size(); ++k)
     sad += a[k] > b[k] ? a[k] - b[k] : b[k] - a[k];
 #endif
-  size_t la = keys_[i].size(), lb = keys_[j].size();
   uint32_t length_difference = static_cast<uint32_t>(la > lb ? la - lb : lb - la);
-  int32_t limit = max_distance_[std::max(la, lb)];
   return static_cast<int32_t>((sad + length_difference) / 2) <= limit;
 }
 
@@ -315,21 +321,29 @@ bool NameCandidates::MayReach(uint32_t i, uint32_t j) const {
   return shared >= need;
 }
 
-const std::vector<uint32_t>& NameCandidates::For(uint32_t i) {
-  out_.clear();
+NameCandidates::Scratch NameCandidates::NewScratch() const {
+  Scratch scratch;
+  scratch.seen.assign(keys_.size(), UINT32_MAX);
+  return scratch;
+}
+
+const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) const {
+  std::vector<uint32_t>& out = scratch.out;
+  std::vector<uint32_t>& seen = scratch.seen;
+  out.clear();
   if (exact_) {
     for (uint32_t j : same_key_[key_group_[i]])
-      if (j > i) out_.push_back(j);
-    return out_;
+      if (j > i) out.push_back(j);
+    return out;
   }
   const size_t length = keys_[i].size();
   size_t low, high;
   PartnerLengths(length, low, high);
-  if (low > high) return out_;
+  if (low > high) return out;
   auto add = [&](uint32_t j) {
-    if (j > i && seen_[j] != i) {
-      seen_[j] = i;
-      if (CloseEnough(i, j)) out_.push_back(j);
+    if (j > i && seen[j] != i) {
+      seen[j] = i;
+      if (CloseEnough(i, j)) out.push_back(j);
     }
   };
   if (prefix_[i] < 0) {
@@ -343,8 +357,12 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i) {
     const std::vector<uint32_t>& t = tokens_[i];
     for (int32_t r = 0; r < prefix_[i]; ++r) {
       const auto& list = postings_[t[static_cast<size_t>(r)]];
-      for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
-        add(*it);
+      for (size_t len = low; len <= high; ++len) {
+        auto it =
+            std::lower_bound(list.begin(), list.end(), Posting{static_cast<uint32_t>(len), i + 1});
+        for (; it != list.end() && it->length == len; ++it)
+          add(it->record);
+      }
     }
     for (size_t len = low; len <= high; ++len) {
       const auto& list = by_length_[len];
@@ -352,8 +370,8 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i) {
         add(*it);
     }
   }
-  std::sort(out_.begin(), out_.end());
-  return out_;
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // ---- the two methods ----
@@ -370,38 +388,80 @@ void CompareSimilarNames(ScanContext& context) {
     keys[i] = NameKey(files[i]->Name(), context.options.ignore_extensions);
   NameCandidates candidates(keys, exact ? 1.0 : threshold);
 
-  for (uint32_t i = 0; i < n; ++i) {
-    if (context.StopRequested()) break;
-    context.SetRecordProgress(i, n);
-    FileRecord& a = *files[i];
-    for (uint32_t j : candidates.For(i)) {
-      if (context.StopRequested()) break;
-      FileRecord& b = *files[j];
+  // Records are taken a block at a time: the threads find the candidates of its records and
+  // apply the cheap tests that depend on the names alone, while one of them scores and joins
+  // the pairs of the block before, in the order of the plain loop (whether a pair is scored at
+  // all depends on the groups so far, so the costlier tests wait for that).
+  constexpr uint32_t kBlock = 256;
+  const unsigned workers = std::max(1u, context.processors);
+  ParallelFor parallel(workers);
+  std::vector<NameCandidates::Scratch> scratch;
+  for (unsigned w = 0; w < parallel.Threads(); ++w)
+    scratch.push_back(candidates.NewScratch());
+  std::vector<std::vector<uint32_t>> partners(kBlock), earlier_partners(kBlock);
+
+  auto find = [&](uint32_t i, unsigned worker, std::vector<uint32_t>& found) {
+    found.clear();
+    if (context.stop.stop_requested()) return;
+    const FileRecord& a = *files[i];
+    for (uint32_t j : candidates.For(i, scratch[worker])) {
+      const FileRecord& b = *files[j];
       size_t shorter = std::min(keys[i].size(), keys[j].size());
       size_t longer = std::max(keys[i].size(), keys[j].size());
       if (longer > 0 && threshold > static_cast<double>(shorter) / static_cast<double>(longer))
         continue;
       if (same_ext_only && !a.SameExt(b)) continue;
-      if (a.group != nullptr && b.group != nullptr) continue;
       if (!MayCompare(a, b)) continue;
-      if (!candidates.MayReach(i, j)) continue;
-      double s;
-      if (exact) {
-        s = keys[i] == keys[j] ? 1.0 : 0.0;
-      } else {
-        // The distance only matters up to the most that still reaches the threshold.
-        context.counters.compared_pairs.fetch_add(1, std::memory_order_relaxed);
-        int32_t limit = candidates.MaxDistance(longer);
-        int32_t d = NameDistanceWithin(keys[i], keys[j], limit);
-        s = d > limit     ? 0.0
-            : longer == 0 ? 1.0
-                          : 1.0 - static_cast<double>(d) / static_cast<double>(longer);
-      }
-      if (s >= threshold) {
-        a.similarity = b.similarity = static_cast<float>(s);
-        results.AddPair(a, b, static_cast<float>(s), false);
+      found.push_back(j);
+    }
+  };
+  auto join = [&](uint32_t from, uint32_t to, const std::vector<std::vector<uint32_t>>& found) {
+    for (uint32_t i = from; i < to; ++i) {
+      if (context.StopRequested()) return;
+      context.SetRecordProgress(i, n);
+      FileRecord& a = *files[i];
+      for (uint32_t j : found[i - from]) {
+        FileRecord& b = *files[j];
+        if (a.group != nullptr && b.group != nullptr) continue;
+        if (!candidates.MayReach(i, j)) continue;
+        size_t longer = std::max(keys[i].size(), keys[j].size());
+        double s;
+        if (exact) {
+          s = keys[i] == keys[j] ? 1.0 : 0.0;
+        } else {
+          // The distance only matters up to the most that still reaches the threshold.
+          context.counters.compared_pairs.fetch_add(1, std::memory_order_relaxed);
+          int32_t limit = candidates.MaxDistance(longer);
+          int32_t d = NameDistanceWithin(keys[i], keys[j], limit);
+          s = d > limit     ? 0.0
+              : longer == 0 ? 1.0
+                            : 1.0 - static_cast<double>(d) / static_cast<double>(longer);
+        }
+        if (s >= threshold) {
+          a.similarity = b.similarity = static_cast<float>(s);
+          results.AddPair(a, b, static_cast<float>(s), false);
+        }
       }
     }
+  };
+
+  // Task 0 of each round joins the block found in the round before (the first task is the
+  // first taken); the others find the candidates of the next block.
+  uint32_t earlier_start = 0, earlier_end = 0;
+  for (uint32_t start = 0; start < n || earlier_end > earlier_start; start += kBlock) {
+    if (context.StopRequested()) break;
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(n, start + kBlock));
+    const size_t joining = earlier_end > earlier_start ? 1 : 0;
+    const size_t finding = start < end ? end - start : 0;
+    parallel.Run(joining + finding, [&](size_t t, unsigned worker) {
+      if (t < joining)
+        join(earlier_start, earlier_end, earlier_partners);
+      else
+        find(start + static_cast<uint32_t>(t - joining), worker, partners[t - joining]);
+    });
+    std::swap(partners, earlier_partners);
+    earlier_start = start;
+    earlier_end = std::max(start, end);
   }
 }
 

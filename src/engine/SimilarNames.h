@@ -31,9 +31,17 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q);
 // through an index of the names' letters instead of by trying every pair.
 class NameCandidates {
  public:
+  // The working memory of one thread asking For candidates.
+  struct Scratch {
+    std::vector<uint32_t> seen;
+    std::vector<uint32_t> out;
+  };
+
   NameCandidates(const std::vector<std::u16string>& keys, double threshold);
-  // The candidates of record i, ascending.
-  const std::vector<uint32_t>& For(uint32_t i);
+  Scratch NewScratch() const;
+  // The candidates of record i, ascending (in scratch). Threads may ask at once, each with its
+  // own scratch.
+  const std::vector<uint32_t>& For(uint32_t i, Scratch& scratch) const;
   // False when the two names share too few letters to reach the threshold.
   bool MayReach(uint32_t i, uint32_t j) const;
   // Largest distance at which names whose longer one has this length still reach the threshold.
@@ -45,11 +53,17 @@ class NameCandidates {
   bool exact_;
   std::vector<std::vector<uint32_t>> tokens_;     // per record: token ranks, ascending
   std::vector<int32_t> prefix_;                   // per record: tokens indexed; -1: every partner
-  std::vector<std::vector<uint32_t>> postings_;   // per token rank: records, ascending
+  struct Posting {
+    uint32_t length;  // of the record's key
+    uint32_t record;
+    friend bool operator<(const Posting& a, const Posting& b) {
+      return a.length != b.length ? a.length < b.length : a.record < b.record;
+    }
+  };
+  // Per token rank: the records whose prefix holds it, by key length, then ascending.
+  std::vector<std::vector<Posting>> postings_;
   std::vector<std::vector<uint32_t>> by_length_;  // unfilterable records per key length
   std::vector<std::vector<uint32_t>> all_by_length_;  // every record per key length
-  std::vector<uint32_t> seen_;
-  std::vector<uint32_t> out_;
   std::vector<std::vector<uint32_t>> same_key_;  // exact mode: records per distinct key
   std::vector<uint32_t> key_group_;
   size_t max_length_ = 0;
