@@ -229,13 +229,13 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   all_by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i)
     all_by_length_[keys[i].size()].push_back(i);
-  // Letter counts in 64 buckets: a cheap lower bound of the letter distance. Keys longer than
+  // Letter counts in 32 buckets: a cheap lower bound of the letter distance. Keys longer than
   // 255 units (not a file name) get no histogram: their counts could overflow a byte.
   histograms_.assign(n, Histogram{});
   for (uint32_t i = 0; i < n; ++i) {
     if (keys[i].size() > 255) continue;
     for (char16_t unit : keys[i]) {
-      uint32_t bucket = (static_cast<uint32_t>(unit) * 2654435761u) >> 26;
+      uint32_t bucket = (static_cast<uint32_t>(unit) * 2654435761u) >> 27;
       ++histograms_[i][bucket];
     }
   }

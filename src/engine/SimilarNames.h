@@ -68,7 +68,7 @@ class NameCandidates {
   std::vector<uint32_t> key_group_;
   size_t max_length_ = 0;
 
-  using Histogram = std::array<uint8_t, 64>;
+  using Histogram = std::array<uint8_t, 32>;
   std::vector<Histogram> histograms_;
   std::vector<int32_t> max_distance_;
   bool CloseEnough(uint32_t i, uint32_t j) const;
