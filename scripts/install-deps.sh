@@ -22,7 +22,7 @@ packages=(
 )
 # With --bench: the peer duplicate finders that bench/ measures against.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(jdupes fdupes rdfind rmlint duff hyperfine bsdiff findutils)
+  packages+=(jdupes fdupes rdfind rmlint duff hyperfine bsdiff findutils liblmdb-dev)
 fi
 # With --windows: the MinGW-w64 cross compiler (POSIX threads), Wine to run the tests, the
 # GoogleTest sources, and dpkg-dev to unpack the source packages of pugixml, expat and SQLite

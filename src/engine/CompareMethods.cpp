@@ -24,10 +24,11 @@ void ScanContext::SetRecordProgress(size_t i, size_t n) {
 }
 
 std::optional<HashCacheKey> ScanContext::CacheKeyOf(const FileRecord& record) const {
-  if (cache == nullptr || cache_checks == nullptr || record.identity == 0 ||
-      record.ordinal >= cache_checks->size() || (*cache_checks)[record.ordinal] == 0)
+  if (cache == nullptr || cache_keys == nullptr || record.identity == 0 ||
+      record.ordinal >= cache_keys->size() || (*cache_keys)[record.ordinal].second == 0)
     return std::nullopt;
-  return HashCacheKey{record.identity, (*cache_checks)[record.ordinal]};
+  const auto& [locator, check] = (*cache_keys)[record.ordinal];
+  return HashCacheKey{locator, record.identity, check};
 }
 
 namespace {

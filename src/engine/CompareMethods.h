@@ -39,10 +39,10 @@ struct ScanContext {
   ScanCounters& counters;
   std::stop_token stop;
   std::unique_ptr<MethodState> state = nullptr;
-  // Hashes kept between scans, or nullptr; cache_checks holds CacheCheck of each file by its
-  // ordinal (CacheKeyOf).
+  // Hashes kept between scans, or nullptr; cache_keys holds each file's CacheLocator and
+  // CacheCheck by its ordinal (CacheKeyOf).
   HashCache* cache = nullptr;
-  const std::vector<uint64_t>* cache_checks = nullptr;
+  const std::vector<std::pair<uint64_t, uint64_t>>* cache_keys = nullptr;
 
   // The test every loop step makes: waits while the scan is paused (using no processor time),
   // then answers whether the scan must stop.

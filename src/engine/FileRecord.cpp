@@ -42,6 +42,11 @@ uint64_t FileIdentity(const FileInfo& info) {
   return h == 0 ? 1 : h;
 }
 
+uint64_t CacheLocator(const FileInfo& info) {
+  uint64_t device = HashBytes64(&info.device, sizeof info.device);
+  return (device << 48) | (info.inode & ((uint64_t{1} << 48) - 1));
+}
+
 void HashCacheBatch::Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
                          const std::optional<Hash128>& fingerprint, uint32_t tag) {
   Entry& e = entries.emplace_back();

@@ -2,7 +2,7 @@
 // not changed. The engine only asks and tells through this interface; persistence/ keeps the
 // entries on disk.
 //
-// An entry belongs to one state of one file: its key is a 128-bit digest of the device, inode,
+// An entry belongs to one state of one file: its key holds a 128-bit digest of the device, inode,
 // size, and the last write and change times to the nanosecond, so any change of the file (a
 // rewrite within the same second and size changes the change time; a replacement changes the
 // inode) leads to another key and the file is read again. The cache only speeds up finding
@@ -22,6 +22,9 @@
 namespace quillane {
 
 struct HashCacheKey {
+  // Where the file is (CacheLocator): files of one folder tree lie near each other in the
+  // cache, and a file's newer state replaces its older one.
+  uint64_t locator = 0;
   uint64_t identity = 0;  // FileIdentity of the file's state
   uint64_t check = 0;     // a second, independent digest of the same state (CacheCheck)
   friend bool operator==(const HashCacheKey&, const HashCacheKey&) = default;
@@ -52,6 +55,8 @@ struct HashCacheBatch {
 
 // The digest that, with FileIdentity, makes the cache key of a file's state; never 0.
 uint64_t CacheCheck(const FileInfo& info);
+// The file's place: its inode in the low 48 bits, a digest of its device above.
+uint64_t CacheLocator(const FileInfo& info);
 
 class HashCache {
  public:

@@ -154,15 +154,17 @@ void ScanWorker::Execute() {
   walker_.include_system = !options_.protect_system;
   bool index_by_size = options_.method == CompareMethod::EqualContent;
   HashCache* used_cache = options_.use_hash_cache ? cache : nullptr;
-  cache_checks_.clear();
+  cache_keys_.clear();
   // A file changed in the last moments may change again within the same tick of the file
-  // system's clock, keeping its times: what is read of it now is not kept (its check stays 0).
+  // system's clock, keeping its times: what is read of it now is not kept (its check is 0).
   const int64_t settled_before = env_.NowUtc() - kCacheSettleSeconds;
   walker_.on_new_file_event = [this, index_by_size, used_cache, settled_before](
                                   const SharedText& folder, const WalkEntry& entry) {
     CheckPause();
     if (used_cache != nullptr)
-      cache_checks_.push_back(entry.info.changed_utc < settled_before ? CacheCheck(entry.info) : 0);
+      cache_keys_.emplace_back(
+          CacheLocator(entry.info),
+          entry.info.changed_utc < settled_before ? CacheCheck(entry.info) : 0);
     auto record = std::make_unique<FileRecord>(folder, entry);
     record->self_scan_entry = SelfScanEntryFor(folder);
     record->ordinal = static_cast<uint32_t>(results_.files.size());
@@ -196,7 +198,7 @@ void ScanWorker::Execute() {
       method_override != nullptr ? method_override : CompareMethodFor(options_.method);
   ScanContext context{results_, options_, env_, block_pool, processors, *this, counters_, stop};
   context.cache = used_cache;
-  context.cache_checks = &cache_checks_;
+  context.cache_keys = &cache_keys_;
 
   // Preprocessing; a method without its own counts the records.
   counters_.phase.store(ScanPhase::Preprocessing);
@@ -227,7 +229,7 @@ void ScanWorker::Execute() {
     results_.RemoveFiles([](const FileRecord& r) { return r.group == nullptr; });
   }
 
-  cache_checks_ = {};
+  cache_keys_ = {};
   if (stop.stop_requested()) LogLine("Aborted by user");
 }
 

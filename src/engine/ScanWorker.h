@@ -91,8 +91,8 @@ class ScanWorker {
   std::vector<std::pair<std::string, uint16_t>> self_scan_roots_;
   SharedText last_folder_;
   uint16_t last_self_scan_entry_ = 0;
-  // CacheCheck of every file listed, by ordinal, while the cache is used.
-  std::vector<uint64_t> cache_checks_;
+  // CacheLocator and CacheCheck of every file listed, by ordinal, while the cache is used.
+  std::vector<std::pair<uint64_t, uint64_t>> cache_keys_;
 };
 
 }  // namespace quillane

@@ -20,7 +20,8 @@ constexpr int kBusyMilliseconds = 2000;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS hashes("
-    "id INTEGER PRIMARY KEY,"  // FileIdentity, as a signed 64-bit number
+    "id INTEGER PRIMARY KEY,"  // CacheLocator, as a signed 64-bit number
+    "ident INTEGER NOT NULL,"  // FileIdentity
     "chk INTEGER NOT NULL,"    // CacheCheck
     "used INTEGER NOT NULL,"   // the day of the last use, in days since 1970
     "blocks BLOB NOT NULL,"    // 16 bytes per block hash, low half first, little-endian
@@ -56,13 +57,13 @@ std::string EncodeBlocks(std::span<const Hash128> blocks) {
 }
 
 // The checksum of a row: its key and both hash columns as stored (fp_length 0 for NULL).
-int64_t RowSum(int64_t id, int64_t check, const void* blocks, size_t blocks_length, const void* fp,
+int64_t RowSum(const HashCacheKey& key, const void* blocks, size_t blocks_length, const void* fp,
                size_t fp_length) {
   std::string bytes;
-  bytes.reserve(24 + blocks_length + fp_length);
-  for (int64_t v : {id, check, static_cast<int64_t>(blocks_length)})
+  bytes.reserve(32 + blocks_length + fp_length);
+  for (uint64_t v : {key.locator, key.identity, key.check, static_cast<uint64_t>(blocks_length)})
     for (int i = 0; i < 8; ++i)
-      bytes.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xff));
+      bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
   bytes.append(static_cast<const char*>(blocks), blocks_length);
   bytes.append(static_cast<const char*>(fp), fp_length);
   return static_cast<int64_t>(HashBytes64(bytes.data(), bytes.size()));
@@ -169,8 +170,7 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
       // No waiting for the disk: after a power failure the file may lack its last batches or
       // be damaged. Every row checks its own key and hashes, and a damaged file is set aside,
       // so what the cache answers is right or nothing.
-      if ((rc = Exec(writer_, "PRAGMA synchronous=OFF")) != SQLITE_OK)
-        return failed(rc, "setup");
+      if ((rc = Exec(writer_, "PRAGMA synchronous=OFF")) != SQLITE_OK) return failed(rc, "setup");
       int64_t application = 0, version = 0, tables = 0;
       if ((rc = QueryInteger(writer_, "PRAGMA application_id", application)) != SQLITE_ROW ||
           (rc = QueryInteger(writer_, "PRAGMA user_version", version)) != SQLITE_ROW)
@@ -199,7 +199,9 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
       }
     }
   }
-  int rc = sqlite3_prepare_v2(reader_, "SELECT chk, used, blocks, fp, sum FROM hashes WHERE id = ?",
+  int rc = sqlite3_prepare_v2(reader_,
+                              "SELECT id, ident, chk, used, blocks, fp, sum FROM hashes "
+                              "WHERE id >= ? ORDER BY id",
                               -1, &find_, nullptr);
   if (rc != SQLITE_OK) {
     // The header is ours but the table is not there or not readable.
@@ -277,51 +279,68 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
   std::vector<uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return static_cast<int64_t>(keys[a].identity) < static_cast<int64_t>(keys[b].identity);
+    return static_cast<int64_t>(keys[a].locator) < static_cast<int64_t>(keys[b].locator);
   });
   std::vector<uint64_t> touched;
   int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
   if (rc != SQLITE_OK) return Fail(rc, "read");
+  // One pass through the table in key order: rows are stepped over while the next key is
+  // near, and sought afresh when it is far.
+  constexpr int kMaxSteps = 16;
+  bool positioned = false;  // find_ stands on a row
+  int64_t row_id = 0;
   for (uint32_t i : order) {
     const HashCacheKey& key = keys[i];
-    const auto id = static_cast<int64_t>(key.identity);
-    sqlite3_bind_int64(find_, 1, id);
-    rc = sqlite3_step(find_);
-    if (rc == SQLITE_ROW) {
-      const auto check = static_cast<int64_t>(key.check);
-      const void* blocks = sqlite3_column_blob(find_, 2);
-      const auto blocks_length = static_cast<size_t>(sqlite3_column_bytes(find_, 2));
-      const void* fp = sqlite3_column_blob(find_, 3);
-      const auto fp_length = static_cast<size_t>(sqlite3_column_bytes(find_, 3));
-      // Another state of a file with the same first half of the key, or a damaged row: not
-      // used (the next write of that key replaces it).
-      bool sound =
-          sqlite3_column_int64(find_, 0) == check && blocks_length % 16 == 0 &&
-          (fp_length == 0 || fp_length == 16) &&
-          sqlite3_column_int64(find_, 4) == RowSum(id, check, blocks, blocks_length, fp, fp_length);
-      if (sound) {
-        HashCacheBatch::Entry& entry = found.entries.emplace_back();
-        entry.key = key;
-        entry.tag = i;
-        entry.first = static_cast<uint32_t>(found.blocks.size());
-        entry.count = static_cast<uint32_t>(blocks_length / 16);
-        const auto* bytes = static_cast<const unsigned char*>(blocks);
-        for (size_t k = 0; k < blocks_length; k += 16)
-          found.blocks.push_back(GetHash(bytes + k));
-        if (fp_length == 16) {
-          entry.has_fingerprint = true;
-          entry.fingerprint = GetHash(static_cast<const unsigned char*>(fp));
-        }
-        if (sqlite3_column_int64(find_, 1) < limits_.today) touched.push_back(key.identity);
-      }
+    const auto target = static_cast<int64_t>(key.locator);
+    for (int steps = 0; positioned && row_id < target && steps < kMaxSteps; ++steps) {
       rc = sqlite3_step(find_);
+      positioned = rc == SQLITE_ROW;
+      if (positioned)
+        row_id = sqlite3_column_int64(find_, 0);
+      else if (rc != SQLITE_DONE)
+        break;
     }
-    sqlite3_reset(find_);
-    if (rc != SQLITE_DONE) {
-      Exec(reader_, "ROLLBACK");
-      found = {};
-      return Fail(rc, "read");
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) break;
+    if (!positioned || row_id < target) {
+      sqlite3_reset(find_);
+      sqlite3_bind_int64(find_, 1, target);
+      rc = sqlite3_step(find_);
+      positioned = rc == SQLITE_ROW;
+      if (!positioned) break;  // no row at or after this key: the rest are unknown too
+      row_id = sqlite3_column_int64(find_, 0);
     }
+    if (row_id != target) continue;
+    const void* blocks = sqlite3_column_blob(find_, 4);
+    const auto blocks_length = static_cast<size_t>(sqlite3_column_bytes(find_, 4));
+    const void* fp = sqlite3_column_blob(find_, 5);
+    const auto fp_length = static_cast<size_t>(sqlite3_column_bytes(find_, 5));
+    // Another state of the file (or another file in the same place), or a damaged row: not
+    // used (the next write for that place replaces it).
+    bool sound =
+        sqlite3_column_int64(find_, 1) == static_cast<int64_t>(key.identity) &&
+        sqlite3_column_int64(find_, 2) == static_cast<int64_t>(key.check) &&
+        blocks_length % 16 == 0 && (fp_length == 0 || fp_length == 16) &&
+        sqlite3_column_int64(find_, 6) == RowSum(key, blocks, blocks_length, fp, fp_length);
+    if (!sound) continue;
+    HashCacheBatch::Entry& entry = found.entries.emplace_back();
+    entry.key = key;
+    entry.tag = i;
+    entry.first = static_cast<uint32_t>(found.blocks.size());
+    entry.count = static_cast<uint32_t>(blocks_length / 16);
+    const auto* bytes = static_cast<const unsigned char*>(blocks);
+    for (size_t k = 0; k < blocks_length; k += 16)
+      found.blocks.push_back(GetHash(bytes + k));
+    if (fp_length == 16) {
+      entry.has_fingerprint = true;
+      entry.fingerprint = GetHash(static_cast<const unsigned char*>(fp));
+    }
+    if (sqlite3_column_int64(find_, 3) < limits_.today) touched.push_back(key.locator);
+  }
+  sqlite3_reset(find_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
+    Exec(reader_, "ROLLBACK");
+    found = {};
+    return Fail(rc, "read");
   }
   Exec(reader_, "COMMIT");
   if (!touched.empty()) {
@@ -381,7 +400,7 @@ void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& tou
   std::vector<HashCacheBatch::Entry>& entries = batch.entries;
   // In the order of the table's keys: each page is then visited once.
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return static_cast<int64_t>(a.key.identity) < static_cast<int64_t>(b.key.identity);
+    return static_cast<int64_t>(a.key.locator) < static_cast<int64_t>(b.key.locator);
   });
   std::sort(touched.begin(), touched.end(), [](uint64_t a, uint64_t b) {
     return static_cast<int64_t>(a) < static_cast<int64_t>(b);
@@ -390,28 +409,27 @@ void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& tou
   if ((rc & 0xff) == SQLITE_BUSY) return;  // another program writes for long: this batch goes
   if (rc != SQLITE_OK) return Fail(rc, "write");
   Statement insert(writer_,
-                   "INSERT OR REPLACE INTO hashes(id, chk, used, blocks, fp, sum) "
-                   "VALUES(?, ?, ?, ?, ?, ?)");
+                   "INSERT OR REPLACE INTO hashes(id, ident, chk, used, blocks, fp, sum) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?)");
   Statement touch(writer_, "UPDATE hashes SET used = ? WHERE id = ?");
   rc = insert.Code() != SQLITE_OK ? insert.Code() : touch.Code();
   std::string blocks, fp;
   for (size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
     const HashCacheBatch::Entry& e = entries[i];
-    const auto id = static_cast<int64_t>(e.key.identity);
-    const auto check = static_cast<int64_t>(e.key.check);
     blocks = EncodeBlocks(batch.BlocksOf(e));
     fp.clear();
     if (e.has_fingerprint) PutHash(fp, e.fingerprint);
     sqlite3_stmt* s = insert.Get();
-    sqlite3_bind_int64(s, 1, id);
-    sqlite3_bind_int64(s, 2, check);
-    sqlite3_bind_int64(s, 3, limits_.today);
-    sqlite3_bind_blob(s, 4, blocks.data(), static_cast<int>(blocks.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 1, static_cast<int64_t>(e.key.locator));
+    sqlite3_bind_int64(s, 2, static_cast<int64_t>(e.key.identity));
+    sqlite3_bind_int64(s, 3, static_cast<int64_t>(e.key.check));
+    sqlite3_bind_int64(s, 4, limits_.today);
+    sqlite3_bind_blob(s, 5, blocks.data(), static_cast<int>(blocks.size()), SQLITE_STATIC);
     if (fp.empty())
-      sqlite3_bind_null(s, 5);
+      sqlite3_bind_null(s, 6);
     else
-      sqlite3_bind_blob(s, 5, fp.data(), static_cast<int>(fp.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s, 6, RowSum(id, check, blocks.data(), blocks.size(), fp.data(), fp.size()));
+      sqlite3_bind_blob(s, 6, fp.data(), static_cast<int>(fp.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 7, RowSum(e.key, blocks.data(), blocks.size(), fp.data(), fp.size()));
     rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;

@@ -83,7 +83,7 @@ class HashCacheFile final : public HashCache {
   mutable Mutex mutex_;
   CondVar changed_;
   std::deque<HashCacheBatch> queue_ GUARDED_BY(mutex_);
-  // Identities found with an older day of use.
+  // Locators found with an older day of use.
   std::vector<uint64_t> touched_ GUARDED_BY(mutex_);
   bool writing_ GUARDED_BY(mutex_) = false;
   bool closing_ GUARDED_BY(mutex_) = false;

@@ -18,7 +18,7 @@ using test::TempTree;
 
 // A file state's key and hashes made up from a number.
 HashCacheKey KeyOf(uint64_t n) {
-  return {n * 0x9E3779B97F4A7C15ull + 1, n ^ 0xABCDEF};
+  return {n + 1000, n * 0x9E3779B97F4A7C15ull + 1, n ^ 0xABCDEF};
 }
 std::vector<Hash128> BlocksOf(uint64_t n) {
   std::vector<Hash128> blocks;
@@ -78,10 +78,12 @@ TEST_F(HashCacheFileTest, KeepsEntriesUnderTheWholeKey) {
     cache->Keep(BatchOf(0, 100));
     cache->Flush();
     EXPECT_EQ(CountKnown(*cache, 0, 100), 100u);
-    // The same identity with another check is another state of the file: unknown.
-    std::vector<HashCacheKey> other = {{KeyOf(5).identity, KeyOf(5).check + 1}};
+    // The same place with either half of the state's digest changed is another state: unknown.
+    const HashCacheKey known = KeyOf(5);
+    std::vector<HashCacheKey> others = {{known.locator, known.identity, known.check + 1},
+                                        {known.locator, known.identity + 1, known.check}};
     HashCacheBatch found;
-    cache->Find(other, found);
+    cache->Find(others, found);
     EXPECT_TRUE(found.Empty());
   }
   // A later program finds what the last one kept before it ended.
