@@ -26,10 +26,13 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
   request_ = std::move(request);
   result_.Reset(false);
   result_.folders = request_.folders;
-  if (request_.scan.use_hash_cache) OpenCache();
+  // Only identical content reads block hashes; the other methods leave the cache closed.
+  const bool cache_used =
+      request_.scan.use_hash_cache && request_.scan.method == CompareMethod::EqualContent;
+  if (cache_used) OpenCache();
   auto worker = std::make_unique<ScanWorker>(result_, request_.scan, walker_, env_);
   worker->method_override = method_override;
-  worker->cache = cache_.get();
+  worker->cache = cache_used ? cache_.get() : nullptr;
   worker->on_ended = [this] {
     if (on_ended) on_ended();
     {
