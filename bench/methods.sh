@@ -14,6 +14,26 @@ echo "== names corpus, similar names at 95 and 80"
 "$build/bench/method_bench" "$corpora/names/tree" names 95
 "$build/bench/method_bench" "$corpora/names/tree" names 80
 
+echo "== names corpus: similar names at 80 next to an identical-content scan that reads (target 4x)"
+cli=$build/src/cli/quillane-cli
+cmake --build "$build" --target quillane-cli >/dev/null
+python3 - "$cli" "$corpora/names/tree" <<'PY'
+import statistics, subprocess, sys, time
+cli, tree = sys.argv[1], sys.argv[2]
+runs = {"names 80": [cli, "scan", "--quiet", "--method", "names", "--similarity", "80", tree],
+        "equal, --no-cache": [cli, "scan", "--quiet", "--no-cache", tree]}
+times = {name: [] for name in runs}
+for _ in range(4):  # turns taken, the first round only warms up
+    for name, argv in runs.items():
+        start = time.perf_counter()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        times[name].append(time.perf_counter() - start)
+median = {name: statistics.median(t[1:]) for name, t in times.items()}
+for name, m in median.items():
+    print("%-18s %.3f s (median of 3)" % (name, m))
+print("names / equal      %.2f (target <= 4)" % (median["names 80"] / median["equal, --no-cache"]))
+PY
+
 echo "== similar content, 1 and all workers"
 taskset -c 0 "$build/bench/method_bench" "$corpora/similar/tree" similar 95
 "$build/bench/method_bench" "$corpora/similar/tree" similar 95

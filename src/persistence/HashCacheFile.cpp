@@ -275,6 +275,9 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
     MutexLock guard(&mutex_);
     if (off_) return;
   }
+  // Room for every key at once: growing by steps would copy what was found.
+  found.entries.reserve(keys.size());
+  found.blocks.reserve(keys.size());
   // In the order of the table's keys, so that neighbouring lookups share their pages.
   std::vector<uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);
