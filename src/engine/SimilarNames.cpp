@@ -231,6 +231,9 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
     all_by_length_[keys[i].size()].push_back(i);
   // Letter counts in 32 buckets: a cheap lower bound of the letter distance. Keys longer than
   // 255 units (not a file name) get no histogram: their counts could overflow a byte.
+  lengths_.resize(n);
+  for (uint32_t i = 0; i < n; ++i)
+    lengths_[i] = static_cast<uint32_t>(std::min<size_t>(keys[i].size(), UINT32_MAX));
   histograms_.assign(n, Histogram{});
   for (uint32_t i = 0; i < n; ++i) {
     if (keys[i].size() > 255) continue;
@@ -245,12 +248,13 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
 }
 
 bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
-  if (keys_[i].size() > 255 || keys_[j].size() > 255) return true;
+  // The lengths come from a small array of their own: this runs for every candidate.
+  const size_t la = lengths_[i], lb = lengths_[j];
+  if (la > 255 || lb > 255) return true;
   // Letters merged into buckets can only hide differences, so this never exceeds the letter
   // distance, which never exceeds the name distance.
   // With the bucket totals being the key lengths, the larger of the two one-sided differences
   // is (sum of |a - b| + |length difference|) / 2.
-  size_t la = keys_[i].size(), lb = keys_[j].size();
   const int32_t limit = max_distance_[std::max(la, lb)];
   const Histogram& a = histograms_[i];
   const Histogram& b = histograms_[j];

@@ -70,6 +70,7 @@ class NameCandidates {
 
   using Histogram = std::array<uint8_t, 32>;
   std::vector<Histogram> histograms_;
+  std::vector<uint32_t> lengths_;  // of the keys
   std::vector<int32_t> max_distance_;
   bool CloseEnough(uint32_t i, uint32_t j) const;
 

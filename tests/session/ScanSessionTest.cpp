@@ -197,8 +197,8 @@ class HashCacheScanTest : public ::testing::Test {
       tree_.Write(name, "same content");
   }
   // One scan in a session of its own (which writes the cache when it ends): its groups as
-  // sorted names, and the files it read.
-  std::string Scan(size_t& read) {
+  // sorted names, the files it read, and what it said of the cache.
+  std::string Scan(size_t& read, std::string* notice = nullptr) {
     size_t before = env_.Opened().size();
     ScanSession session(env_);
     ScanRequest r;
@@ -206,7 +206,7 @@ class HashCacheScanTest : public ::testing::Test {
     session.Start(r);
     session.Wait();
     EXPECT_TRUE(session.Finish().Ok());
-    notice_ = session.TakeCacheNotice();
+    if (notice != nullptr) *notice = session.TakeCacheNotice();
     read = env_.Opened().size() - before;
     std::string out;
     for (const auto& g : session.Result().groups) {
@@ -221,14 +221,14 @@ class HashCacheScanTest : public ::testing::Test {
   }
   TempTree tree_, cache_;
   FaultEnv env_;
-  std::string notice_;
 };
 
 TEST_F(HashCacheScanTest, ARescanReadsNoUnchangedFile) {
   size_t read = 0;
-  EXPECT_EQ(Scan(read), "one three two | ");
+  std::string notice;
+  EXPECT_EQ(Scan(read, &notice), "one three two | ");
   EXPECT_EQ(read, 3u);
-  EXPECT_EQ(notice_, "");
+  EXPECT_EQ(notice, "");
   EXPECT_EQ(Scan(read), "one three two | ");
   EXPECT_EQ(read, 0u);
 }
