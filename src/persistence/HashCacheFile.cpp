@@ -17,6 +17,8 @@ constexpr const char* kSetAsideName = "hashes.db.damaged";
 constexpr int kApplicationId = 0x51484331;
 constexpr int kFormatVersion = 1;
 constexpr int kBusyMilliseconds = 2000;
+// Entries written in one transaction, unless a flush or the end asks sooner.
+constexpr size_t kWriteBatch = 262144;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS hashes("
@@ -357,6 +359,7 @@ void HashCacheFile::Keep(HashCacheBatch batch) {
   {
     MutexLock guard(&mutex_);
     if (off_) return;
+    queued_entries_ += batch.entries.size();
     queue_.push_back(std::move(batch));
   }
   changed_.SignalAll();
@@ -364,10 +367,11 @@ void HashCacheFile::Keep(HashCacheBatch batch) {
 
 void HashCacheFile::Flush() {
   MutexLock guard(&mutex_);
-  while (!off_ && (writing_ || !queue_.empty() || !touched_.empty())) {
-    changed_.SignalAll();
+  ++flushes_;
+  changed_.SignalAll();
+  while (!off_ && (writing_ || !queue_.empty() || !touched_.empty()))
     changed_.Wait(mutex_);
-  }
+  --flushes_;
 }
 
 void HashCacheFile::WriteLoop() {
@@ -376,17 +380,27 @@ void HashCacheFile::WriteLoop() {
     std::vector<uint64_t> touched;
     {
       MutexLock guard(&mutex_);
-      while (!closing_ && !off_ && queue_.empty() && touched_.empty())
+      // Entries wait until there are many: every transaction rewrites each page it touches,
+      // and one scan's entries, in the order the scan hands them over, are spread over the
+      // whole table.
+      while (!closing_ && !off_ && flushes_ == 0 && queued_entries_ < kWriteBatch &&
+             touched_.size() < kWriteBatch)
         changed_.Wait(mutex_);
       if (off_ || (queue_.empty() && touched_.empty())) {
-        writing_ = false;
+        if (off_ || closing_) {
+          writing_ = false;
+          changed_.SignalAll();
+          return;
+        }
         changed_.SignalAll();
-        return;
+        changed_.Wait(mutex_);  // a flush with nothing to write: wait for news
+        continue;
       }
-      if (!queue_.empty()) {
-        batch = std::move(queue_.front());
+      while (!queue_.empty()) {
+        batch.Append(std::move(queue_.front()));
         queue_.pop_front();
       }
+      queued_entries_ = 0;
       touched.swap(touched_);
       writing_ = true;
     }

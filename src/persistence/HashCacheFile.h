@@ -1,8 +1,8 @@
 // HashCacheFile: the hash cache kept in an SQLite database ("hashes.db" in the "quillane" folder
 // of the user's cache folder).
 //
-// - Writes go to a thread of their own, so the scan never waits for the disk; the destructor
-//   writes what is still queued.
+// - Writes go to a thread of their own, so the scan never waits for the disk; they are gathered
+//   into large transactions, written when enough have come, on Flush, or by the destructor.
 // - Two programs may use one file at once (SQLite's write-ahead log; a writer that finds the
 //   file busy waits a little, then drops its batch: the cache only saves work).
 // - Every row carries a checksum of its key and hashes; a row that fails it is not used. A file
@@ -85,6 +85,8 @@ class HashCacheFile final : public HashCache {
   std::deque<HashCacheBatch> queue_ GUARDED_BY(mutex_);
   // Locators found with an older day of use.
   std::vector<uint64_t> touched_ GUARDED_BY(mutex_);
+  size_t queued_entries_ GUARDED_BY(mutex_) = 0;
+  int flushes_ GUARDED_BY(mutex_) = 0;  // Flush calls waiting
   bool writing_ GUARDED_BY(mutex_) = false;
   bool closing_ GUARDED_BY(mutex_) = false;
   // After a failure nothing more is read or written.
