@@ -97,7 +97,7 @@ constexpr size_t kCachePart = 4096;
 struct Candidate {
   FileRecord* record;
   Hash128 hash;             // of the block its class has reached
-  uint32_t slot = kNoSlot;  // its entry in EqualState::known, when the cache is used
+  uint32_t slot = kNoSlot;  // its entry in EqualState::slots, when the cache is used
   CandidateState state;
 };
 
@@ -339,7 +339,7 @@ void PreprocessEqualContent(ScanContext& context) {
   if (!buffers.empty()) {
     ParallelFor parallel(static_cast<unsigned>(buffers.size()));
     // With the cache, the classes are read a part at a time and each part's hashes are handed
-    // over at once, so that they are written while the next part is read.
+    // over as it ends, so that they wait in the cache rather than here.
     const size_t part = context.cache != nullptr ? kCachePart : SIZE_MAX;
     std::span<const Range> rest = state->active;
     while (!rest.empty()) {
