@@ -28,7 +28,7 @@ void Build(ScanResult& result, int groups) {
       info.size = size;
       info.modified_utc = 1600000000 + static_cast<int64_t>(random() % 100000000);
       std::string name = "file " + std::to_string(random() % 1000000) + "-" + std::to_string(i) + ".dat";
-      result.files.push_back(std::make_unique<FileRecord>(folder, name, info));
+      result.files.push_back(FileRecord::Make(folder, name, info));
       FileRecord* record = result.files.back().get();
       if (first == nullptr)
         first = record;

@@ -57,11 +57,10 @@ int HashBlock(ReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buff
   return 0;
 }
 
-bool EnsureBlockHash(Env& env, FileRecord& record, ByteArrayPool& pool, size_t k) {
+bool EnsureBlockHash(Env& env, const FileRecord& record, std::vector<Hash128>& hashes,
+                     ByteArrayPool& pool, size_t k) {
   if (record.size <= 0) return true;
   if (BlockStart(k) >= record.size) return false;
-  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<ContentHashes>();
-  std::vector<Hash128>& hashes = record.block_hashes->blocks;
   if (hashes.size() > k) return true;
   std::unique_ptr<ReadableFile> file;
   if (env.OpenForReading(record.FullPath(), file) != 0) return false;
@@ -76,13 +75,15 @@ bool EnsureBlockHash(Env& env, FileRecord& record, ByteArrayPool& pool, size_t k
   return true;
 }
 
-bool SameContent(Env& env, FileRecord& a, FileRecord& b, ByteArrayPool& pool) {
+bool SameContent(Env& env, const FileRecord& a, std::vector<Hash128>& a_hashes, const FileRecord& b,
+                 std::vector<Hash128>& b_hashes, ByteArrayPool& pool) {
   if (a.size != b.size) return false;
   if (a.size <= 0) return true;
   for (size_t k = 0;; ++k) {
     if (BlockStart(k) >= a.size) return true;
-    if (!EnsureBlockHash(env, a, pool, k) || !EnsureBlockHash(env, b, pool, k)) return false;
-    if (a.block_hashes->blocks[k] != b.block_hashes->blocks[k]) return false;
+    if (!EnsureBlockHash(env, a, a_hashes, pool, k) || !EnsureBlockHash(env, b, b_hashes, pool, k))
+      return false;
+    if (a_hashes[k] != b_hashes[k]) return false;
   }
 }
 

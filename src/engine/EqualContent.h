@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/ArrayPool.h"
 #include "engine/CompareMethods.h"
@@ -46,12 +47,15 @@ inline size_t BlockCount(int64_t size) {
 int HashBlock(ReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
               HashStream& stream, Hash128& hash);
 
-// Makes sure record.BlockHashes holds the hash of block k; false when the block does not exist
-// or cannot be read.
-bool EnsureBlockHash(Env& env, FileRecord& record, ByteArrayPool& pool, size_t k);
+// Makes sure hashes (the record's block hashes as far as computed) holds the hash of block k;
+// false when the block does not exist or cannot be read.
+bool EnsureBlockHash(Env& env, const FileRecord& record, std::vector<Hash128>& hashes,
+                     ByteArrayPool& pool, size_t k);
 
-// True when both records have the same size and every block hash agrees. Empty files are equal.
-bool SameContent(Env& env, FileRecord& a, FileRecord& b, ByteArrayPool& pool);
+// True when both records have the same size and every block hash agrees (each record's hashes
+// as far as computed are given with it, and grown as needed). Empty files are equal.
+bool SameContent(Env& env, const FileRecord& a, std::vector<Hash128>& a_hashes, const FileRecord& b,
+                 std::vector<Hash128>& b_hashes, ByteArrayPool& pool);
 
 // The method's two phases for the scan worker.
 void PreprocessEqualContent(ScanContext& context);

@@ -1,11 +1,13 @@
 #include "engine/FileRecord.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/DosDateTime.h"
 #include "engine/DuplicateGroup.h"
 #include "engine/HashCache.h"
+#include "engine/RecordMemory.h"
 #include "platform/PathStyle.h"
 
 namespace quillane {
@@ -19,8 +21,10 @@ int16_t Length16(std::string_view text) {
 
 }  // namespace
 
-// A million records cost 16 MB more for every 16 bytes beyond this (the allocator's blocks).
-static_assert(sizeof(FileRecord) <= 72, "a record outgrows its 80-byte block");
+// A million records cost 8 MB more for every 8 bytes beyond this.
+static_assert(sizeof(FileRecord) <= 56, "a record outgrows its 56 bytes");
+static_assert(sizeof(FileRecord) % RecordMemory::kStep == 0 &&
+              alignof(FileRecord) <= RecordMemory::kStep && alignof(SharedText) <= 8);
 
 namespace {
 
@@ -81,27 +85,60 @@ uint64_t CacheCheck(const FileInfo& info) {
   return h == 0 ? 1 : h;
 }
 
-FileRecord::FileRecord(const SharedText& folder, const WalkEntry& entry)
+std::unique_ptr<FileRecord> FileRecord::Make(const SharedText& folder, const WalkEntry& entry) {
+  const size_t within = entry.name.size() <= kLongestNameWithin ? entry.name.size() : 0;
+  const size_t bytes = sizeof(FileRecord) + TailBytes(within);
+  void* slot = RecordMemory::Allocate(bytes);
+  try {
+    return std::unique_ptr<FileRecord>(new (slot) FileRecord(folder, entry, within));
+  } catch (...) {
+    RecordMemory::Release(slot, bytes);
+    throw;
+  }
+}
+
+std::unique_ptr<FileRecord> FileRecord::Make(std::string_view folder, std::string_view name,
+                                             const FileInfo& info) {
+  return Make(SharedText(WithTrailingSeparator(folder)), WalkEntry{std::string(name), info});
+}
+
+FileRecord::FileRecord(const SharedText& folder, const WalkEntry& entry, size_t name_within)
     : size(entry.info.size),
       identity(entry.info.inode != 0 ? FileIdentity(entry.info) : 0),
       created(DosDateTimeFromUtc(entry.info.created_utc)),
       modified(DosDateTimeFromUtc(entry.info.modified_utc)),
-      accessed(DosDateTimeFromUtc(entry.info.accessed_utc)) {
-  SetName(entry.name);
+      accessed(DosDateTimeFromUtc(entry.info.accessed_utc)),
+      name_size_(static_cast<uint16_t>(name_within) & 0xFF) {
   if (NativePathStyle().EndsWithSeparator(folder.View()))
     SetFolder(folder);
   else
     SetFolder(SharedText(WithTrailingSeparator(folder.View())));
+  char* tail = reinterpret_cast<char*>(this + 1);
+  if (name_within == entry.name.size()) {
+    if (!entry.name.empty()) std::memcpy(tail, entry.name.data(), entry.name.size());
+  } else {
+    new (tail) SharedText(entry.name);
+    name_apart_ = true;
+  }
 }
 
-FileRecord::FileRecord(std::string_view folder, std::string_view name, const FileInfo& info)
-    : FileRecord(SharedText(WithTrailingSeparator(folder)), WalkEntry{std::string(name), info}) {}
+FileRecord::~FileRecord() {
+  if (name_apart_) ApartName().~SharedText();
+}
 
-void FileRecord::SetName(std::string_view name) {
-  name_ = SharedText(name);
-  size_t dot = name.rfind('.');
-  size_t pos = dot == std::string_view::npos ? name.size() : dot;
-  ext_pos_ = static_cast<uint8_t>(std::min<size_t>(pos, 255));
+void FileRecord::operator delete(FileRecord* record, std::destroying_delete_t) {
+  const size_t bytes = record->Footprint();
+  record->~FileRecord();
+  RecordMemory::Release(record, bytes);
+}
+
+size_t FileRecord::TailBytes(size_t name_within) {
+  const size_t step = RecordMemory::kStep;
+  return std::max(sizeof(SharedText), (name_within + step - 1) / step * step);
+}
+
+size_t FileRecord::Footprint() const {
+  return sizeof(FileRecord) + TailBytes(name_size_);
 }
 
 void FileRecord::SetFolder(SharedText folder) {
@@ -118,8 +155,6 @@ int16_t FileRecord::FolderLength() const {
 
 size_t FileRecord::ExtStart() const {
   std::string_view name = Name();
-  if (ext_pos_ < 255) return std::min<size_t>(ext_pos_, name.size());
-  // Names of 255 bytes or more keep their extension's offset here.
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name.size() : dot;
 }
@@ -134,9 +169,10 @@ bool FileRecord::SameExt(const FileRecord& other) const {
 
 std::string FileRecord::FullPath() const {
   std::string path;
-  path.reserve(folder_.size() + name_.size());
+  std::string_view name = Name();
+  path.reserve(folder_.size() + name.size());
   path.append(Folder());
-  path.append(Name());
+  path.append(name);
   return path;
 }
 
@@ -145,7 +181,14 @@ void FileRecord::Relocate(std::string_view full_path) {
   std::string_view name = slash == std::string_view::npos ? full_path : full_path.substr(slash + 1);
   std::string_view folder =
       slash == std::string_view::npos ? std::string_view() : full_path.substr(0, slash + 1);
-  SetName(name);
+  if (name_apart_) {
+    ApartName() = SharedText(name);
+  } else {
+    // The slot keeps its size: the new name goes apart, whatever its length.
+    SharedText text(name);
+    new (reinterpret_cast<char*>(this + 1)) SharedText(std::move(text));
+    name_apart_ = true;
+  }
   if (folder != Folder()) SetFolder(SharedText(WithTrailingSeparator(folder)));
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,30 +36,31 @@ struct WalkEntry {
   FileInfo info;
 };
 
-// The lazily computed content hashes of a record; allocated only for records whose content is
-// read, so that a record of a file never opened stays small.
-struct ContentHashes {
-  std::vector<Hash128> blocks;   // hashes of content blocks 0, 1, 2 ... as far as computed
-  bool has_fingerprint = false;  // the similar-content method's hash of the whole content
-  Hash128 fingerprint;
-};
-
 // A digest of what tells one file's state from any other: device, inode, size, and the last
 // write and change times to the nanosecond. A file rewritten, replaced, renamed over or touched
 // gets another value; 0 is never a digest.
 uint64_t FileIdentity(const FileInfo& info);
 
+// A record is made by Make and lives behind a std::unique_ptr: its name follows its fixed part in
+// one slot of RecordMemory.
 class FileRecord {
  public:
   // folder ends with a separator; the record shares the folder text with every record of that
   // folder.
-  FileRecord(const SharedText& folder, const WalkEntry& entry);
+  static std::unique_ptr<FileRecord> Make(const SharedText& folder, const WalkEntry& entry);
   // Convenience for callers without a shared folder text (tests, project loading).
-  FileRecord(std::string_view folder, std::string_view name, const FileInfo& info);
+  static std::unique_ptr<FileRecord> Make(std::string_view folder, std::string_view name,
+                                          const FileInfo& info);
   FileRecord(const FileRecord&) = delete;
   FileRecord& operator=(const FileRecord&) = delete;
+  ~FileRecord();
+  // `delete record` destroys it and hands its slot back.
+  static void operator delete(FileRecord* record, std::destroying_delete_t);
 
-  std::string_view Name() const { return name_.View(); }
+  std::string_view Name() const {
+    if (name_apart_) return ApartName().View();
+    return {reinterpret_cast<const char*>(this + 1), name_size_};
+  }
   std::string_view Folder() const { return folder_.View(); }
   const SharedText& FolderText() const { return folder_; }
   // Extension from the last dot, dot included, ASCII letters lowered; "" without a dot.
@@ -80,17 +82,14 @@ class FileRecord {
   int16_t NameLength() const;
   int16_t FolderLength() const;
 
-  // Members ordered for a small record (72 bytes on 64-bit systems, so that with the
-  // allocator's header it fits an 80-byte block).
+  // Members ordered for a small record: 56 bytes on 64-bit systems, the name right after them.
   int64_t size = 0;
   // FileIdentity of the file when the scan listed it; 0 when unknown (a record read from a
   // project). The file actions compare it with the file just before they touch it.
   uint64_t identity = 0;
   DuplicateGroup* group = nullptr;
-  std::unique_ptr<ContentHashes> block_hashes;
 
  private:
-  SharedText name_;
   SharedText folder_;
 
  public:
@@ -109,11 +108,25 @@ class FileRecord {
   bool in_excluded_folder : 1 = false;
 
  private:
-  void SetName(std::string_view name);
-  void SetFolder(SharedText folder);
+  // Names up to this length follow the fixed part; a longer one, and every name after a
+  // Relocate, is kept apart in a SharedText that sits there instead.
+  static constexpr size_t kLongestNameWithin = 255;
 
-  uint8_t ext_pos_ = 0;  // offset of the extension's dot in the name; 255: look it up
+  FileRecord(const SharedText& folder, const WalkEntry& entry, size_t name_within);
+  // Bytes after the fixed part for a name of this length kept within (room for a SharedText).
+  static size_t TailBytes(size_t name_within);
+  size_t Footprint() const;
+  const SharedText& ApartName() const {
+    return *std::launder(reinterpret_cast<const SharedText*>(this + 1));
+  }
+  SharedText& ApartName() { return *std::launder(reinterpret_cast<SharedText*>(this + 1)); }
+  void SetFolder(SharedText folder);
   size_t ExtStart() const;
+
+  bool name_apart_ : 1 = false;
+  // Length of the name made within; kept when the name moves apart, as the slot's size follows
+  // from it.
+  uint16_t name_size_ : 8 = 0;
 };
 
 }  // namespace quillane

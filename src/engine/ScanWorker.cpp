@@ -165,7 +165,7 @@ void ScanWorker::Execute() {
       cache_keys_.emplace_back(
           CacheLocator(entry.info),
           entry.info.changed_utc < settled_before ? CacheCheck(entry.info) : 0);
-    auto record = std::make_unique<FileRecord>(folder, entry);
+    auto record = FileRecord::Make(folder, entry);
     record->self_scan_entry = SelfScanEntryFor(folder);
     record->ordinal = static_cast<uint32_t>(results_.files.size());
     if (index_by_size) results_.size_index.Add(record.get());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <numeric>
+#include <unordered_map>
 
 #include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
@@ -261,17 +262,22 @@ struct PairResult {
   SimilarFile files[2];
 };
 
-void KeepFingerprint(FileRecord& record, const SimilarFile& file) {
-  if (record.block_hashes == nullptr) record.block_hashes = std::make_unique<ContentHashes>();
-  record.block_hashes->has_fingerprint = true;
-  record.block_hashes->fingerprint = *file.fingerprint;
-}
+// The fingerprints computed so far in this scan, so that a file met in several pairs is hashed
+// once.
+class Fingerprints {
+ public:
+  void Keep(const FileRecord& record, const SimilarFile& file) {
+    known_[&record] = *file.fingerprint;
+  }
+  std::optional<Hash128> Of(const FileRecord& record) const {
+    auto it = known_.find(&record);
+    if (it == known_.end()) return std::nullopt;
+    return it->second;
+  }
 
-std::optional<Hash128> KnownFingerprint(const FileRecord& record) {
-  if (record.block_hashes != nullptr && record.block_hashes->has_fingerprint)
-    return record.block_hashes->fingerprint;
-  return std::nullopt;
-}
+ private:
+  std::unordered_map<const FileRecord*, Hash128> known_;
+};
 
 }  // namespace
 
@@ -288,10 +294,11 @@ void CompareSimilarContent(ScanContext& context) {
   const double all_pairs = static_cast<double>(n) * static_cast<double>(n - (n > 0 ? 1 : 0)) / 2.0;
 
   // Results join groups strictly in the order the pairs were chosen.
+  Fingerprints fingerprints;
   std::deque<std::shared_ptr<PairResult>> pending;
   auto apply = [&](PairResult& r) {
     for (int k = 0; k < 2; ++k)
-      if (r.outcome.computed[k]) KeepFingerprint(k == 0 ? *r.a : *r.b, r.files[k]);
+      if (r.outcome.computed[k]) fingerprints.Keep(k == 0 ? *r.a : *r.b, r.files[k]);
     if (static_cast<double>(r.outcome.value) >= threshold)
       results.AddPair(*r.a, *r.b, r.outcome.value, true);
   };
@@ -359,8 +366,8 @@ void CompareSimilarContent(ScanContext& context) {
         context.LogLine("Computing diff between: " + a.FullPath() + " and " + b.FullPath());
         context.counters.compared_pairs.fetch_add(1, std::memory_order_relaxed);
         auto result = std::make_shared<PairResult>(&a, &b);
-        result->files[0] = {a.FullPath(), a.size, KnownFingerprint(a)};
-        result->files[1] = {b.FullPath(), b.size, KnownFingerprint(b)};
+        result->files[0] = {a.FullPath(), a.size, fingerprints.Of(a)};
+        result->files[1] = {b.FullPath(), b.size, fingerprints.Of(b)};
         Env* env = &context.env;
         bool queued = pool.Queue([result, pools, env, threshold, stop = context.stop]() mutable {
           SimilarityResult outcome;

@@ -167,7 +167,7 @@ void ProjectReading::AddFile(const XML_Char** attributes) {
   entry.name = path.substr(slash + 1);
   entry.info.kind = EntryKind::File;
   entry.info.size = size;
-  auto record = std::make_unique<FileRecord>(last_folder, entry);
+  auto record = FileRecord::Make(last_folder, entry);
   record->mark = static_cast<Mark>(state);
   record->similarity = static_cast<float>(similarity);
   record->created = created;

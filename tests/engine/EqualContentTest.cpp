@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "engine/ScanWorker.h"
@@ -21,12 +22,17 @@ using test::TempTree;
 // The plain procedure the partitioning must reproduce: block 0 of every record hashed from the
 // last record to the first (unreadable ones removed), then every record compared with every
 // record of its size through SameContent, pairs joined with AddPair.
+std::map<const FileRecord*, std::vector<Hash128>> pairwise_hashes;
 void PairwisePreprocess(ScanContext& c) {
+  pairwise_hashes.clear();
   int32_t n = 0;
   for (size_t i = c.results.files.size(); i-- > 0;) {
     c.counters.progress.store(++n);
     FileRecord* r = c.results.files[i].get();
-    if (!EnsureBlockHash(c.env, *r, *c.block_pool, 0)) c.results.RemoveFile(r);
+    if (!EnsureBlockHash(c.env, *r, pairwise_hashes[r], *c.block_pool, 0)) {
+      pairwise_hashes.erase(r);
+      c.results.RemoveFile(r);
+    }
   }
 }
 void PairwiseCompare(ScanContext& c) {
@@ -39,7 +45,8 @@ void PairwiseCompare(ScanContext& c) {
       if (b == &a) continue;
       if (c.options.same_extension_only && !b->SameExt(a)) continue;
       if (!MayCompare(a, *b)) continue;
-      if (SameContent(c.env, a, *b, *c.block_pool)) f.AddPair(a, *b, 1.0f, false);
+      if (SameContent(c.env, a, pairwise_hashes[&a], *b, pairwise_hashes[b], *c.block_pool))
+        f.AddPair(a, *b, 1.0f, false);
     }
   }
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/DosDateTime.h"
 #include "engine/DuplicateGroup.h"
 
@@ -27,19 +32,19 @@ TEST(FileRecordTest, ExtensionIsTheLowerCasedTextFromTheLastDot) {
                         {"a.JpG", ".jpg"},  {".bashrc", ".bashrc"},
                         {"trailing.", "."}, {"caf\xC3\xA9.\xC3\x89X", ".\xC3\x89x"}};
   for (const Case& c : cases) {
-    FileRecord r("/d", c.name, Info(1));
-    EXPECT_EQ(r.Ext(), c.ext) << c.name;
+    EXPECT_EQ(FileRecord::Make("/d", c.name, Info(1))->Ext(), c.ext) << c.name;
   }
-  FileRecord a("/d", "a.jpg", Info(1)), b("/e", "b.JPG", Info(1)), c("/e", "a.jpeg", Info(1));
-  EXPECT_TRUE(a.SameExt(b));
-  EXPECT_FALSE(a.SameExt(c));
+  auto a = FileRecord::Make("/d", "a.jpg", Info(1)), b = FileRecord::Make("/e", "b.JPG", Info(1)),
+       c = FileRecord::Make("/e", "a.jpeg", Info(1));
+  EXPECT_TRUE(a->SameExt(*b));
+  EXPECT_FALSE(a->SameExt(*c));
   std::string long_name(300, 'x');
-  FileRecord l("/d", long_name + ".Raw", Info(1));
-  EXPECT_EQ(l.Ext(), ".raw");
+  EXPECT_EQ(FileRecord::Make("/d", long_name + ".Raw", Info(1))->Ext(), ".raw");
 }
 
 TEST(FileRecordTest, ConstructorTakesTheEntry) {
-  FileRecord r(SharedText("/data/photos/"), WalkEntry{"caf\xC3\xA9.jpg", Info(42)});
+  auto made = FileRecord::Make(SharedText("/data/photos/"), WalkEntry{"caf\xC3\xA9.jpg", Info(42)});
+  const FileRecord& r = *made;
   EXPECT_EQ(r.Folder(), "/data/photos/");
   EXPECT_EQ(r.FullPath(), "/data/photos/caf\xC3\xA9.jpg");
   EXPECT_EQ(r.NameLength(), 8);
@@ -58,13 +63,14 @@ TEST(FileRecordTest, ConstructorTakesTheEntry) {
 
 TEST(FileRecordTest, RecordsOfOneFolderShareItsText) {
   SharedText folder("/data/");
-  FileRecord a(folder, WalkEntry{"a", Info(1)});
-  FileRecord b(folder, WalkEntry{"b", Info(1)});
-  EXPECT_TRUE(a.FolderText().SameBlock(b.FolderText()));
+  auto a = FileRecord::Make(folder, WalkEntry{"a", Info(1)});
+  auto b = FileRecord::Make(folder, WalkEntry{"b", Info(1)});
+  EXPECT_TRUE(a->FolderText().SameBlock(b->FolderText()));
 }
 
 TEST(FileRecordTest, RelocateTakesNameAndFolderFromTheNewPath) {
-  FileRecord r("/old", "a.JPG", Info(5));
+  auto made = FileRecord::Make("/old", "a.JPG", Info(5));
+  FileRecord& r = *made;
   r.mark = Mark::ByUser;
   r.similarity = 0.5f;
   r.Relocate("/new/place/b.txt");
@@ -79,13 +85,67 @@ TEST(FileRecordTest, RelocateTakesNameAndFolderFromTheNewPath) {
 }
 
 TEST(FileRecordTest, SameGroupNeedsAGroup) {
-  FileRecord a("/d", "a", Info(1)), b("/d", "b", Info(1));
-  EXPECT_FALSE(a.SameGroup(b));
+  auto a = FileRecord::Make("/d", "a", Info(1)), b = FileRecord::Make("/d", "b", Info(1));
+  EXPECT_FALSE(a->SameGroup(*b));
   DuplicateGroup g;
-  a.group = &g;
-  EXPECT_FALSE(a.SameGroup(b));
-  b.group = &g;
-  EXPECT_TRUE(a.SameGroup(b));
+  a->group = &g;
+  EXPECT_FALSE(a->SameGroup(*b));
+  b->group = &g;
+  EXPECT_TRUE(a->SameGroup(*b));
+}
+
+// Names live in the record's own slot (long ones apart): records of every name length, made side
+// by side, some released and their slots taken again, some renamed, must each keep their own name.
+TEST(FileRecordTest, EveryRecordKeepsItsNameBesideItsNeighbours) {
+  const size_t lengths[] = {0, 1, 7, 8, 9, 16, 17, 100, 255, 256, 300, 1000};
+  auto name_of = [](size_t length, int round) {
+    std::string name(length, static_cast<char>('a' + round % 26));
+    if (length > 0) name.back() = static_cast<char>('0' + length % 10);
+    return name;
+  };
+  std::vector<std::unique_ptr<FileRecord>> records;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t length : lengths) {
+      records.push_back(FileRecord::Make("/d", name_of(length, round), Info(7)));
+      expected.push_back(name_of(length, round));
+    }
+    // Every other record goes; the next round's records take their slots.
+    for (size_t i = 0; i < records.size(); i += 2) {
+      if (records[i] == nullptr) continue;
+      records[i].reset();
+      expected[i].clear();
+    }
+  }
+  for (size_t i = 1; i < records.size(); i += 4) {
+    const std::string renamed = "renamed " + std::to_string(i) + std::string(i * 7 % 300, 'r');
+    records[i]->Relocate("/e/" + renamed);
+    expected[i] = renamed;
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i] == nullptr) continue;
+    EXPECT_EQ(records[i]->Name(), expected[i]) << i;
+    EXPECT_EQ(records[i]->size, 7) << i;
+    EXPECT_EQ(records[i]->Folder(), i % 4 == 1 ? "/e/" : "/d/") << i;
+  }
+}
+
+// Threads make and release records at once (the scan's walk while the window drops results).
+TEST(FileRecordTest, RecordsAreMadeAndReleasedOnSeveralThreads) {
+  auto work = [](int id) {
+    std::vector<std::unique_ptr<FileRecord>> kept;
+    for (int i = 0; i < 2000; ++i) {
+      kept.push_back(FileRecord::Make("/t", std::to_string(id) + "-" + std::to_string(i), Info(i)));
+      if (i % 3 == 0) kept[static_cast<size_t>(i) / 2].reset();
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+      if (kept[i] != nullptr && kept[i]->Name() != std::to_string(id) + "-" + std::to_string(i))
+        return false;
+    return true;
+  };
+  auto other = std::async(std::launch::async, work, 1);
+  EXPECT_TRUE(work(0));
+  EXPECT_TRUE(other.get());
 }
 
 }  // namespace

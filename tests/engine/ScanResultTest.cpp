@@ -13,7 +13,7 @@ class ScanResultTest : public ::testing::Test {
     FileInfo info;
     info.kind = EntryKind::File;
     info.size = size;
-    auto r = std::make_unique<FileRecord>("/d", name, info);
+    auto r = FileRecord::Make("/d", name, info);
     r->ordinal = static_cast<uint32_t>(results_.files.size());
     results_.size_index.Add(r.get());
     results_.files.push_back(std::move(r));

@@ -26,7 +26,7 @@ class SortGroupsTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = r.size;
-      results_.files.push_back(std::make_unique<FileRecord>(r.folder, r.name, info));
+      results_.files.push_back(FileRecord::Make(r.folder, r.name, info));
       FileRecord& rec = *results_.files.back();
       rec.created = rec.modified = rec.accessed = PackDosDateTime({r.year, 1, 1, 0, 0, 0});
     }

@@ -28,7 +28,7 @@ class Results {
         info.modified_utc = 1700000000;
         const std::string folder = "/data/" + std::to_string(number) + "/";
         const std::string name = "g" + std::to_string(number) + "-" + std::to_string(i) + ".txt";
-        result.files.push_back(std::make_unique<FileRecord>(folder, name, info));
+        result.files.push_back(FileRecord::Make(folder, name, info));
         records.push_back(result.files.back().get());
       }
       for (int i = 1; i < count; ++i)

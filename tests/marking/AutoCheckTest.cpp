@@ -23,8 +23,7 @@ class AutoCheckTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = f.size;
-      results_.files.push_back(
-          std::make_unique<FileRecord>(test::SystemPath(f.folder), f.name, info));
+      results_.files.push_back(FileRecord::Make(test::SystemPath(f.folder), f.name, info));
       FileRecord& r = *results_.files.back();
       r.created = r.modified = r.accessed = f.date;
       records.push_back(&r);

@@ -2,35 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/DosDateTime.h"
 #include "support/TempTree.h"
 
 namespace quillane {
 namespace {
 
-FileRecord File(const std::string& folder, const std::string& name, int64_t size) {
+std::unique_ptr<FileRecord> File(const std::string& folder, const std::string& name, int64_t size) {
   FileInfo info;
   info.kind = EntryKind::File;
   info.size = size;
-  return FileRecord(test::SystemPath(folder), name, info);
+  return FileRecord::Make(test::SystemPath(folder), name, info);
 }
 
 // How each criterion reads a file is FileCriteria's; these are the exclusions' own rules.
 TEST(ExclusionsTest, AnyCriterionMetExcludesAndAnUpperBoundOfZeroIsNone) {
   MarkingOptions o;
-  FileRecord r = File("/photos", "DSC0001.jpg", 10239);
+  auto made = File("/photos", "DSC0001.jpg", 10239);
+  FileRecord& r = *made;
   EXPECT_FALSE(IsExcludedFromAutoCheck(o, r));  // nothing active
   o.exclusions.extensions.Set("*.png");
   EXPECT_FALSE(IsExcludedFromAutoCheck(o, r));
   o.exclusions.smaller = {true, 10, SizeUnit::KiB};
   EXPECT_TRUE(IsExcludedFromAutoCheck(o, r));  // one of two met
   o.exclusions.smaller = {true, 0, SizeUnit::Bytes};
-  EXPECT_FALSE(IsExcludedFromAutoCheck(o, File("/d", "a", 0)));
+  EXPECT_FALSE(IsExcludedFromAutoCheck(o, *File("/d", "a", 0)));
   o.exclusions.bigger = {true, 0, SizeUnit::Bytes};
   EXPECT_FALSE(IsExcludedFromAutoCheck(o, r));  // not "bigger than 0 bytes"
   o.exclusions.bigger = {true, 1, SizeUnit::MiB};
-  EXPECT_TRUE(IsExcludedFromAutoCheck(o, File("/d", "a", 1048577)));
-  EXPECT_FALSE(IsExcludedFromAutoCheck(o, File("/d", "a", 1048576)));
+  EXPECT_TRUE(IsExcludedFromAutoCheck(o, *File("/d", "a", 1048577)));
+  EXPECT_FALSE(IsExcludedFromAutoCheck(o, *File("/d", "a", 1048576)));
 
   // "Match full path": the name words see the folders too.
   MarkingOptions w;
@@ -43,7 +46,8 @@ TEST(ExclusionsTest, AnyCriterionMetExcludesAndAnUpperBoundOfZeroIsNone) {
 
 TEST(ExclusionsTest, DatesWithTheirKindsAndTheUnsignedOrder) {
   MarkingOptions o;
-  FileRecord r = File("/d", "a", 0);
+  auto made = File("/d", "a", 0);
+  FileRecord& r = *made;
   r.created = PackDosDateTime({2001, 1, 1, 0, 0, 0});
   r.modified = PackDosDateTime({2050, 1, 1, 0, 0, 0});
   o.exclusions.older = {true, PackDosDateTime({2010, 1, 1, 0, 0, 0}), DateKind::Created};

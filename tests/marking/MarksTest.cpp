@@ -19,8 +19,7 @@ class MarksTest : public ::testing::Test {
       FileInfo info;
       info.kind = EntryKind::File;
       info.size = sizes[i];
-      results_.files.push_back(
-          std::make_unique<FileRecord>(test::SystemPath(files[i][0]), files[i][1], info));
+      results_.files.push_back(FileRecord::Make(test::SystemPath(files[i][0]), files[i][1], info));
       results_.files.back()->created = PackDosDateTime({2000 + i, 1, 1, 0, 0, 0});
     }
     auto& f = results_.files;

@@ -44,7 +44,7 @@ class ExportTest : public ::testing::Test {
     info.size = size;
     info.created_utc = info.accessed_utc = 1464048000;  // 2016-05-24 00:00:00: midnight
     info.modified_utc = modified;
-    results_.files.push_back(std::make_unique<FileRecord>(test::SystemPath(folder), name, info));
+    results_.files.push_back(FileRecord::Make(test::SystemPath(folder), name, info));
     return *results_.files.back();
   }
   void Build() {

@@ -21,7 +21,7 @@ class ProjectTest : public ::testing::Test {
     FileInfo info;
     info.kind = EntryKind::File;
     info.size = size;
-    f.files.push_back(std::make_unique<FileRecord>(test::SystemPath(folder), name, info));
+    f.files.push_back(FileRecord::Make(test::SystemPath(folder), name, info));
     return *f.files.back();
   }
   // A result with every kind of value: marks, similarities, dates, gaps in the group numbers,

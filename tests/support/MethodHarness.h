@@ -19,7 +19,7 @@ class MethodHarness {
     FileInfo info;
     info.kind = EntryKind::File;
     info.size = size;
-    auto r = std::make_unique<FileRecord>(folder, name, info);
+    auto r = FileRecord::Make(folder, name, info);
     r->ordinal = static_cast<uint32_t>(results.files.size());
     r->self_scan_entry = self_scan_entry;
     results.files.push_back(std::move(r));

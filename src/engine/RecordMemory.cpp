@@ -1,0 +1,89 @@
+#include "engine/RecordMemory.h"
+
+#include <array>
+#include <new>
+#include <vector>
+
+#include "engine/Mutex.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLANE_RECORDS_FROM_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLANE_RECORDS_FROM_MALLOC 1
+#endif
+#endif
+
+namespace quillane {
+namespace {
+
+constexpr size_t kSlabBytes = size_t{1} << 20;
+constexpr size_t kSizes = RecordMemory::kLargestSlot / RecordMemory::kStep + 1;
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+class Slabs {
+ public:
+  void* Allocate(size_t bytes) {
+    MutexLock guard(&lock_);
+    FreeSlot*& head = free_[bytes / RecordMemory::kStep];
+    if (head != nullptr) {
+      FreeSlot* slot = head;
+      head = slot->next;
+      return slot;
+    }
+    if (static_cast<size_t>(end_ - next_) < bytes) {
+      // The rest of the slab is left unused (less than one record).
+      slabs_.reserve(slabs_.size() + 1);
+      next_ = static_cast<char*>(::operator new(kSlabBytes));
+      slabs_.push_back(next_);
+      end_ = next_ + kSlabBytes;
+    }
+    void* slot = next_;
+    next_ += bytes;
+    return slot;
+  }
+
+  void Release(void* slot, size_t bytes) {
+    MutexLock guard(&lock_);
+    FreeSlot*& head = free_[bytes / RecordMemory::kStep];
+    head = new (slot) FreeSlot{head};
+  }
+
+ private:
+  Mutex lock_;
+  std::array<FreeSlot*, kSizes> free_ GUARDED_BY(lock_){};
+  char* next_ GUARDED_BY(lock_) = nullptr;
+  char* end_ GUARDED_BY(lock_) = nullptr;
+  std::vector<char*> slabs_ GUARDED_BY(lock_);  // kept reachable, never released
+};
+
+// Never destroyed: records may be released by other objects' destructors at exit.
+Slabs& TheSlabs() {
+  static Slabs* slabs = new Slabs;
+  return *slabs;
+}
+
+}  // namespace
+
+void* RecordMemory::Allocate(size_t bytes) {
+#ifndef QUILLANE_RECORDS_FROM_MALLOC
+  if (bytes <= kLargestSlot) return TheSlabs().Allocate(bytes);
+#endif
+  return ::operator new(bytes);
+}
+
+void RecordMemory::Release(void* slot, size_t bytes) noexcept {
+  if (slot == nullptr) return;
+#ifndef QUILLANE_RECORDS_FROM_MALLOC
+  if (bytes <= kLargestSlot) {
+    TheSlabs().Release(slot, bytes);
+    return;
+  }
+#endif
+  ::operator delete(slot);
+}
+
+}  // namespace quillane
