@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 
 #include "engine/ScanWorker.h"
@@ -262,21 +263,77 @@ struct PairResult {
   SimilarFile files[2];
 };
 
-// The fingerprints computed so far in this scan, so that a file met in several pairs is hashed
-// once.
+// The fingerprints known in this scan, so that a file met in several pairs is hashed once: those
+// the hash cache knew of files with a partner of their size, and those computed here, which go
+// to the cache when the comparisons end.
 class Fingerprints {
  public:
-  void Keep(const FileRecord& record, const SimilarFile& file) {
-    known_[&record] = *file.fingerprint;
-  }
   std::optional<Hash128> Of(const FileRecord& record) const {
     auto it = known_.find(&record);
-    if (it == known_.end()) return std::nullopt;
-    return it->second;
+    if (it == known_.end() || !it->second.fingerprint) return std::nullopt;
+    return it->second.fingerprint;
+  }
+
+  void Keep(const FileRecord& record, const SimilarFile& file) {
+    Known& k = known_[&record];
+    k.fingerprint = *file.fingerprint;
+    k.computed = true;
+  }
+
+  // Looks up the files that have a partner of their size (records ordered by size).
+  void FindInCache(const ScanContext& context, std::span<const uint32_t> by_size) {
+    const auto& files = context.results.files;
+    std::vector<const FileRecord*> asked;
+    for (size_t i = 0; i < by_size.size();) {
+      size_t j = i + 1;
+      while (j < by_size.size() && files[by_size[j]]->size == files[by_size[i]]->size)
+        ++j;
+      if (j - i >= 2 && files[by_size[i]]->size > 0) {
+        for (size_t m = i; m < j; ++m) {
+          const FileRecord* record = files[by_size[m]].get();
+          std::optional<HashCacheKey> key = context.CacheKeyOf(*record);
+          if (!key) continue;
+          keys_.push_back(*key);
+          asked.push_back(record);
+        }
+      }
+      i = j;
+    }
+    if (keys_.empty()) return;
+    context.cache->Find(keys_, found_);
+    for (size_t e = 0; e < found_.entries.size(); ++e) {
+      const HashCacheBatch::Entry& entry = found_.entries[e];
+      Known& k = known_[asked[entry.tag]];
+      k.found = static_cast<uint32_t>(e);
+      if (entry.has_fingerprint) k.fingerprint = entry.fingerprint;
+    }
+    for (size_t t = 0; t < asked.size(); ++t)
+      known_[asked[t]].key = static_cast<uint32_t>(t);
+  }
+
+  // Hands the fingerprints computed here to the cache, with the block hashes it knew.
+  void KeepInCache(const ScanContext& context) {
+    HashCacheBatch batch;
+    for (const auto& [record, k] : known_) {
+      if (!k.computed || k.key == kNone) continue;
+      std::span<const Hash128> blocks;
+      if (k.found != kNone) blocks = found_.BlocksOf(found_.entries[k.found]);
+      batch.Add(keys_[k.key], blocks, k.fingerprint);
+    }
+    if (!batch.Empty()) context.cache->Keep(std::move(batch));
   }
 
  private:
-  std::unordered_map<const FileRecord*, Hash128> known_;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Known {
+    std::optional<Hash128> fingerprint;
+    bool computed = false;   // here, not taken from the cache
+    uint32_t key = kNone;    // in keys_, when the file's state can be kept
+    uint32_t found = kNone;  // in found_, when the cache knew the file
+  };
+  std::unordered_map<const FileRecord*, Known> known_;
+  std::vector<HashCacheKey> keys_;
+  HashCacheBatch found_;
 };
 
 }  // namespace
@@ -317,6 +374,7 @@ void CompareSimilarContent(ScanContext& context) {
   std::iota(by_size.begin(), by_size.end(), 0u);
   std::stable_sort(by_size.begin(), by_size.end(),
                    [&](uint32_t x, uint32_t y) { return files[x]->size < files[y]->size; });
+  if (context.cache != nullptr) fingerprints.FindInCache(context, by_size);
 
   {
     ThreadPool::Options options;
@@ -391,6 +449,7 @@ void CompareSimilarContent(ScanContext& context) {
                                      std::memory_order_acq_rel);
   }
   apply_ready();
+  if (context.cache != nullptr) fingerprints.KeepInCache(context);
 }
 
 }  // namespace quillane

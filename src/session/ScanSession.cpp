@@ -26,9 +26,11 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
   request_ = std::move(request);
   result_.Reset(false);
   result_.folders = request_.folders;
-  // Only identical content reads block hashes; the other methods leave the cache closed.
+  // Identical content keeps block hashes, similar content fingerprints; the methods that read
+  // no content leave the cache closed.
   const bool cache_used =
-      request_.scan.use_hash_cache && request_.scan.method == CompareMethod::EqualContent;
+      request_.scan.use_hash_cache && (request_.scan.method == CompareMethod::EqualContent ||
+                                       request_.scan.method == CompareMethod::SimilarContent);
   if (cache_used) OpenCache();
   auto worker = std::make_unique<ScanWorker>(result_, request_.scan, walker_, env_);
   worker->method_override = method_override;

@@ -198,11 +198,13 @@ class HashCacheScanTest : public ::testing::Test {
   }
   // One scan in a session of its own (which writes the cache when it ends): its groups as
   // sorted names, the files it read, and what it said of the cache.
-  std::string Scan(size_t& read, std::string* notice = nullptr) {
+  std::string Scan(size_t& read, std::string* notice = nullptr,
+                   CompareMethod method = CompareMethod::EqualContent) {
     size_t before = env_.Opened().size();
     ScanSession session(env_);
     ScanRequest r;
     r.folders = {{tree_.Root(), {}}};
+    r.scan.method = method;
     session.Start(r);
     session.Wait();
     EXPECT_TRUE(session.Finish().Ok());
@@ -231,6 +233,27 @@ TEST_F(HashCacheScanTest, ARescanReadsNoUnchangedFile) {
   EXPECT_EQ(notice, "");
   EXPECT_EQ(Scan(read), "one three two | ");
   EXPECT_EQ(read, 0u);
+}
+
+// Identical content keeps block hashes, similar content fingerprints, in the same entry of a
+// file: each method's rescan reads nothing, whichever ran last.
+TEST_F(HashCacheScanTest, BothContentMethodsKeepTheirHashesInOneEntry) {
+  size_t read = 0;
+  EXPECT_EQ(Scan(read), "one three two | ");
+  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(Scan(read, nullptr, CompareMethod::SimilarContent), "one three two | ");
+  // Each file's whole content is read for its fingerprint (more than once when its pairs run at
+  // the same time).
+  EXPECT_GE(read, 3u);
+  for (CompareMethod method : {CompareMethod::SimilarContent, CompareMethod::EqualContent}) {
+    EXPECT_EQ(Scan(read, nullptr, method), "one three two | ");
+    EXPECT_EQ(read, 0u) << static_cast<int>(method);
+  }
+  // A changed file is read again by the similar-content method too.
+  std::this_thread::sleep_for(20ms);
+  tree_.Write("a/one", "SAME CONTENT");
+  EXPECT_EQ(Scan(read, nullptr, CompareMethod::SimilarContent), "three two | ");
+  EXPECT_GE(read, 1u);
 }
 
 TEST_F(HashCacheScanTest, AChangedFileIsReadAgain) {
