@@ -84,23 +84,54 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
 
   uint64_t device = listing->Info().device;
   FolderContext context{p, SharedText(), IsPathUnder(p, desktop_folder)};
-  DirEntry entry;
-  while (listing->Next(entry)) {
-    EntryKind kind = entry.kind;
-    if (kind == EntryKind::Unknown) {
-      FileInfo info;
-      if (listing->Stat(entry.name, false, info) != 0) continue;
-      kind = info.kind;
+  // Entries are taken a chunk at a time: the files of a chunk are looked up first (on the
+  // helper threads too, when there are enough of them), then every entry is handled in the
+  // listing's order.
+  chunk_.resize(kChunk);
+  stats_.resize(kChunk);
+  bool more = true;
+  while (more) {
+    size_t count = 0;
+    while (count < kChunk && (more = listing->Next(chunk_[count])))
+      ++count;
+    std::vector<size_t>& asked = asked_;
+    asked.clear();
+    for (size_t i = 0; i < count; ++i) {
+      const DirEntry& e = chunk_[i];
+      Stated& st = stats_[i];
+      st.err = -1;
+      st.named_ok = e.kind == EntryKind::File && !skip_files && PassesNameRules(e);
+      if (e.kind == EntryKind::Unknown || st.named_ok) asked.push_back(i);
     }
-    if (kind == EntryKind::Folder) {
-      if (queue != nullptr)
-        queue->push_back(
-            {p + entry.name + separator_, device, true,
-             folder.real.empty() ? std::string() : folder.real + entry.name + separator_});
-    } else if (kind == EntryKind::Link) {
-      if (queue != nullptr) QueueLinkedFolder(folder, entry.name, *listing, *queue);
-    } else if (kind == EntryKind::File && !skip_files) {
-      ConsiderFile(context, entry, *listing);
+    auto stat = [&](size_t k, unsigned) {
+      Stated& st = stats_[asked[k]];
+      st.err = listing->Stat(chunk_[asked[k]].name, false, st.info);
+    };
+    if (parallel != nullptr && parallel->Threads() > 1 && asked.size() >= kParallelStats)
+      parallel->Run(asked.size(), stat);
+    else
+      for (size_t k = 0; k < asked.size(); ++k)
+        stat(k, 0);
+
+    for (size_t i = 0; i < count; ++i) {
+      DirEntry& entry = chunk_[i];
+      Stated& st = stats_[i];
+      EntryKind kind = entry.kind;
+      if (kind == EntryKind::Unknown) {
+        if (st.err != 0) continue;
+        kind = st.info.kind;
+        st.named_ok = kind == EntryKind::File && !skip_files && PassesNameRules(entry);
+      }
+      if (kind == EntryKind::Folder) {
+        if (queue != nullptr)
+          queue->push_back(
+              {p + entry.name + separator_, device, true,
+               folder.real.empty() ? std::string() : folder.real + entry.name + separator_});
+      } else if (kind == EntryKind::Link) {
+        if (queue != nullptr) QueueLinkedFolder(folder, entry.name, *listing, *queue);
+      } else if (kind == EntryKind::File && st.named_ok && st.err == 0) {
+        ConsiderFile(context, entry, st.info);
+      }
     }
   }
 }
@@ -132,19 +163,24 @@ void FolderWalker::QueueLinkedFolder(const QueuedFolder& parent, const std::stri
   queue.push_back({s, listing.Info().device, true, t});
 }
 
-void FolderWalker::ConsiderFile(FolderContext& folder, DirEntry& entry, FolderListing& listing) {
+bool FolderWalker::PassesNameRules(const DirEntry& entry) const {
   const std::string& name = entry.name;
   if (!all_files_) {
     size_t dot = name.rfind('.');
     std::string pattern =
         "*" + (dot == std::string::npos ? std::string() : LowerAscii(name.substr(dot)));
-    if (filters.count(pattern) == 0) return;
+    if (filters.count(pattern) == 0) return false;
   }
-  if ((entry.attributes & kHiddenEntry) != 0 && !include_hidden) return;
-  if ((entry.attributes & kSystemEntry) != 0 && !include_system) return;
+  if ((entry.attributes & kHiddenEntry) != 0 && !include_hidden) return false;
+  if ((entry.attributes & kSystemEntry) != 0 && !include_system) return false;
+  return true;
+}
 
+void FolderWalker::ConsiderFile(FolderContext& folder, DirEntry& entry, const FileInfo& info) {
+  const std::string& name = entry.name;
   WalkEntry rec;
-  if (listing.Stat(name, false, rec.info) != 0 || rec.info.kind != EntryKind::File) return;
+  rec.info = info;
+  if (rec.info.kind != EntryKind::File) return;
   if (skip_empty_files && rec.info.size == 0) return;
   // Launchers on the desktop are shortcuts to other files, not files of their own.
   if (all_files_ && folder.under_desktop && name.size() >= 8 &&

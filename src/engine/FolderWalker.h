@@ -7,7 +7,9 @@
 // a folder reached twice (through a link or a bind mount) is walked once, which also ends link
 // loops; pseudo file systems (/proc, /sys ...) are never entered.
 //
-// Threads: runs on the scan worker only; the skipped-folder lists are read after it has ended.
+// Threads: runs on the scan worker; given helper threads (parallel), it shares the lookups of a
+// large folder's files out to them, the events still come on the scan worker in listing order.
+// The skipped-folder lists are read after it has ended.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/FileRecord.h"
+#include "engine/ParallelFor.h"
 #include "engine/ScanOptions.h"
 #include "engine/Text.h"
 #include "platform/Env.h"
@@ -69,6 +72,9 @@ class FolderWalker {
   bool protect_system = false;
   const ScanFilterOptions* filter = nullptr;
   bool skip_empty_files = false;
+  // Threads that share the lookups of a large folder's files with the walking thread; nullptr:
+  // the walking thread alone. What is reported, and in which order, does not depend on it.
+  ParallelFor* parallel = nullptr;
 
   void Execute();
   void ScanFolder(const std::string& folder);
@@ -111,13 +117,28 @@ class FolderWalker {
                          FolderListing& listing, std::deque<QueuedFolder>& queue);
   bool IsPseudoPath(const std::string& path) const;
   bool IsSystemTree(const std::string& path) const;
-  void ConsiderFile(FolderContext& folder, DirEntry& entry, FolderListing& listing);
+  // The rules a file must pass before it is looked up: the extension filter, hidden, system.
+  bool PassesNameRules(const DirEntry& entry) const;
+  // Reports the file (looked up as info) when it passes the remaining rules.
+  void ConsiderFile(FolderContext& folder, DirEntry& entry, const FileInfo& info);
+
+  // Entries taken from a listing at a time, and the fewest lookups worth sharing out.
+  static constexpr size_t kChunk = 1024;
+  static constexpr size_t kParallelStats = 32;
+  struct Stated {
+    int err = -1;           // -1: not looked up
+    bool named_ok = false;  // a file that passes PassesNameRules
+    FileInfo info;
+  };
 
   Env& env_;
   const char separator_;
   bool all_files_ = false;
   std::unordered_set<FileId, FileIdHash> walked_folders_;
   std::unordered_set<FileId, FileIdHash> seen_files_;
+  std::vector<DirEntry> chunk_;
+  std::vector<Stated> stats_;
+  std::vector<size_t> asked_;
 };
 
 }  // namespace quillane

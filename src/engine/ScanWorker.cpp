@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ParallelFor.h"
 #include "engine/PathOps.h"
 #include "engine/ScanLog.h"
 
@@ -151,6 +152,8 @@ void ScanWorker::Execute() {
   walker_.filter = &options_.filter;
   walker_.protect_system = options_.protect_system;
   walker_.skip_empty_files = options_.skip_empty_files;
+  ParallelFor walk_threads(processors);
+  walker_.parallel = &walk_threads;
   walker_.include_system = !options_.protect_system;
   bool index_by_size = options_.method == CompareMethod::EqualContent;
   HashCache* used_cache = options_.use_hash_cache ? cache : nullptr;
@@ -187,6 +190,7 @@ void ScanWorker::Execute() {
 
   walker_.on_new_path = nullptr;
   walker_.on_new_file_event = nullptr;
+  walker_.parallel = nullptr;
   LogLine("File list retreived.");
   counters_.phase.store(ScanPhase::Idle);
   walker_.files.clear();

@@ -85,7 +85,8 @@ class FolderListing {
   // errno of the failure that ended Next early, 0 when the listing simply ended.
   virtual int Error() const = 0;
   // Information on the entry name of this folder; follow_links decides whether a symbolic link
-  // describes itself or its target.
+  // describes itself or its target. Several threads may call it at once (while Next is not
+  // running).
   virtual int Stat(const std::string& name, bool follow_links, FileInfo& info) = 0;
   // Device and inode of the folder itself.
   virtual const FileInfo& Info() const = 0;

@@ -64,6 +64,34 @@ TEST_F(FolderWalkerTest, SkipRules) {
   EXPECT_TRUE(Reported("empty"));
 }
 
+// Helper threads look up a large folder's files; what is reported, in which order and with
+// which sizes, stays that of the walking thread alone. The folder spans two of the walker's
+// chunks and mixes files of other extensions, hidden ones, subfolders, a hard link and links.
+TEST_F(FolderWalkerTest, HelperThreadsChangeNothingOfTheWalk) {
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    tree_.Write("big/" + (i % 7 == 0 ? "." + n : n) + (i % 5 == 0 ? ".jpg" : ".txt"),
+                std::string(static_cast<size_t>(i % 13), 'x'));
+    if (i % 300 == 0) tree_.Write("big/sub" + n + "/inner", "1");
+  }
+  tree_.HardLink("big/second-name.txt", "big/1.txt");
+  if (test::SymlinksWork()) tree_.Symlink("big/link-to-file.txt", tree_.Path("big/2.txt"));
+  walker_.filters = {"*.txt"};
+  walker_.include_hidden = false;
+  walker_.skip_empty_files = true;
+  Walk();
+  const std::vector<std::string> alone = reported_;
+  const std::vector<int64_t> alone_sizes = sizes_;
+  ASSERT_GT(alone.size(), 900u);
+  ParallelFor helpers(3);
+  walker_.parallel = &helpers;
+  reported_.clear();
+  sizes_.clear();
+  Walk();
+  EXPECT_EQ(reported_, alone);
+  EXPECT_EQ(sizes_, alone_sizes);
+}
+
 TEST_F(FolderWalkerTest, ProtectedFoldersAreSkippedAndListed) {
   tree_.Write("mine/a", "x");
   tree_.Write("mine/.cache/c", "x");
