@@ -36,9 +36,12 @@ bool IsDamage(int code) {
 }
 
 void PutHash(std::string& out, const Hash128& h) {
-  for (uint64_t half : {h.low, h.high})
-    for (int i = 0; i < 8; ++i)
-      out.push_back(static_cast<char>((half >> (8 * i)) & 0xff));
+  char bytes[16];
+  for (int i = 0; i < 8; ++i) {
+    bytes[i] = static_cast<char>((h.low >> (8 * i)) & 0xff);
+    bytes[8 + i] = static_cast<char>((h.high >> (8 * i)) & 0xff);
+  }
+  out.append(bytes, sizeof bytes);
 }
 
 Hash128 GetHash(const unsigned char* p) {
@@ -50,22 +53,23 @@ Hash128 GetHash(const unsigned char* p) {
   return h;
 }
 
-std::string EncodeBlocks(std::span<const Hash128> blocks) {
-  std::string out;
-  out.reserve(blocks.size() * 16);
+void EncodeBlocks(std::span<const Hash128> blocks, std::string& out) {
+  out.clear();
   for (const Hash128& h : blocks)
     PutHash(out, h);
-  return out;
 }
 
-// The checksum of a row: its key and both hash columns as stored (fp_length 0 for NULL).
+// The checksum of a row: its key and both hash columns as stored (fp_length 0 for NULL). bytes
+// is scratch space, kept by the caller so that rows cost no allocation.
 int64_t RowSum(const HashCacheKey& key, const void* blocks, size_t blocks_length, const void* fp,
-               size_t fp_length) {
-  std::string bytes;
-  bytes.reserve(32 + blocks_length + fp_length);
-  for (uint64_t v : {key.locator, key.identity, key.check, static_cast<uint64_t>(blocks_length)})
+               size_t fp_length, std::string& bytes) {
+  char head[32];
+  const uint64_t fields[4] = {key.locator, key.identity, key.check,
+                              static_cast<uint64_t>(blocks_length)};
+  for (int f = 0; f < 4; ++f)
     for (int i = 0; i < 8; ++i)
-      bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+      head[8 * f + i] = static_cast<char>((fields[f] >> (8 * i)) & 0xff);
+  bytes.assign(head, sizeof head);
   bytes.append(static_cast<const char*>(blocks), blocks_length);
   bytes.append(static_cast<const char*>(fp), fp_length);
   return static_cast<int64_t>(HashBytes64(bytes.data(), bytes.size()));
@@ -287,6 +291,7 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
     return static_cast<int64_t>(keys[a].locator) < static_cast<int64_t>(keys[b].locator);
   });
   std::vector<uint64_t> touched;
+  std::string sum;  // RowSum's scratch
   int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
   if (rc != SQLITE_OK) return Fail(rc, "read");
   // One pass through the table in key order: rows are stepped over while the next key is
@@ -325,7 +330,7 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
         sqlite3_column_int64(find_, 1) == static_cast<int64_t>(key.identity) &&
         sqlite3_column_int64(find_, 2) == static_cast<int64_t>(key.check) &&
         blocks_length % 16 == 0 && (fp_length == 0 || fp_length == 16) &&
-        sqlite3_column_int64(find_, 6) == RowSum(key, blocks, blocks_length, fp, fp_length);
+        sqlite3_column_int64(find_, 6) == RowSum(key, blocks, blocks_length, fp, fp_length, sum);
     if (!sound) continue;
     HashCacheBatch::Entry& entry = found.entries.emplace_back();
     entry.key = key;
@@ -414,10 +419,13 @@ void HashCacheFile::WriteLoop() {
 }
 
 void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& touched) {
-  std::vector<HashCacheBatch::Entry>& entries = batch.entries;
+  const std::vector<HashCacheBatch::Entry>& entries = batch.entries;
   // In the order of the table's keys: each page is then visited once.
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return static_cast<int64_t>(a.key.locator) < static_cast<int64_t>(b.key.locator);
+  std::vector<uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return static_cast<int64_t>(entries[a].key.locator) <
+           static_cast<int64_t>(entries[b].key.locator);
   });
   std::sort(touched.begin(), touched.end(), [](uint64_t a, uint64_t b) {
     return static_cast<int64_t>(a) < static_cast<int64_t>(b);
@@ -430,10 +438,10 @@ void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& tou
                    "VALUES(?, ?, ?, ?, ?, ?, ?)");
   Statement touch(writer_, "UPDATE hashes SET used = ? WHERE id = ?");
   rc = insert.Code() != SQLITE_OK ? insert.Code() : touch.Code();
-  std::string blocks, fp;
+  std::string blocks, fp, sum;
   for (size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
-    const HashCacheBatch::Entry& e = entries[i];
-    blocks = EncodeBlocks(batch.BlocksOf(e));
+    const HashCacheBatch::Entry& e = entries[order[i]];
+    EncodeBlocks(batch.BlocksOf(e), blocks);
     fp.clear();
     if (e.has_fingerprint) PutHash(fp, e.fingerprint);
     sqlite3_stmt* s = insert.Get();
@@ -446,7 +454,8 @@ void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& tou
       sqlite3_bind_null(s, 6);
     else
       sqlite3_bind_blob(s, 6, fp.data(), static_cast<int>(fp.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s, 7, RowSum(e.key, blocks.data(), blocks.size(), fp.data(), fp.size()));
+    sqlite3_bind_int64(s, 7,
+                       RowSum(e.key, blocks.data(), blocks.size(), fp.data(), fp.size(), sum));
     rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
