@@ -229,18 +229,23 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   all_by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i)
     all_by_length_[keys[i].size()].push_back(i);
-  // Letter counts in 32 buckets: a cheap lower bound of the letter distance. Keys longer than
-  // 255 units (not a file name) get no histogram: their counts could overflow a byte.
-  lengths_.resize(n);
-  for (uint32_t i = 0; i < n; ++i)
-    lengths_[i] = static_cast<uint32_t>(std::min<size_t>(keys[i].size(), UINT32_MAX));
-  histograms_.assign(n, Histogram{});
+  // Letter counts in 30 buckets of four bits (saturating at 15) and the key's length, in 16
+  // bytes: a cheap lower bound of the letter distance that takes one cache line per record.
+  // Keys of 255 units or more (not a file name) are marked by a length byte of 255 and never
+  // filtered this way.
+  sketches_.assign(n, Sketch{});
   for (uint32_t i = 0; i < n; ++i) {
-    if (keys[i].size() > 255) continue;
+    Sketch& sketch = sketches_[i];
+    sketch[kSketchLength] = static_cast<uint8_t>(std::min<size_t>(keys[i].size(), 255));
+    if (keys[i].size() >= 255) continue;
+    std::array<uint8_t, kBuckets> counts{};
     for (char16_t unit : keys[i]) {
-      uint32_t bucket = (static_cast<uint32_t>(unit) * 2654435761u) >> 27;
-      ++histograms_[i][bucket];
+      const uint32_t mixed = static_cast<uint32_t>(unit) * 2654435761u;
+      const auto bucket = static_cast<size_t>((static_cast<uint64_t>(mixed) * kBuckets) >> 32);
+      if (counts[bucket] < 15) ++counts[bucket];
     }
+    for (size_t b = 0; b < kBuckets; b += 2)
+      sketch[b / 2] = static_cast<uint8_t>(counts[b] | counts[b + 1] << 4);
   }
   max_distance_.resize(max_length_ + 1);
   for (size_t m = 0; m <= max_length_; ++m)
@@ -248,29 +253,38 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
 }
 
 bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
-  // The lengths come from a small array of their own: this runs for every candidate.
-  const size_t la = lengths_[i], lb = lengths_[j];
-  if (la > 255 || lb > 255) return true;
-  // Letters merged into buckets can only hide differences, so this never exceeds the letter
-  // distance, which never exceeds the name distance.
-  // With the bucket totals being the key lengths, the larger of the two one-sided differences
-  // is (sum of |a - b| + |length difference|) / 2.
+  // One 16-byte sketch per record: this runs for every candidate.
+  const Sketch& a = sketches_[i];
+  const Sketch& b = sketches_[j];
+  const uint32_t la = a[kSketchLength], lb = b[kSketchLength];
+  if (la == 255 || lb == 255) return true;
+  // Letters merged into buckets, and counts capped, can only hide differences, so this never
+  // exceeds the letter distance, which never exceeds the name distance. With the bucket totals
+  // being the key lengths, the larger of the two one-sided differences is (sum of |a - b| +
+  // |length difference|) / 2; capped counts make the sum smaller, never larger.
   const int32_t limit = max_distance_[std::max(la, lb)];
-  const Histogram& a = histograms_[i];
-  const Histogram& b = histograms_[j];
   uint32_t sad = 0;
 #if defined(__SSE2__)
-  for (size_t k = 0; k < a.size(); k += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + k));
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + k));
-    __m128i d = _mm_sad_epu8(x, y);
-    sad += static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
-  }
+  // The length byte is masked out; the low and high nibbles are summed apart.
+  const __m128i counts_only =
+      _mm_set_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  __m128i x =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data())), counts_only);
+  __m128i y =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data())), counts_only);
+  __m128i low = _mm_sad_epu8(_mm_and_si128(x, nibble), _mm_and_si128(y, nibble));
+  __m128i high = _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(x, 4), nibble),
+                              _mm_and_si128(_mm_srli_epi16(y, 4), nibble));
+  __m128i d = _mm_add_epi64(low, high);
+  sad = static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
 #else
-  for (size_t k = 0; k < a.size(); ++k)
-    sad += a[k] > b[k] ? a[k] - b[k] : b[k] - a[k];
+  for (size_t k = 0; k < kSketchLength; ++k) {
+    const int p = a[k] & 15, q = b[k] & 15, r = a[k] >> 4, s = b[k] >> 4;
+    sad += static_cast<uint32_t>((p > q ? p - q : q - p) + (r > s ? r - s : s - r));
+  }
 #endif
-  uint32_t length_difference = static_cast<uint32_t>(la > lb ? la - lb : lb - la);
+  const uint32_t length_difference = la > lb ? la - lb : lb - la;
   return static_cast<int32_t>((sad + length_difference) / 2) <= limit;
 }
 

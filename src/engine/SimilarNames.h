@@ -68,9 +68,12 @@ class NameCandidates {
   std::vector<uint32_t> key_group_;
   size_t max_length_ = 0;
 
-  using Histogram = std::array<uint8_t, 32>;
-  std::vector<Histogram> histograms_;
-  std::vector<uint32_t> lengths_;  // of the keys
+  // Per record: letter counts in kBuckets four-bit buckets, then the key length (255: 255 or
+  // longer).
+  static constexpr size_t kBuckets = 30;
+  static constexpr size_t kSketchLength = kBuckets / 2;
+  using Sketch = std::array<uint8_t, 16>;
+  std::vector<Sketch> sketches_;
   std::vector<int32_t> max_distance_;
   bool CloseEnough(uint32_t i, uint32_t j) const;
 
