@@ -291,7 +291,7 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
     return static_cast<int64_t>(keys[a].locator) < static_cast<int64_t>(keys[b].locator);
   });
   std::vector<uint64_t> touched;
-  std::string sum;  // RowSum's scratch
+  std::string sum;                  // RowSum's scratch
   int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
   if (rc != SQLITE_OK) return Fail(rc, "read");
   // One pass through the table in key order: rows are stepped over while the next key is
