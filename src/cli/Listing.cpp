@@ -12,6 +12,12 @@ namespace quillane {
 std::string EscapeControl(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   const bool escape_backslash = NativePathStyle().GetKind() == PathStyle::Kind::Posix;
+  // Most paths need nothing escaped: they are taken as they are.
+  const bool plain = std::none_of(text.begin(), text.end(), [&](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F || (c == '\\' && escape_backslash);
+  });
+  if (plain) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {

@@ -69,13 +69,21 @@ Status ExportCsv(const ScanResult& results, DateKind date_kind, Env& env, const 
   return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
     int64_t line = 0;
+    // Files of one group often share their date: its text is made once for a run of them.
+    int32_t last_date = 0;
+    std::string last_date_text;
     for (const auto& group : results.groups) {
       std::string number = std::to_string(group->number);
       for (const FileRecord* r : group->items) {
+        const int32_t date = r->DateOf(date_kind);
+        if (line == 0 || date != last_date) {
+          last_date = date;
+          last_date_text = CsvField(DateTimeText(env, date));
+        }
         out << std::to_string(MarkNumber(r->mark)) << "," << std::to_string(++line) << ","
             << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->size)
-            << "," << CsvField(DateTimeText(env, r->DateOf(date_kind))) << ","
-            << FormatFloatDot(r->similarity) << "," << number << "\r\n";
+            << "," << last_date_text << "," << FormatFloatDot(r->similarity) << "," << number
+            << "\r\n";
       }
     }
   });
