@@ -1,5 +1,7 @@
 #include "engine/DosDateTime.h"
 
+#include <cstdint>
+
 namespace quillane {
 
 int64_t DaysFromCivil(int year, int month, int day) {
@@ -40,7 +42,20 @@ CalendarTime CalendarFromUtc(int64_t utc_seconds) {
   int64_t days = utc_seconds >= 0 ? utc_seconds / 86400 : -((-utc_seconds + 86399) / 86400);
   int64_t rest = utc_seconds - days * 86400;
   CalendarTime t;
-  CivilFromDays(days, t.year, t.month, t.day);
+  // A scan turns three times of every file into dates, mostly of the same few days: the last
+  // day's calendar date is kept.
+  struct Day {
+    int64_t days = INT64_MIN;
+    int year = 0, month = 0, day = 0;
+  };
+  thread_local Day last;
+  if (days != last.days) {
+    CivilFromDays(days, last.year, last.month, last.day);
+    last.days = days;
+  }
+  t.year = last.year;
+  t.month = last.month;
+  t.day = last.day;
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);
