@@ -204,22 +204,31 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
   std::vector<std::unique_ptr<HashStream>> streams;
   for (size_t i = 0; i < buffers.size(); ++i)
     streams.push_back(std::make_unique<HashStream>());
+  // Members whose block the cache knew take it here; only the others become tasks.
   std::vector<uint32_t> tasks;
-  for (const Range& c : classes)
-    for (uint32_t i = c.begin; i < c.end; ++i)
+  for (const Range& c : classes) {
+    for (uint32_t i = c.begin; i < c.end; ++i) {
+      Candidate& m = state.candidates[i];
+      if (m.slot != kNoSlot) {
+        std::span<const Hash128> known = state.Known(state.slots[m.slot]);
+        if (known.size() > level) {
+          if (context.StopRequested()) return;
+          if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
+          m.hash = known[level];
+          m.state = CandidateState::Hashed;
+          if (on_hashed) on_hashed();
+          continue;
+        }
+      }
       tasks.push_back(i);
+    }
+  }
   parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;
     Candidate& m = state.candidates[tasks[t]];
     if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
     EqualState::Slot* slot = m.slot == kNoSlot ? nullptr : &state.slots[m.slot];
     const size_t known = slot == nullptr ? 0 : state.Known(*slot).size();
-    if (known > level) {
-      m.hash = state.Known(*slot)[level];
-      m.state = CandidateState::Hashed;
-      if (on_hashed) on_hashed();
-      return;
-    }
     std::unique_ptr<ReadableFile> file;
     bool ok =
         context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
