@@ -15,6 +15,8 @@
 #endif
 
 namespace quillane {
+
+#ifndef QUILLANE_RECORDS_FROM_MALLOC
 namespace {
 
 constexpr size_t kSlabBytes = size_t{1} << 20;
@@ -67,6 +69,7 @@ Slabs& TheSlabs() {
 }
 
 }  // namespace
+#endif
 
 void* RecordMemory::Allocate(size_t bytes) {
 #ifndef QUILLANE_RECORDS_FROM_MALLOC
@@ -75,7 +78,7 @@ void* RecordMemory::Allocate(size_t bytes) {
   return ::operator new(bytes);
 }
 
-void RecordMemory::Release(void* slot, size_t bytes) noexcept {
+void RecordMemory::Release(void* slot, [[maybe_unused]] size_t bytes) noexcept {
   if (slot == nullptr) return;
 #ifndef QUILLANE_RECORDS_FROM_MALLOC
   if (bytes <= kLargestSlot) {
