@@ -108,7 +108,7 @@ FileRecord::FileRecord(const SharedText& folder, const WalkEntry& entry, size_t 
       created(DosDateTimeFromUtc(entry.info.created_utc)),
       modified(DosDateTimeFromUtc(entry.info.modified_utc)),
       accessed(DosDateTimeFromUtc(entry.info.accessed_utc)),
-      name_size_(static_cast<uint16_t>(name_within) & 0xFF) {
+      name_size_(static_cast<uint8_t>(name_within)) {
   if (NativePathStyle().EndsWithSeparator(folder.View()))
     SetFolder(folder);
   else

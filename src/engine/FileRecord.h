@@ -125,8 +125,9 @@ class FileRecord {
 
   bool name_apart_ : 1 = false;
   // Length of the name made within; kept when the name moves apart, as the slot's size follows
-  // from it.
-  uint16_t name_size_ : 8 = 0;
+  // from it. (A plain byte: bit fields of another type would start a unit of their own in the
+  // Windows layout.)
+  uint8_t name_size_ = 0;
 };
 
 }  // namespace quillane
