@@ -94,23 +94,22 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
     size_t count = 0;
     while (count < kChunk && (more = listing->Next(chunk_[count])))
       ++count;
-    std::vector<size_t>& asked = asked_;
-    asked.clear();
+    asked_.clear();
     for (size_t i = 0; i < count; ++i) {
       const DirEntry& e = chunk_[i];
       Stated& st = stats_[i];
       st.err = -1;
       st.named_ok = e.kind == EntryKind::File && !skip_files && PassesNameRules(e);
-      if (e.kind == EntryKind::Unknown || st.named_ok) asked.push_back(i);
+      if (e.kind == EntryKind::Unknown || st.named_ok) asked_.push_back(i);
     }
     auto stat = [&](size_t k, unsigned) {
-      Stated& st = stats_[asked[k]];
-      st.err = listing->Stat(chunk_[asked[k]].name, false, st.info);
+      Stated& st = stats_[asked_[k]];
+      st.err = listing->Stat(chunk_[asked_[k]].name, false, st.info);
     };
-    if (parallel != nullptr && parallel->Threads() > 1 && asked.size() >= kParallelStats)
-      parallel->Run(asked.size(), stat);
+    if (parallel != nullptr && parallel->Threads() > 1 && asked_.size() >= kParallelStats)
+      parallel->Run(asked_.size(), stat);
     else
-      for (size_t k = 0; k < asked.size(); ++k)
+      for (size_t k = 0; k < asked_.size(); ++k)
         stat(k, 0);
 
     for (size_t i = 0; i < count; ++i) {

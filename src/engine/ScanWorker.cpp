@@ -152,8 +152,6 @@ void ScanWorker::Execute() {
   walker_.filter = &options_.filter;
   walker_.protect_system = options_.protect_system;
   walker_.skip_empty_files = options_.skip_empty_files;
-  ParallelFor walk_threads(processors);
-  walker_.parallel = &walk_threads;
   walker_.include_system = !options_.protect_system;
   bool index_by_size = options_.method == CompareMethod::EqualContent;
   HashCache* used_cache = options_.use_hash_cache ? cache : nullptr;
@@ -185,12 +183,17 @@ void ScanWorker::Execute() {
       walker_.folders.push_back(f.path);
   }
   results_.scanned_roots = walker_.folders;
-  if (!walker_.folders.empty()) walker_.Execute();
+  if (!walker_.folders.empty()) {
+    // Helpers for the walk's lookups, ended with the walk.
+    ParallelFor walk_threads(processors);
+    walker_.parallel = &walk_threads;
+    walker_.Execute();
+    walker_.parallel = nullptr;
+  }
   results_.followed_links = walker_.followed_links;
 
   walker_.on_new_path = nullptr;
   walker_.on_new_file_event = nullptr;
-  walker_.parallel = nullptr;
   LogLine("File list retreived.");
   counters_.phase.store(ScanPhase::Idle);
   walker_.files.clear();
