@@ -56,13 +56,15 @@ test-sanitize: deps
 
 # The whole suite under ThreadSanitizer: the scan worker, the pools and the action run share
 # state between threads. Built without the window (Qt's libraries are not instrumented), which is
-# also the build that proves the core and the command line need no Qt.
+# also the build that proves the core and the command line need no Qt. strict_memcmp=0: the
+# similar-content diff compares long suffixes that differ early, and checking every byte of each
+# made single tests run for minutes.
 TSAN_DIR ?= build-tsan
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLANE_SANITIZE_THREAD=ON \
 	  -DQUILLANE_WERROR=ON -DQUILLANE_BUILD_BENCH=OFF -DQUILLANE_GUI=OFF
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:strict_memcmp=0 ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS)
 
 # The project reader, then the act command's dry run over read projects, under libFuzzer for
 # FUZZ_SECONDS each, starting from the seeds in tests/fuzz.

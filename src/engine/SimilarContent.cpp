@@ -171,7 +171,7 @@ bool CountBlockDifference(const uint8_t* old, int32_t old_length, const uint8_t*
 }
 
 int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
-                       Hash128& fingerprint) {
+                       Hash128& fingerprint, const std::stop_token& stop) {
   std::unique_ptr<ReadableFile> file;
   if (int err = env.OpenForReading(path, file); err != 0) return err;
   PooledBuffer<uint8_t> buffer(blocks);
@@ -179,6 +179,7 @@ int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
   file->AdviseSequential();
   HashStream stream;
   for (uint64_t offset = 0;; offset += kFingerprintChunk) {
+    if (stop.stop_requested()) return ECANCELED;
     int64_t n = file->ReadAt(offset, buffer.Get(), kFingerprintChunk);
     if (n < 0) return static_cast<int>(-n);
     stream.Update(buffer.Get(), static_cast<size_t>(n));
@@ -189,14 +190,14 @@ int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
 }
 
 SimilarityResult SimilarityTo(Env& env, SimilarFile& a, SimilarFile& b, SimilarPools& pools,
-                              double threshold) {
+                              double threshold, const std::stop_token& stop) {
   SimilarityResult result;
   if (a.size == b.size) {
     SimilarFile* files[2] = {&a, &b};
     for (int k = 0; k < 2; ++k) {
       if (files[k]->fingerprint) continue;
       Hash128 h;
-      if (ContentFingerprint(env, files[k]->path, *pools.blocks, h) != 0) return result;
+      if (ContentFingerprint(env, files[k]->path, *pools.blocks, h, stop) != 0) return result;
       files[k]->fingerprint = h;
       result.computed[k] = true;
     }
@@ -224,6 +225,7 @@ SimilarityResult SimilarityTo(Env& env, SimilarFile& a, SimilarFile& b, SimilarP
   int64_t count = 0;
   bool too_different = false;
   for (uint64_t offset = 0;; offset += kDiffBlockLength) {
+    if (stop.stop_requested()) return result;
     int64_t old_length = old_reader->ReadAt(offset, old_buffer.Get(), kDiffBlockLength);
     int64_t new_length = new_reader->ReadAt(offset, new_buffer.Get(), kDiffBlockLength);
     if (old_length < 0 || new_length < 0) return result;
@@ -430,7 +432,8 @@ void CompareSimilarContent(ScanContext& context) {
         bool queued = pool.Queue([result, pools, env, threshold, stop = context.stop]() mutable {
           SimilarityResult outcome;
           if (!stop.stop_requested())
-            outcome = SimilarityTo(*env, result->files[0], result->files[1], pools, threshold);
+            outcome =
+                SimilarityTo(*env, result->files[0], result->files[1], pools, threshold, stop);
           result->outcome = outcome;
           PairResult::State expected = PairResult::State::Pending;
           result->state.compare_exchange_strong(

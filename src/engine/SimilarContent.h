@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "engine/ArrayPool.h"
@@ -40,9 +41,10 @@ struct SimilarPools {
   std::shared_ptr<IntArrayPool> ints;     // 32769-integer arrays, four per comparison
 };
 
-// The 128-bit hash of the whole content, read in 256 KiB pieces. 0 or errno.
+// The 128-bit hash of the whole content, read in 256 KiB pieces. 0 or errno; ECANCELED when
+// stop was requested before the end.
 int ContentFingerprint(Env& env, const std::string& path, ByteArrayPool& blocks,
-                       Hash128& fingerprint);
+                       Hash128& fingerprint, const std::stop_token& stop = {});
 
 // The suffix array of text[0, length) with the empty suffix (index length) first: suffixes gets
 // length + 1 positions in lexicographic order of their suffixes, bytes compared as unsigned.
@@ -59,15 +61,16 @@ bool CountBlockDifference(const uint8_t* old_block, int32_t old_length, const ui
                           int64_t min_size, double limit);
 
 struct SimilarityResult {
-  bool ok = false;                    // false: a file could not be read (or a pool was empty)
+  bool ok = false;  // false: a file could not be read, a pool was empty or stop was requested
   float value = 0;                    // 0 .. 1
   bool computed[2] = {false, false};  // fingerprints computed here, to be kept in the records
 };
 
 // The similarity of a and b; threshold (a fraction) lets clearly different files stop early,
-// giving 0. Fingerprints are computed into a and b when their sizes are equal.
+// giving 0. Fingerprints are computed into a and b when their sizes are equal. A comparison
+// under way when stop is requested ends at its next block without a result.
 SimilarityResult SimilarityTo(Env& env, SimilarFile& a, SimilarFile& b, SimilarPools& pools,
-                              double threshold);
+                              double threshold, const std::stop_token& stop = {});
 
 void CompareSimilarContent(ScanContext& context);
 

@@ -145,6 +145,22 @@ TEST_F(SimilarContentTest, DifferentFilesStopEarly) {
   EXPECT_EQ(env_.Reads().count({tree_.Path("a"), 32768}), 0u);
 }
 
+TEST_F(SimilarContentTest, AComparisonUnderWayEndsWhenStopIsRequested) {
+  // Equal sizes stop in the fingerprint, unequal ones in the diff; neither reads a byte after.
+  for (size_t second_size : {327680u, 300000u}) {
+    tree_.Write("a", SeededBytes(327680, 5));
+    tree_.Write("b", SeededBytes(second_size, 6));
+    FaultEnv env;
+    std::stop_source stop;
+    env.before_open_for_reading = [&](const std::string&) { stop.request_stop(); };
+    SimilarFile fa{tree_.Path("a"), 327680, std::nullopt};
+    SimilarFile fb{tree_.Path("b"), static_cast<int64_t>(second_size), std::nullopt};
+    SimilarityResult s = SimilarityTo(env, fa, fb, pools_, 0.5, stop.get_token());
+    EXPECT_FALSE(s.ok) << second_size;
+    EXPECT_TRUE(env.Reads().empty()) << second_size;
+  }
+}
+
 TEST_F(SimilarContentTest, UnreadableFilesGiveNoResult) {
   std::string data = SeededBytes(5000, 7);
   tree_.Write("a", data);
