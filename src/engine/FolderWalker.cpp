@@ -34,6 +34,7 @@ void FolderWalker::Execute() {
   }
   walked_folders_.clear();
   seen_files_.clear();
+  ahead_.clear();
 }
 
 void FolderWalker::ScanTree(const std::string& root) {
@@ -42,11 +43,34 @@ void FolderWalker::ScanTree(const std::string& root) {
   if (protect_system && IsProtected(start)) return;
   std::deque<QueuedFolder> queue;
   queue.push_back({start, 0, false, std::string()});
+  const bool read_ahead = parallel != nullptr && parallel->Threads() > 1;
+  std::vector<QueuedFolder> batch;
   while (!queue.empty()) {
-    QueuedFolder folder = std::move(queue.front());
-    queue.pop_front();
-    WalkFolder(folder, &queue);
-    if (stop.stop_requested()) return;
+    if (!read_ahead || queue.size() < 2) {
+      QueuedFolder folder = std::move(queue.front());
+      queue.pop_front();
+      WalkFolder(folder, &queue);
+      if (stop.stop_requested()) return;
+      continue;
+    }
+    // Several folders wait: all threads open them and read their first entries at once, then
+    // the walking thread takes them in the queue's order. Their subfolders join the queue
+    // behind them, so the order is that of a walk one folder at a time.
+    batch.clear();
+    while (!queue.empty() && batch.size() < kAheadFolders) {
+      batch.push_back(std::move(queue.front()));
+      queue.pop_front();
+    }
+    if (ahead_.size() < batch.size()) ahead_.resize(batch.size());
+    parallel->Run(batch.size(), [&](size_t k, unsigned) { ReadAhead(batch[k], ahead_[k]); });
+    for (size_t k = 0; k < batch.size(); ++k) {
+      WalkFolder(batch[k], &queue, &ahead_[k]);
+      if (stop.stop_requested()) {
+        for (Ahead& ahead : ahead_)
+          ahead.listing.reset();
+        return;
+      }
+    }
   }
 }
 
@@ -55,21 +79,77 @@ void FolderWalker::ScanFolder(const std::string& folder) {
   WalkFolder({WithTrailingSeparator(folder), 0, false, std::string()}, nullptr);
 }
 
-void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue) {
+bool FolderWalker::OnPseudoFileSystem(const QueuedFolder& folder, FolderListing& listing) const {
+  return (!folder.has_parent || listing.Info().device != folder.parent_device) &&
+         listing.OnPseudoFileSystem();
+}
+
+void FolderWalker::ReadAhead(const QueuedFolder& folder, Ahead& ahead) const {
+  ahead.read = false;
+  ahead.listing.reset();
+  // Pseudo paths, and every folder once a stop is requested, are left to the walking thread.
+  if (stop.stop_requested() || IsPseudoPath(folder.Location())) return;
+  ahead.read = true;
+  ahead.opened = env_.OpenFolder(folder.path, ahead.listing) == 0;
+  if (!ahead.opened) return;
+  ahead.pseudo = OnPseudoFileSystem(folder, *ahead.listing);
+  if (ahead.pseudo) return;
+  ReadChunk(*ahead.listing, protect_system && IsProtectedPath(folder.Location()), kAheadEntries,
+            ahead.first, false);
+}
+
+void FolderWalker::ReadChunk(FolderListing& listing, bool skip_files, size_t limit, Chunk& chunk,
+                             bool share) const {
+  chunk.count = 0;
+  chunk.more = true;
+  chunk.asked.clear();
+  while (chunk.count < limit) {
+    if (chunk.count == chunk.entries.size()) {
+      chunk.entries.emplace_back();
+      chunk.stats.emplace_back();
+    }
+    if (!(chunk.more = listing.Next(chunk.entries[chunk.count]))) break;
+    const DirEntry& e = chunk.entries[chunk.count];
+    Stated& st = chunk.stats[chunk.count];
+    st.err = -1;
+    st.named_ok = e.kind == EntryKind::File && !skip_files && PassesNameRules(e);
+    if (e.kind == EntryKind::Unknown || st.named_ok) chunk.asked.push_back(chunk.count);
+    ++chunk.count;
+  }
+  auto stat = [&](size_t k, unsigned) {
+    Stated& st = chunk.stats[chunk.asked[k]];
+    st.err = listing.Stat(chunk.entries[chunk.asked[k]].name, false, st.info);
+  };
+  if (share && parallel != nullptr && parallel->Threads() > 1 &&
+      chunk.asked.size() >= kParallelStats)
+    parallel->Run(chunk.asked.size(), stat);
+  else
+    for (size_t k = 0; k < chunk.asked.size(); ++k)
+      stat(k, 0);
+}
+
+void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue,
+                              Ahead* ahead) {
+  if (ahead != nullptr && !ahead->read) ahead = nullptr;
   const std::string& p = folder.path;
   if (IsPseudoPath(folder.Location())) {
     skipped_system_folders.insert(p);
     return;
   }
   std::unique_ptr<FolderListing> listing;
-  bool opened = env_.OpenFolder(p, listing) == 0;
+  bool opened;
+  if (ahead != nullptr) {
+    listing = std::move(ahead->listing);
+    opened = ahead->opened;
+  } else {
+    opened = env_.OpenFolder(p, listing) == 0;
+  }
   if (opened) {
     const FileInfo& self = listing->Info();
     // A folder reached a second time (a link or bind mount to it) is not walked again; this
     // also ends every link loop.
     if (!walked_folders_.insert({self.device, self.inode}).second) return;
-    if ((!folder.has_parent || self.device != folder.parent_device) &&
-        listing->OnPseudoFileSystem()) {
+    if (ahead != nullptr ? ahead->pseudo : OnPseudoFileSystem(folder, *listing)) {
       skipped_system_folders.insert(p);
       return;
     }
@@ -86,35 +166,18 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
   FolderContext context{p, SharedText(), IsPathUnder(p, desktop_folder)};
   // Entries are taken a chunk at a time: the files of a chunk are looked up first (on the
   // helper threads too, when there are enough of them), then every entry is handled in the
-  // listing's order.
-  chunk_.resize(kChunk);
-  stats_.resize(kChunk);
+  // listing's order. A folder read ahead brings its first chunk.
+  Chunk* chunk = ahead != nullptr ? &ahead->first : nullptr;
   bool more = true;
   while (more) {
-    size_t count = 0;
-    while (count < kChunk && (more = listing->Next(chunk_[count])))
-      ++count;
-    asked_.clear();
-    for (size_t i = 0; i < count; ++i) {
-      const DirEntry& e = chunk_[i];
-      Stated& st = stats_[i];
-      st.err = -1;
-      st.named_ok = e.kind == EntryKind::File && !skip_files && PassesNameRules(e);
-      if (e.kind == EntryKind::Unknown || st.named_ok) asked_.push_back(i);
+    if (chunk == nullptr) {
+      ReadChunk(*listing, skip_files, kChunk, chunk_, true);
+      chunk = &chunk_;
     }
-    auto stat = [&](size_t k, unsigned) {
-      Stated& st = stats_[asked_[k]];
-      st.err = listing->Stat(chunk_[asked_[k]].name, false, st.info);
-    };
-    if (parallel != nullptr && parallel->Threads() > 1 && asked_.size() >= kParallelStats)
-      parallel->Run(asked_.size(), stat);
-    else
-      for (size_t k = 0; k < asked_.size(); ++k)
-        stat(k, 0);
-
-    for (size_t i = 0; i < count; ++i) {
-      DirEntry& entry = chunk_[i];
-      Stated& st = stats_[i];
+    more = chunk->more;
+    for (size_t i = 0; i < chunk->count; ++i) {
+      DirEntry& entry = chunk->entries[i];
+      Stated& st = chunk->stats[i];
       EntryKind kind = entry.kind;
       if (kind == EntryKind::Unknown) {
         if (st.err != 0) continue;
@@ -132,6 +195,7 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
         ConsiderFile(context, entry, st.info);
       }
     }
+    chunk = nullptr;
   }
 }
 

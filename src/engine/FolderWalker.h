@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -111,8 +112,47 @@ class FolderWalker {
     bool under_desktop;
   };
 
-  // Lists one folder: queues its subfolders when queue is given, reports its files.
-  void WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue);
+  // Entries taken from a listing at a time, and the fewest lookups worth sharing out.
+  static constexpr size_t kChunk = 1024;
+  static constexpr size_t kParallelStats = 32;
+  // Folders of the queue opened, and their first entries listed and looked up, at once.
+  static constexpr size_t kAheadFolders = 64;
+  static constexpr size_t kAheadEntries = 128;
+  struct Stated {
+    int err = -1;           // -1: not looked up
+    bool named_ok = false;  // a file that passes PassesNameRules
+    FileInfo info;
+  };
+  // A chunk of a listing's entries with their lookups.
+  struct Chunk {
+    std::vector<DirEntry> entries;
+    std::vector<Stated> stats;
+    std::vector<size_t> asked;
+    size_t count = 0;
+    bool more = false;  // the listing has entries past this chunk
+  };
+  // A folder of the queue opened, and its first chunk read, before its turn (by a helper
+  // thread): the walking thread then only applies the rules that need the walk's own state.
+  struct Ahead {
+    bool read = false;  // false: left to the walking thread
+    bool opened = false;
+    bool pseudo = false;      // on a pseudo file system; nothing was listed
+    bool skip_files = false;  // protected: its files are neither looked up nor reported
+    std::unique_ptr<FolderListing> listing;
+    Chunk first;
+  };
+
+  // Lists one folder: queues its subfolders when queue is given, reports its files. ahead, when
+  // given, holds the folder already opened and its first chunk.
+  void WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolder>* queue,
+                  Ahead* ahead = nullptr);
+  // Opens the folder and reads its first chunk into ahead; safe on any thread.
+  void ReadAhead(const QueuedFolder& folder, Ahead& ahead) const;
+  // Reads up to limit entries of the listing and looks up its files; share: on the helper
+  // threads too.
+  void ReadChunk(FolderListing& listing, bool skip_files, size_t limit, Chunk& chunk,
+                 bool share) const;
+  bool OnPseudoFileSystem(const QueuedFolder& folder, FolderListing& listing) const;
   void QueueLinkedFolder(const QueuedFolder& parent, const std::string& name,
                          FolderListing& listing, std::deque<QueuedFolder>& queue);
   bool IsPseudoPath(const std::string& path) const;
@@ -122,23 +162,13 @@ class FolderWalker {
   // Reports the file (looked up as info) when it passes the remaining rules.
   void ConsiderFile(FolderContext& folder, DirEntry& entry, const FileInfo& info);
 
-  // Entries taken from a listing at a time, and the fewest lookups worth sharing out.
-  static constexpr size_t kChunk = 1024;
-  static constexpr size_t kParallelStats = 32;
-  struct Stated {
-    int err = -1;           // -1: not looked up
-    bool named_ok = false;  // a file that passes PassesNameRules
-    FileInfo info;
-  };
-
   Env& env_;
   const char separator_;
   bool all_files_ = false;
   std::unordered_set<FileId, FileIdHash> walked_folders_;
   std::unordered_set<FileId, FileIdHash> seen_files_;
-  std::vector<DirEntry> chunk_;
-  std::vector<Stated> stats_;
-  std::vector<size_t> asked_;
+  Chunk chunk_;
+  std::vector<Ahead> ahead_;
 };
 
 }  // namespace quillane

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/FolderWalker.h"
+#include "engine/ParallelFor.h"
 #include "support/FaultEnv.h"
 #include "support/TempTree.h"
 
@@ -43,6 +45,20 @@ class FolderWalkerTest : public ::testing::Test {
   std::vector<std::string> reported_;
   std::vector<int64_t> sizes_;
   std::vector<std::string> folders_;
+};
+
+// The walker's rules hold alike for the walking thread alone (1) and with helper threads, which
+// open the queued folders and read their first entries ahead of their turn.
+class FolderWalkerThreadsTest : public FolderWalkerTest,
+                                public ::testing::WithParamInterface<unsigned> {
+ protected:
+  FolderWalkerThreadsTest() {
+    if (GetParam() > 1) {
+      helpers_ = std::make_unique<ParallelFor>(GetParam());
+      walker_.parallel = helpers_.get();
+    }
+  }
+  std::unique_ptr<ParallelFor> helpers_;
 };
 
 }  // namespace quillane

@@ -28,16 +28,21 @@ std::vector<std::string> ReferenceOrder(const std::string& root) {
   return files;
 }
 
-TEST_F(FolderWalkerTest, WalksBreadthFirstInListingOrder) {
+INSTANTIATE_TEST_SUITE_P(AloneAndWithHelpers, FolderWalkerThreadsTest, ::testing::Values(1u, 3u));
+
+TEST_P(FolderWalkerThreadsTest, WalksBreadthFirstInListingOrder) {
   for (const char* f : {"top1", "a/x1", "a/b/c/deep", "b/y1", "b/y2", "a/b/z", "top2", "c/w"})
     tree_.Write(f, "data");
+  // More folders on one level than the helpers read ahead at once.
+  for (int i = 0; i < 70; ++i)
+    tree_.Write("wide/" + std::to_string(i) + (i % 2 ? "/f" : "/deeper/g"), "data");
   Walk();
   EXPECT_EQ(reported_, ReferenceOrder(tree_.Root()));
   EXPECT_EQ(folders_.front(), tree_.Root());
-  EXPECT_EQ(folders_.size(), 6u);  // every folder, also those without files of their own
+  EXPECT_EQ(folders_.size(), 6u + 1 + 70 + 35);  // every folder, also those without files
 }
 
-TEST_F(FolderWalkerTest, WithoutRecursionOnlyTheStartFolder) {
+TEST_P(FolderWalkerThreadsTest, WithoutRecursionOnlyTheStartFolder) {
   tree_.Write("top", "1");
   tree_.Write("sub/inner", "2");
   walker_.recurse = false;
@@ -45,7 +50,7 @@ TEST_F(FolderWalkerTest, WithoutRecursionOnlyTheStartFolder) {
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("top")});
 }
 
-TEST_F(FolderWalkerTest, SkipRules) {
+TEST_P(FolderWalkerThreadsTest, SkipRules) {
   tree_.Write("plain.txt", "x");
   tree_.Write("empty", "");
   tree_.Write("original", "x");
@@ -92,7 +97,7 @@ TEST_F(FolderWalkerTest, HelperThreadsChangeNothingOfTheWalk) {
   EXPECT_EQ(sizes_, alone_sizes);
 }
 
-TEST_F(FolderWalkerTest, ProtectedFoldersAreSkippedAndListed) {
+TEST_P(FolderWalkerThreadsTest, ProtectedFoldersAreSkippedAndListed) {
   tree_.Write("mine/a", "x");
   tree_.Write("mine/.cache/c", "x");
   tree_.Write("other-home/b", "x");
@@ -121,7 +126,7 @@ TEST_F(FolderWalkerTest, ProtectedFoldersAreSkippedAndListed) {
   EXPECT_TRUE(walker_.skipped_system_folders.empty());
 }
 
-TEST_F(FolderWalkerTest, OwnHomeInsideASystemTreeIsScanned) {
+TEST_P(FolderWalkerThreadsTest, OwnHomeInsideASystemTreeIsScanned) {
   tree_.Write("var/home/me/a", "x");
   walker_.system_folders = {tree_.Path("var/")};
   walker_.profile = tree_.Path("var/home/me/");
@@ -130,7 +135,7 @@ TEST_F(FolderWalkerTest, OwnHomeInsideASystemTreeIsScanned) {
   EXPECT_TRUE(Reported("var/home/me/a"));
 }
 
-TEST_F(FolderWalkerTest, DesktopLaunchersAreNotFiles) {
+TEST_P(FolderWalkerThreadsTest, DesktopLaunchersAreNotFiles) {
   tree_.Write("Desktop/app.desktop", "[Desktop Entry]");
   tree_.Write("Desktop/sub/b.DESKTOP", "[Desktop Entry]");
   tree_.Write("Desktop/note.txt", "x");
@@ -143,7 +148,7 @@ TEST_F(FolderWalkerTest, DesktopLaunchersAreNotFiles) {
   EXPECT_TRUE(Reported("elsewhere/app.desktop"));
 }
 
-TEST_F(FolderWalkerTest, FilterHookInBothModes) {
+TEST_P(FolderWalkerThreadsTest, FilterHookInBothModes) {
   tree_.Write("keep.txt", "x");
   tree_.Write("f/skip.txt", "x");
   // Files in f/ whose names hold "skip".
@@ -166,7 +171,7 @@ TEST_F(FolderWalkerTest, FilterHookInBothModes) {
   EXPECT_EQ(walker_.skipped_filter_folders, std::set<std::string>{tree_.Root()});
 }
 
-TEST_F(FolderWalkerTest, LinkedFolders) {
+TEST_P(FolderWalkerThreadsTest, LinkedFolders) {
   QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("root/own/a", "x");
   tree_.Write("outside/b", "x");
@@ -188,7 +193,7 @@ TEST_F(FolderWalkerTest, LinkedFolders) {
 
 // A folder link leads nowhere a start folder could not go: the protection rule sees where a
 // folder really is, also below a link to the parent of a protected folder.
-TEST_F(FolderWalkerTest, LinkedFoldersPassTheProtectionRule) {
+TEST_P(FolderWalkerThreadsTest, LinkedFoldersPassTheProtectionRule) {
   QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("root/own", "x");
   tree_.Write("base/sys/conf", "x");
@@ -208,7 +213,7 @@ TEST_F(FolderWalkerTest, LinkedFoldersPassTheProtectionRule) {
     EXPECT_EQ(walker_.skipped_system_folders.count(tree_.Path(f)), 1u) << f;
 }
 
-TEST_F(FolderWalkerTest, AFolderReachedTwiceIsWalkedOnce) {
+TEST_P(FolderWalkerThreadsTest, AFolderReachedTwiceIsWalkedOnce) {
   QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("data/f", "x");
   tree_.Symlink("a/link", tree_.Path("data"));
@@ -221,7 +226,7 @@ TEST_F(FolderWalkerTest, AFolderReachedTwiceIsWalkedOnce) {
   EXPECT_EQ(reported_.size(), 1u);
 }
 
-TEST_F(FolderWalkerTest, UnreadableFoldersAreSkipped) {
+TEST_P(FolderWalkerThreadsTest, UnreadableFoldersAreSkipped) {
   tree_.Write("ok/a", "x");
   tree_.Write("locked/b", "x");
   tree_.Write("locked/inner/c", "x");
@@ -230,7 +235,7 @@ TEST_F(FolderWalkerTest, UnreadableFoldersAreSkipped) {
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("ok/a")});
 }
 
-TEST_F(FolderWalkerTest, PathsBeyondTheSystemLimitWork) {
+TEST_P(FolderWalkerThreadsTest, PathsBeyondTheSystemLimitWork) {
   std::string deep = tree_.DeepFile("d", "content");
   ASSERT_GT(deep.size(), test::PathLimit());
   Walk();
@@ -239,7 +244,7 @@ TEST_F(FolderWalkerTest, PathsBeyondTheSystemLimitWork) {
   EXPECT_EQ(sizes_[0], 7);
 }
 
-TEST_F(FolderWalkerTest, OddNamesKeepTheirBytes) {
+TEST_P(FolderWalkerThreadsTest, OddNamesKeepTheirBytes) {
   const std::vector<std::string> names = test::OddNames();
   for (const std::string& n : names)
     tree_.Write("odd/" + n, "x");
@@ -248,7 +253,7 @@ TEST_F(FolderWalkerTest, OddNamesKeepTheirBytes) {
     EXPECT_TRUE(Reported("odd/" + n)) << n;
 }
 
-TEST_F(FolderWalkerTest, StopEndsTheWalkAtTheNextFolder) {
+TEST_P(FolderWalkerThreadsTest, StopEndsTheWalkAtTheNextFolder) {
   tree_.Write("a/1", "x");
   tree_.Write("b/2", "x");
   std::stop_source stop;

@@ -9,7 +9,7 @@
 namespace quillane {
 namespace {
 
-TEST_F(FolderWalkerTest, DotNamesAreHidden) {
+TEST_P(FolderWalkerThreadsTest, DotNamesAreHidden) {
   tree_.Write("plain.txt", "x");
   tree_.Write(".hidden", "x");
   Walk();
@@ -21,7 +21,7 @@ TEST_F(FolderWalkerTest, DotNamesAreHidden) {
   EXPECT_TRUE(Reported("plain.txt"));
 }
 
-TEST_F(FolderWalkerTest, LinksAndSpecialFilesAreNotFiles) {
+TEST_P(FolderWalkerThreadsTest, LinksAndSpecialFilesAreNotFiles) {
   tree_.Write("plain.txt", "x");
   tree_.Symlink("link-to-file", tree_.Path("plain.txt"));
   tree_.Symlink("dangling", tree_.Path("nowhere"));
@@ -30,7 +30,7 @@ TEST_F(FolderWalkerTest, LinksAndSpecialFilesAreNotFiles) {
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("plain.txt")});
 }
 
-TEST_F(FolderWalkerTest, FoldersWithoutReadPermissionAreSkipped) {
+TEST_P(FolderWalkerThreadsTest, FoldersWithoutReadPermissionAreSkipped) {
   if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder whatever its mode";
   tree_.Write("ok/a", "x");
   tree_.Write("locked/b", "x");
@@ -40,7 +40,7 @@ TEST_F(FolderWalkerTest, FoldersWithoutReadPermissionAreSkipped) {
   EXPECT_EQ(reported_, std::vector<std::string>{tree_.Path("ok/a")});
 }
 
-TEST_F(FolderWalkerTest, PseudoFileSystemsAreNeverEntered) {
+TEST_P(FolderWalkerThreadsTest, PseudoFileSystemsAreNeverEntered) {
   tree_.Write("proc/x", "x");
   tree_.Write("normal", "x");
   walker_.pseudo_folders = {tree_.Path("proc/")};

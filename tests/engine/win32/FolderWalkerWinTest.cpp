@@ -16,7 +16,7 @@ void SetAttributes(const std::string& path, DWORD attributes) {
   ASSERT_TRUE(SetFileAttributesW(native.c_str(), attributes)) << path;
 }
 
-TEST_F(FolderWalkerTest, HiddenAndSystemAttributes) {
+TEST_P(FolderWalkerThreadsTest, HiddenAndSystemAttributes) {
   tree_.Write("plain.txt", "x");
   tree_.Write("hidden.txt", "x");
   tree_.Write("system.sys", "x");
