@@ -35,6 +35,7 @@ void FolderWalker::Execute() {
   walked_folders_.clear();
   seen_files_.clear();
   ahead_.clear();
+  next_ahead_.clear();
 }
 
 void FolderWalker::ScanTree(const std::string& root) {
@@ -44,34 +45,62 @@ void FolderWalker::ScanTree(const std::string& root) {
   std::deque<QueuedFolder> queue;
   queue.push_back({start, 0, false, std::string()});
   const bool read_ahead = parallel != nullptr && parallel->Threads() > 1;
-  std::vector<QueuedFolder> batch;
-  while (!queue.empty()) {
-    if (!read_ahead || queue.size() < 2) {
-      QueuedFolder folder = std::move(queue.front());
-      queue.pop_front();
-      WalkFolder(folder, &queue);
-      if (stop.stop_requested()) return;
-      continue;
-    }
-    // Several folders wait: all threads open them and read their first entries at once, then
-    // the walking thread takes them in the queue's order. Their subfolders join the queue
-    // behind them, so the order is that of a walk one folder at a time.
-    batch.clear();
-    while (!queue.empty() && batch.size() < kAheadFolders) {
-      batch.push_back(std::move(queue.front()));
+  // Folders opened ahead: those being walked (batch) and the next ones, which the helper
+  // threads read meanwhile. Both come off the front of the queue and subfolders join its back,
+  // so the order is that of a walk one folder at a time.
+  std::vector<QueuedFolder> batch, next;
+  auto take = [&](std::vector<QueuedFolder>& into) {
+    into.clear();
+    while (!queue.empty() && into.size() < kAheadFolders) {
+      into.push_back(std::move(queue.front()));
       queue.pop_front();
     }
-    if (ahead_.size() < batch.size()) ahead_.resize(batch.size());
-    parallel->Run(batch.size(), [&](size_t k, unsigned) { ReadAhead(batch[k], ahead_[k]); });
+  };
+  auto close_all = [&] {
+    for (std::vector<Ahead>* set : {&ahead_, &next_ahead_})
+      for (Ahead& ahead : *set)
+        ahead.listing.reset();
+  };
+  const std::function<void(size_t, unsigned)> read_next = [&](size_t k, unsigned) {
+    ReadAhead(next[k], next_ahead_[k]);
+  };
+  while (!queue.empty() || !batch.empty()) {
+    if (batch.empty()) {
+      if (!read_ahead || queue.size() < 2) {
+        QueuedFolder folder = std::move(queue.front());
+        queue.pop_front();
+        WalkFolder(folder, &queue);
+        if (stop.stop_requested()) return;
+        continue;
+      }
+      take(batch);
+      if (ahead_.size() < batch.size()) ahead_.resize(batch.size());
+      parallel->Run(batch.size(), [&](size_t k, unsigned) { ReadAhead(batch[k], ahead_[k]); });
+    }
+    take(next);
+    if (!next.empty()) {
+      if (next_ahead_.size() < next.size()) next_ahead_.resize(next.size());
+      parallel->Start(next.size(), read_next);
+      reading_next_ = true;
+    }
     for (size_t k = 0; k < batch.size(); ++k) {
       WalkFolder(batch[k], &queue, &ahead_[k]);
       if (stop.stop_requested()) {
-        for (Ahead& ahead : ahead_)
-          ahead.listing.reset();
+        FinishReadingNext();
+        close_all();
         return;
       }
     }
+    FinishReadingNext();
+    std::swap(batch, next);
+    std::swap(ahead_, next_ahead_);
   }
+}
+
+void FolderWalker::FinishReadingNext() {
+  if (!reading_next_) return;
+  reading_next_ = false;
+  parallel->Finish();
 }
 
 void FolderWalker::ScanFolder(const std::string& folder) {
@@ -94,15 +123,21 @@ void FolderWalker::ReadAhead(const QueuedFolder& folder, Ahead& ahead) const {
   if (!ahead.opened) return;
   ahead.pseudo = OnPseudoFileSystem(folder, *ahead.listing);
   if (ahead.pseudo) return;
-  ReadChunk(*ahead.listing, protect_system && IsProtectedPath(folder.Location()), kAheadEntries,
-            ahead.first, false);
+  ReadChunk(*ahead.listing, protect_system && IsProtectedPath(folder.Location()), kChunk,
+            ahead.first);
+  StatChunk(*ahead.listing, ahead.first, nullptr);
 }
 
-void FolderWalker::ReadChunk(FolderListing& listing, bool skip_files, size_t limit, Chunk& chunk,
-                             bool share) const {
+void FolderWalker::ReadChunk(FolderListing& listing, bool skip_files, size_t limit,
+                             Chunk& chunk) const {
   chunk.count = 0;
   chunk.more = true;
   chunk.asked.clear();
+  // Room for a whole chunk at once, so that a chunk never grows by copying.
+  if (chunk.stats.capacity() < limit) {
+    chunk.entries.reserve(limit);
+    chunk.stats.reserve(limit);
+  }
   while (chunk.count < limit) {
     if (chunk.count == chunk.entries.size()) {
       chunk.entries.emplace_back();
@@ -116,13 +151,15 @@ void FolderWalker::ReadChunk(FolderListing& listing, bool skip_files, size_t lim
     if (e.kind == EntryKind::Unknown || st.named_ok) chunk.asked.push_back(chunk.count);
     ++chunk.count;
   }
+}
+
+void FolderWalker::StatChunk(FolderListing& listing, Chunk& chunk, ParallelFor* helpers) const {
   auto stat = [&](size_t k, unsigned) {
     Stated& st = chunk.stats[chunk.asked[k]];
     st.err = listing.Stat(chunk.entries[chunk.asked[k]].name, false, st.info);
   };
-  if (share && parallel != nullptr && parallel->Threads() > 1 &&
-      chunk.asked.size() >= kParallelStats)
-    parallel->Run(chunk.asked.size(), stat);
+  if (helpers != nullptr)
+    helpers->Run(chunk.asked.size(), stat);
   else
     for (size_t k = 0; k < chunk.asked.size(); ++k)
       stat(k, 0);
@@ -171,7 +208,12 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
   bool more = true;
   while (more) {
     if (chunk == nullptr) {
-      ReadChunk(*listing, skip_files, kChunk, chunk_, true);
+      ReadChunk(*listing, skip_files, kChunk, chunk_);
+      // Enough lookups are shared with the helpers, once they are done reading ahead.
+      bool share =
+          parallel != nullptr && parallel->Threads() > 1 && chunk_.asked.size() >= kParallelStats;
+      if (share) FinishReadingNext();
+      StatChunk(*listing, chunk_, share ? parallel : nullptr);
       chunk = &chunk_;
     }
     more = chunk->more;

@@ -115,9 +115,8 @@ class FolderWalker {
   // Entries taken from a listing at a time, and the fewest lookups worth sharing out.
   static constexpr size_t kChunk = 1024;
   static constexpr size_t kParallelStats = 32;
-  // Folders of the queue opened, and their first entries listed and looked up, at once.
-  static constexpr size_t kAheadFolders = 64;
-  static constexpr size_t kAheadEntries = 128;
+  // Folders of the queue opened, and their first chunk listed and looked up, at once.
+  static constexpr size_t kAheadFolders = 16;
   struct Stated {
     int err = -1;           // -1: not looked up
     bool named_ok = false;  // a file that passes PassesNameRules
@@ -148,10 +147,12 @@ class FolderWalker {
                   Ahead* ahead = nullptr);
   // Opens the folder and reads its first chunk into ahead; safe on any thread.
   void ReadAhead(const QueuedFolder& folder, Ahead& ahead) const;
-  // Reads up to limit entries of the listing and looks up its files; share: on the helper
-  // threads too.
-  void ReadChunk(FolderListing& listing, bool skip_files, size_t limit, Chunk& chunk,
-                 bool share) const;
+  // Reads up to limit entries of the listing and notes those to look up.
+  void ReadChunk(FolderListing& listing, bool skip_files, size_t limit, Chunk& chunk) const;
+  // Looks up the chunk's noted entries, on the helper threads too when helpers are given.
+  void StatChunk(FolderListing& listing, Chunk& chunk, ParallelFor* helpers) const;
+  // Waits until the helpers have read the next folders ahead (taking part).
+  void FinishReadingNext();
   bool OnPseudoFileSystem(const QueuedFolder& folder, FolderListing& listing) const;
   void QueueLinkedFolder(const QueuedFolder& parent, const std::string& name,
                          FolderListing& listing, std::deque<QueuedFolder>& queue);
@@ -168,7 +169,9 @@ class FolderWalker {
   std::unordered_set<FileId, FileIdHash> walked_folders_;
   std::unordered_set<FileId, FileIdHash> seen_files_;
   Chunk chunk_;
-  std::vector<Ahead> ahead_;
+  std::vector<Ahead> ahead_;       // the folders being walked, read ahead
+  std::vector<Ahead> next_ahead_;  // the folders after them, being read by the helpers
+  bool reading_next_ = false;      // the helpers are reading into next_ahead_
 };
 
 }  // namespace quillane

@@ -50,6 +50,12 @@ void ParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>&
       body(i, 0);
     return;
   }
+  Start(count, body);
+  Finish();
+}
+
+void ParallelFor::Start(size_t count, const std::function<void(size_t, unsigned)>& body) {
+  started_ = true;
   {
     MutexLock guard(&lock_);
     body_ = &body;
@@ -59,6 +65,11 @@ void ParallelFor::Run(size_t count, const std::function<void(size_t, unsigned)>&
     ++generation_;
   }
   wake_.SignalAll();
+}
+
+void ParallelFor::Finish() {
+  if (!started_) return;
+  started_ = false;
   Work(0);
   MutexLock guard(&lock_);
   // Every helper takes part in every loop, if only to find nothing left; waiting for all of them

@@ -24,6 +24,12 @@ class ParallelFor {
   // Calls body(i, worker) for every i in [0, count), worker being 0 .. Threads() - 1 and unique
   // among the calls running at one time; returns when all calls have returned.
   void Run(size_t count, const std::function<void(size_t, unsigned)>& body);
+  // Run in two halves: Start hands the loop to the helper threads and returns at once; Finish
+  // takes part in what is left on the calling thread (as worker 0) and returns when every call
+  // has returned. body must live until Finish, which must come before the next loop; without
+  // helpers, Finish runs the whole loop. Finish without a Start does nothing.
+  void Start(size_t count, const std::function<void(size_t, unsigned)>& body);
+  void Finish();
   unsigned Threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
 
  private:
@@ -38,6 +44,7 @@ class ParallelFor {
   // after they have seen it (and by the caller): stable while the loop runs.
   const std::function<void(size_t, unsigned)>* body_ = nullptr;
   size_t count_ = 0;
+  bool started_ = false;  // a loop was started and not finished; the caller's own
   std::atomic<size_t> next_{0};
   size_t reported_ GUARDED_BY(lock_) = 0;  // helpers done with the current loop
   uint64_t generation_ GUARDED_BY(lock_) = 0;
