@@ -42,12 +42,6 @@ void SizeIndex::Remove(const FileRecord* record) {
   if (it != range.end()) entries_.erase(entries_.begin() + (&*it - entries_.data()));
 }
 
-void SizeIndex::RemoveAll(const std::vector<const FileRecord*>& doomed_sorted) {
-  std::erase_if(entries_, [&](const FileRecord* e) {
-    return std::binary_search(doomed_sorted.begin(), doomed_sorted.end(), e);
-  });
-}
-
 void SizeIndex::Clear() {
   entries_.clear();
   entries_.shrink_to_fit();

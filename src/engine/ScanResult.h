@@ -77,8 +77,11 @@ class SizeIndex {
   // Every bucket, in ascending size, each in the order added.
   std::span<FileRecord* const> SortedEntries();
   void Remove(const FileRecord* record);
-  // Removes every record of the sorted list doomed in one pass.
-  void RemoveAll(const std::vector<const FileRecord*>& doomed_sorted);
+  // Removes every record that pred(const FileRecord&) holds for, in one pass.
+  template <typename Pred>
+  void RemoveIf(Pred pred) {
+    std::erase_if(entries_, [&](const FileRecord* e) { return pred(*e); });
+  }
   size_t Count() const { return entries_.size(); }
   void Clear();
 
@@ -155,13 +158,8 @@ void ScanResult::RemoveFiles(Pred pred) {
       files[kept++] = std::move(record);
   }
   files.resize(kept);
-  if (doomed.empty()) return;
-  std::vector<const FileRecord*> sorted;
-  sorted.reserve(doomed.size());
-  for (auto& record : doomed)
-    sorted.push_back(record.get());
-  std::sort(sorted.begin(), sorted.end());
-  size_index.RemoveAll(sorted);
+  // The doomed records live until the end, so pred still tells them.
+  if (!doomed.empty()) size_index.RemoveIf(pred);
 }
 
 }  // namespace quillane
