@@ -204,10 +204,6 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   active_session.store(nullptr);
   if (show_progress && !shown.empty()) std::fprintf(io.err, "\r\x1b[K");
-  session.FlushCache();  // so that a failure to write is told too
-  if (std::string notice = session.TakeCacheNotice(); !notice.empty())
-    std::fprintf(io.err, "quillane-cli: warning: %s\n", EscapeControl(notice).c_str());
-
   bool stopped = interrupted != 0;
   int status = stopped ? 130 : 0;
   if (Status exported = session.Finish(); !exported.Ok()) {
@@ -216,6 +212,11 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
   }
   const ScanResult& result = session.Result();
   PrintGroups(result, options.listing, options.omit_first, io.out);
+  // The hash cache writes what this scan computed while the results go out; waiting for it
+  // here tells a failure to write too.
+  session.FlushCache();
+  if (std::string notice = session.TakeCacheNotice(); !notice.empty())
+    std::fprintf(io.err, "quillane-cli: warning: %s\n", EscapeControl(notice).c_str());
 
   if (stopped) std::fprintf(io.err, "Aborted by user.\n");
   Totals totals = result.GetTotals();
