@@ -153,6 +153,11 @@ void FindInCache(ScanContext& context, EqualState& state) {
 void KeepInCache(ScanContext& context, EqualState& state, std::span<const Range> classes) {
   if (context.cache == nullptr || state.keys.empty()) return;
   HashCacheBatch batch;
+  size_t members = 0;
+  for (const Range& c : classes)
+    members += c.Size();
+  batch.entries.reserve(members);
+  batch.blocks.reserve(members);
   std::vector<Hash128> blocks;
   for (const Range& c : classes) {
     for (uint32_t i = c.begin; i < c.end; ++i) {

@@ -63,20 +63,6 @@ void HashCacheBatch::Add(const HashCacheKey& key, std::span<const Hash128> block
   blocks.insert(blocks.end(), block_hashes.begin(), block_hashes.end());
 }
 
-void HashCacheBatch::Append(HashCacheBatch&& other) {
-  if (entries.empty()) {
-    *this = std::move(other);
-    return;
-  }
-  const auto offset = static_cast<uint32_t>(blocks.size());
-  blocks.insert(blocks.end(), other.blocks.begin(), other.blocks.end());
-  for (Entry& e : other.entries) {
-    e.first += offset;
-    entries.push_back(e);
-  }
-  other = {};
-}
-
 // The upper half of the 128-bit hash of the same fields: another function than the 64-bit one
 // of FileIdentity, so the two together make a 128-bit key.
 uint64_t CacheCheck(const FileInfo& info) {

@@ -47,8 +47,6 @@ struct HashCacheBatch {
 
   void Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
            const std::optional<Hash128>& fingerprint, uint32_t tag = 0);
-  // Moves the other batch's entries to the end of this one.
-  void Append(HashCacheBatch&& other);
   std::span<const Hash128> BlocksOf(const Entry& entry) const {
     return {blocks.data() + entry.first, entry.count};
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <tuple>
 
 #include "platform/PathStyle.h"
 
@@ -381,7 +382,7 @@ void HashCacheFile::Flush() {
 
 void HashCacheFile::WriteLoop() {
   for (;;) {
-    HashCacheBatch batch;
+    std::vector<HashCacheBatch> batches;
     std::vector<uint64_t> touched;
     {
       MutexLock guard(&mutex_);
@@ -402,14 +403,14 @@ void HashCacheFile::WriteLoop() {
         continue;
       }
       while (!queue_.empty()) {
-        batch.Append(std::move(queue_.front()));
+        batches.push_back(std::move(queue_.front()));
         queue_.pop_front();
       }
       queued_entries_ = 0;
       touched.swap(touched_);
       writing_ = true;
     }
-    WriteBatch(batch, touched);
+    WriteBatch(batches, touched);
     {
       MutexLock guard(&mutex_);
       writing_ = false;
@@ -418,15 +419,27 @@ void HashCacheFile::WriteLoop() {
   }
 }
 
-void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& touched) {
-  const std::vector<HashCacheBatch::Entry>& entries = batch.entries;
-  // In the order of the table's keys: each page is then visited once.
-  std::vector<uint32_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return static_cast<int64_t>(entries[a].key.locator) <
-           static_cast<int64_t>(entries[b].key.locator);
-  });
+void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
+                               std::vector<uint64_t>& touched) {
+  // In the order of the table's keys, so that each page is visited once; of two entries for one
+  // key, the one handed over later is written later and stays.
+  struct Ref {
+    int64_t locator;
+    uint32_t batch, entry;
+    bool operator<(const Ref& o) const {
+      return std::tie(locator, batch, entry) < std::tie(o.locator, o.batch, o.entry);
+    }
+  };
+  std::vector<Ref> order;
+  size_t total = 0;
+  for (const HashCacheBatch& b : batches)
+    total += b.entries.size();
+  order.reserve(total);
+  for (size_t b = 0; b < batches.size(); ++b)
+    for (size_t e = 0; e < batches[b].entries.size(); ++e)
+      order.push_back({static_cast<int64_t>(batches[b].entries[e].key.locator),
+                       static_cast<uint32_t>(b), static_cast<uint32_t>(e)});
+  std::sort(order.begin(), order.end());
   std::sort(touched.begin(), touched.end(), [](uint64_t a, uint64_t b) {
     return static_cast<int64_t>(a) < static_cast<int64_t>(b);
   });
@@ -439,8 +452,9 @@ void HashCacheFile::WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& tou
   Statement touch(writer_, "UPDATE hashes SET used = ? WHERE id = ?");
   rc = insert.Code() != SQLITE_OK ? insert.Code() : touch.Code();
   std::string blocks, fp, sum;
-  for (size_t i = 0; rc == SQLITE_OK && i < entries.size(); ++i) {
-    const HashCacheBatch::Entry& e = entries[order[i]];
+  for (size_t i = 0; rc == SQLITE_OK && i < order.size(); ++i) {
+    const HashCacheBatch& batch = batches[order[i].batch];
+    const HashCacheBatch::Entry& e = batch.entries[order[i].entry];
     EncodeBlocks(batch.BlocksOf(e), blocks);
     fp.clear();
     if (e.has_fingerprint) PutHash(fp, e.fingerprint);

@@ -67,7 +67,7 @@ class HashCacheFile final : public HashCache {
   // Renames the damaged file to "hashes.db.damaged"; its log files go.
   std::string SetAside();
   void WriteLoop();
-  void WriteBatch(HashCacheBatch& batch, std::vector<uint64_t>& touched);
+  void WriteBatch(const std::vector<HashCacheBatch>& batches, std::vector<uint64_t>& touched);
   void KeepWithinLimit();
   // Records a failure of an SQLite call: the cache goes off, a damaged file is set aside.
   void Fail(int code, const char* what);
