@@ -64,6 +64,11 @@ void FolderWalker::ScanTree(const std::string& root) {
   const std::function<void(size_t, unsigned)> read_next = [&](size_t k, unsigned) {
     ReadAhead(next[k], next_ahead_[k]);
   };
+  // The helpers use what lives here: however the walk ends, they are done before it is gone.
+  struct FinishOnExit {
+    FolderWalker& walker;
+    ~FinishOnExit() { walker.FinishReadingNext(); }
+  } finish_on_exit{*this};
   while (!queue.empty() || !batch.empty()) {
     if (batch.empty()) {
       if (!read_ahead || queue.size() < 2) {

@@ -135,8 +135,7 @@ class FolderWalker {
   struct Ahead {
     bool read = false;  // false: left to the walking thread
     bool opened = false;
-    bool pseudo = false;      // on a pseudo file system; nothing was listed
-    bool skip_files = false;  // protected: its files are neither looked up nor reported
+    bool pseudo = false;  // on a pseudo file system; nothing was listed
     std::unique_ptr<FolderListing> listing;
     Chunk first;
   };
