@@ -89,12 +89,72 @@ int32_t NameDistance(std::u16string_view p, std::u16string_view q) {
   return row[m];
 }
 
+namespace {
+
+// NameDistance of two trimmed keys, the shorter (t) of 1 to 64 units, by Myers' bit-vector
+// method. The recurrence is the edit distance's, with a match widened: a cell costs nothing when
+// its letters are equal or when they and the letters before them are crossed. Matches only
+// feed the diagonal, so adjacent cells still differ by at most one and the bit-vector method
+// holds with the widened match vector of each column.
+int32_t BitVectorDistance(std::u16string_view s, std::u16string_view t) {
+  // Per letter, the positions of t holding it: direct for Latin-1, in a short list otherwise.
+  thread_local std::array<uint64_t, 256> latin{};
+  std::array<std::pair<char16_t, uint64_t>, 64> others;
+  size_t other_count = 0;
+  for (size_t k = 0; k < t.size(); ++k) {
+    const char16_t c = t[k];
+    const uint64_t bit = uint64_t{1} << k;
+    if (c < 256) {
+      latin[c] |= bit;
+      continue;
+    }
+    size_t o = 0;
+    while (o < other_count && others[o].first != c)
+      ++o;
+    if (o == other_count) others[other_count++] = {c, 0};
+    others[o].second |= bit;
+  }
+  auto positions = [&](char16_t c) -> uint64_t {
+    if (c < 256) return latin[c];
+    for (size_t o = 0; o < other_count; ++o)
+      if (others[o].first == c) return others[o].second;
+    return 0;
+  };
+  const uint64_t last = uint64_t{1} << (t.size() - 1);
+  uint64_t vp = ~uint64_t{0}, vn = 0, before = 0;
+  auto score = static_cast<int32_t>(t.size());
+  for (char16_t c : s) {
+    const uint64_t here = positions(c);
+    // t[k] == c, or t[k - 1] == c and t[k] == the letter of s before c.
+    const uint64_t eq = here | ((here << 1) & before);
+    before = here;
+    const uint64_t xv = eq | vn;
+    const uint64_t xh = (((eq & vp) + vp) ^ vp) | eq;
+    uint64_t hp = vn | ~(xh | vp);
+    uint64_t hn = vp & xh;
+    if (hp & last)
+      ++score;
+    else if (hn & last)
+      --score;
+    hp = hp << 1 | 1;  // the first row counts up: D(0, j) = j
+    hn <<= 1;
+    vp = hn | ~(xv | hp);
+    vn = hp & xv;
+  }
+  for (char16_t c : t)
+    if (c < 256) latin[c] = 0;
+  return score;
+}
+
+}  // namespace
+
 int32_t NameDistanceWithin(std::u16string_view p, std::u16string_view q, int32_t limit) {
   if (static_cast<int64_t>(std::max(p.size(), q.size()) - std::min(p.size(), q.size())) > limit)
     return limit + 1;
   std::u16string_view s, t;
   TrimCommon(p, q, s, t);
   if (t.empty()) return std::min(static_cast<int32_t>(s.size()), limit + 1);
+  if (t.size() <= 64) return std::min(BitVectorDistance(s, t), limit + 1);
   // Every cell of the recurrence is at least |i - j|, each is a monotone function of its
   // neighbours, and no row has a smaller minimum than the row before; so the cells outside the
   // band |i - j| <= limit may be taken as limit + 1, and a row above the limit ends the search.
@@ -149,8 +209,9 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q) {
 // common somewhere), an inverted index of each key's rarest letters finds every such pair. Where
 // M - k is not positive, the pairs are tried by length alone.
 
-NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double threshold)
-    : keys_(keys), threshold_(threshold), exact_(threshold >= 1.0) {
+NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double threshold,
+                               Search search)
+    : keys_(keys), threshold_(threshold), exact_(threshold >= 1.0), search_(search) {
   const size_t n = keys.size();
   for (const auto& k : keys)
     max_length_ = std::max(max_length_, k.size());
@@ -198,7 +259,7 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   rank.reserve(order.size());
   for (uint32_t r = 0; r < order.size(); ++r)
     rank[order[r].second] = r;
-  postings_.resize(order.size());
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> postings(order.size());
   tokens_.resize(n);
   prefix_.assign(n, -1);
   by_length_.resize(max_length_ + 1);
@@ -220,40 +281,184 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
     int32_t p = static_cast<int32_t>(t.size()) - need + 1;
     prefix_[i] = std::max(p, 0);
     for (int32_t r = 0; r < prefix_[i]; ++r)
-      postings_[t[static_cast<size_t>(r)]].push_back({static_cast<uint32_t>(keys[i].size()), i});
+      postings[t[static_cast<size_t>(r)]].emplace_back(static_cast<uint32_t>(keys[i].size()), i);
   }
   // Only partners of a length that passes the length test are looked at.
-  for (std::vector<Posting>& list : postings_)
+  postings_.resize(postings.size());
+  for (size_t r = 0; r < postings.size(); ++r) {
+    auto& list = postings[r];
     std::sort(list.begin(), list.end());
+    Postings& index = postings_[r];
+    if (list.empty()) continue;
+    index.first_length = list.front().first;
+    index.starts.assign(list.back().first - index.first_length + 2, 0);
+    for (const auto& [length, record] : list) {
+      ++index.starts[length - index.first_length + 1];
+      index.records.push_back(record);
+    }
+    std::partial_sum(index.starts.begin(), index.starts.end(), index.starts.begin());
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(list);
+  }
   // Records in the length lists also need every record of their window.
   all_by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i)
     all_by_length_[keys[i].size()].push_back(i);
-  // Letter counts in 30 buckets of four bits (saturating at 15) and the key's length, in 16
-  // bytes: a cheap lower bound of the letter distance that takes one cache line per record.
-  // Keys of 255 units or more (not a file name) are marked by a length byte of 255 and never
-  // filtered this way.
+  records_shorter_than_.assign(max_length_ + 2, 0);
+  for (size_t len = 0; len <= max_length_; ++len)
+    records_shorter_than_[len + 1] = records_shorter_than_[len] + all_by_length_[len].size();
+  // Letter counts in 62 buckets of four bits (saturating at 15) and the key's length, in 32
+  // bytes: a cheap lower bound of the letter distance, half a cache line per record. The
+  // letters most used in these keys have a bucket each, so the bound is the letter distance
+  // itself for most pairs; the rarer ones share the last buckets. Keys of 255 units or more (not
+  // a file name) are marked by a length byte of 255 and never filtered this way.
+  {
+    std::unordered_map<char16_t, uint64_t> uses;
+    for (const auto& k : keys)
+      for (char16_t unit : k)
+        ++uses[unit];
+    std::vector<std::pair<uint64_t, char16_t>> by_use;
+    by_use.reserve(uses.size());
+    for (const auto& [unit, count] : uses)
+      by_use.emplace_back(count, unit);
+    std::sort(by_use.begin(), by_use.end(), [](const auto& x, const auto& y) {
+      return x.first != y.first ? x.first > y.first : x.second < y.second;
+    });
+    constexpr size_t kOwn = kBuckets - kSharedBuckets;
+    bucket_of_.resize(size_t{1} << 16);
+    for (size_t unit = 0; unit < bucket_of_.size(); ++unit)
+      bucket_of_[unit] = static_cast<uint8_t>(kOwn + unit % kSharedBuckets);
+    for (size_t b = 0; b < kOwn && b < by_use.size(); ++b)
+      bucket_of_[by_use[b].second] = static_cast<uint8_t>(b);
+  }
   sketches_.assign(n, Sketch{});
+  whole_letters_.assign(n, 0);
   for (uint32_t i = 0; i < n; ++i) {
     Sketch& sketch = sketches_[i];
     sketch[kSketchLength] = static_cast<uint8_t>(std::min<size_t>(keys[i].size(), 255));
     if (keys[i].size() >= 255) continue;
     std::array<uint8_t, kBuckets> counts{};
+    bool whole = true;
     for (char16_t unit : keys[i]) {
-      const uint32_t mixed = static_cast<uint32_t>(unit) * 2654435761u;
-      const auto bucket = static_cast<size_t>((static_cast<uint64_t>(mixed) * kBuckets) >> 32);
+      const size_t bucket = bucket_of_[unit];
+      whole = whole && bucket < kBuckets - kSharedBuckets && counts[bucket] < 15;
       if (counts[bucket] < 15) ++counts[bucket];
     }
+    whole_letters_[i] = whole ? 1 : 0;
     for (size_t b = 0; b < kBuckets; b += 2)
       sketch[b / 2] = static_cast<uint8_t>(counts[b] | counts[b + 1] << 4);
   }
+  coarse_by_length_.resize(max_length_ + 1);
+  for (size_t len = 0; len <= max_length_; ++len)
+    for (uint32_t i : all_by_length_[len])
+      coarse_by_length_[len].push_back(Fold(sketches_[i]));
   max_distance_.resize(max_length_ + 1);
   for (size_t m = 0; m <= max_length_; ++m)
     max_distance_[m] = MaxDistance(m);
 }
 
+namespace {
+
+// The sum of |a - b| over the four-bit counts of two 32-byte sketches (their first 31 bytes).
+class SketchDifference {
+ public:
+  explicit SketchDifference(const std::array<uint8_t, 32>& a) {
+#if defined(__SSE2__)
+    // The low and high nibbles are summed apart; the last byte is masked out.
+    nibble_ = _mm_set1_epi8(0x0F);
+    last_nibble_ = _mm_set_epi8(0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 16));
+    low_[0] = _mm_and_si128(x, nibble_);
+    high_[0] = _mm_and_si128(_mm_srli_epi16(x, 4), nibble_);
+    low_[1] = _mm_and_si128(y, last_nibble_);
+    high_[1] = _mm_and_si128(_mm_srli_epi16(y, 4), last_nibble_);
+#else
+    a_ = a;
+#endif
+  }
+  uint32_t To(const std::array<uint8_t, 32>& b) const {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + 16));
+    const __m128i d = _mm_add_epi64(
+        _mm_add_epi64(_mm_sad_epu8(low_[0], _mm_and_si128(x, nibble_)),
+                      _mm_sad_epu8(high_[0], _mm_and_si128(_mm_srli_epi16(x, 4), nibble_))),
+        _mm_add_epi64(_mm_sad_epu8(low_[1], _mm_and_si128(y, last_nibble_)),
+                      _mm_sad_epu8(high_[1], _mm_and_si128(_mm_srli_epi16(y, 4), last_nibble_))));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
+#else
+    uint32_t sad = 0;
+    for (size_t k = 0; k + 1 < a_.size(); ++k) {
+      const int p = a_[k] & 15, q = b[k] & 15, r = a_[k] >> 4, s = b[k] >> 4;
+      sad += static_cast<uint32_t>((p > q ? p - q : q - p) + (r > s ? r - s : s - r));
+    }
+    return sad;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i nibble_, last_nibble_, low_[2], high_[2];
+#else
+  std::array<uint8_t, 32> a_;
+#endif
+};
+
+// The same over two 16-byte sketches whose last byte is zero.
+class CoarseDifference {
+ public:
+  explicit CoarseDifference(const std::array<uint8_t, 16>& a) {
+#if defined(__SSE2__)
+    nibble_ = _mm_set1_epi8(0x0F);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    low_ = _mm_and_si128(x, nibble_);
+    high_ = _mm_and_si128(_mm_srli_epi16(x, 4), nibble_);
+#else
+    a_ = a;
+#endif
+  }
+  uint32_t To(const std::array<uint8_t, 16>& b) const {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
+    const __m128i d =
+        _mm_add_epi64(_mm_sad_epu8(low_, _mm_and_si128(x, nibble_)),
+                      _mm_sad_epu8(high_, _mm_and_si128(_mm_srli_epi16(x, 4), nibble_)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
+#else
+    uint32_t sad = 0;
+    for (size_t k = 0; k < a_.size(); ++k) {
+      const int p = a_[k] & 15, q = b[k] & 15, r = a_[k] >> 4, s = b[k] >> 4;
+      sad += static_cast<uint32_t>((p > q ? p - q : q - p) + (r > s ? r - s : s - r));
+    }
+    return sad;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i nibble_, low_, high_;
+#else
+  std::array<uint8_t, 16> a_;
+#endif
+};
+
+}  // namespace
+
+NameCandidates::Coarse NameCandidates::Fold(const Sketch& sketch) {
+  // Bucket b joins bucket b % 30; the sums are capped like the counts.
+  std::array<uint8_t, 30> counts{};
+  for (size_t b = 0; b < kBuckets; ++b) {
+    const uint8_t byte = sketch[b / 2];
+    const int count = b % 2 == 0 ? byte & 15 : byte >> 4;
+    counts[b % 30] = static_cast<uint8_t>(std::min(15, counts[b % 30] + count));
+  }
+  Coarse coarse{};
+  for (size_t b = 0; b < counts.size(); b += 2)
+    coarse[b / 2] = static_cast<uint8_t>(counts[b] | counts[b + 1] << 4);
+  return coarse;
+}
+
 bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
-  // One 16-byte sketch per record: this runs for every candidate.
   const Sketch& a = sketches_[i];
   const Sketch& b = sketches_[j];
   const uint32_t la = a[kSketchLength], lb = b[kSketchLength];
@@ -263,29 +468,49 @@ bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
   // being the key lengths, the larger of the two one-sided differences is (sum of |a - b| +
   // |length difference|) / 2; capped counts make the sum smaller, never larger.
   const int32_t limit = max_distance_[std::max(la, lb)];
-  uint32_t sad = 0;
-#if defined(__SSE2__)
-  // The length byte is masked out; the low and high nibbles are summed apart.
-  const __m128i counts_only =
-      _mm_set_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  __m128i x =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data())), counts_only);
-  __m128i y =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data())), counts_only);
-  __m128i low = _mm_sad_epu8(_mm_and_si128(x, nibble), _mm_and_si128(y, nibble));
-  __m128i high = _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(x, 4), nibble),
-                              _mm_and_si128(_mm_srli_epi16(y, 4), nibble));
-  __m128i d = _mm_add_epi64(low, high);
-  sad = static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
-#else
-  for (size_t k = 0; k < kSketchLength; ++k) {
-    const int p = a[k] & 15, q = b[k] & 15, r = a[k] >> 4, s = b[k] >> 4;
-    sad += static_cast<uint32_t>((p > q ? p - q : q - p) + (r > s ? r - s : s - r));
-  }
-#endif
+  const uint32_t sad = SketchDifference(a).To(b);
   const uint32_t length_difference = la > lb ? la - lb : lb - la;
   return static_cast<int32_t>((sad + length_difference) / 2) <= limit;
+}
+
+void NameCandidates::Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
+                          std::vector<uint32_t>& out) const {
+  const std::vector<uint32_t>& records = all_by_length_[length];
+  const size_t own = keys_[i].size();
+  if (own >= 255 || length >= 255) {
+    out.insert(out.end(), records.begin() + static_cast<ptrdiff_t>(first), records.end());
+    return;
+  }
+  // CloseEnough with the limit and the length difference of the whole run taken out:
+  // (sad + difference) / 2 <= limit, that is sad + difference <= 2 * limit + 1. The folded
+  // counts differ by no more than the full ones, so they are read first.
+  const int64_t room = 2 * int64_t{max_distance_[std::max(own, length)]} + 1 -
+                       static_cast<int64_t>(own > length ? own - length : length - own);
+  if (room < 0) return;
+  const auto within = static_cast<uint32_t>(room);
+  const Coarse* coarse = coarse_by_length_[length].data();
+  const uint32_t* record = records.data();
+  const size_t count = records.size();
+  const CoarseDifference coarse_difference(folded);
+  const SketchDifference difference(sketches_[i]);
+  for (size_t k = first; k < count; ++k)
+    if (coarse_difference.To(coarse[k]) <= within && difference.To(sketches_[record[k]]) <= within)
+      out.push_back(record[k]);
+}
+
+std::span<const uint32_t> NameCandidates::Postings::OfLength(size_t length) const {
+  if (length < first_length || length - first_length + 1 >= starts.size()) return {};
+  const size_t k = length - first_length;
+  return std::span<const uint32_t>(records).subspan(starts[k], starts[k + 1] - starts[k]);
+}
+
+size_t NameCandidates::Postings::CountOfLengths(size_t low, size_t high) const {
+  if (starts.empty()) return 0;
+  const size_t last = first_length + starts.size() - 2;
+  low = std::max<size_t>(low, first_length);
+  high = std::min(high, last);
+  if (low > high) return 0;
+  return starts[high - first_length + 1] - starts[low - first_length];
 }
 
 void NameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
@@ -358,37 +583,83 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) c
   size_t low, high;
   PartnerLengths(length, low, high);
   if (low > high) return out;
-  auto add = [&](uint32_t j) {
-    if (j > i && seen[j] != i) {
-      seen[j] = i;
-      if (CloseEnough(i, j)) out.push_back(j);
-    }
+  // Partners of a length that passes the length test, after i: a run of each length's list.
+  auto later = [&](size_t len) {
+    const auto& list = all_by_length_[len];
+    return static_cast<size_t>(std::upper_bound(list.begin(), list.end(), i) - list.begin());
   };
-  if (prefix_[i] < 0) {
-    // Not filterable: every record of a length that passes the length test.
+  // Each length's run comes out ascending; the runs are merged a pair at a time.
+  bool sorted = false;
+  auto scan = [&] {
+    std::vector<size_t>& bounds = scratch.bounds;
+    bounds.assign(1, 0);
+    const Coarse folded = Fold(sketches_[i]);
     for (size_t len = low; len <= high; ++len) {
-      const auto& list = all_by_length_[len];
-      for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
-        add(*it);
+      Scan(i, folded, len, later(len), out);
+      if (out.size() > bounds.back()) bounds.push_back(out.size());
     }
+    std::vector<uint32_t>& other = scratch.merged;
+    while (bounds.size() > 2) {
+      other.resize(out.size());
+      size_t kept = 0;
+      for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+        const size_t mid = bounds[r + 1], end = r + 2 < bounds.size() ? bounds[r + 2] : mid;
+        std::merge(out.begin() + static_cast<ptrdiff_t>(bounds[r]),
+                   out.begin() + static_cast<ptrdiff_t>(mid),
+                   out.begin() + static_cast<ptrdiff_t>(mid),
+                   out.begin() + static_cast<ptrdiff_t>(end),
+                   other.begin() + static_cast<ptrdiff_t>(bounds[r]));
+        bounds[++kept] = end;
+      }
+      bounds.resize(kept + 1);
+      std::swap(out, other);
+    }
+    sorted = true;
+  };
+  if (prefix_[i] < 0 || search_ == Search::kScan) {
+    // Not filterable (or asked to scan): every record of a length that passes the length test.
+    scan();
   } else {
+    // The index is used where its postings of the prefix tokens are fewer than the records of
+    // the partner lengths by a margin (a posting costs random reads of the partner's sketch and
+    // seen mark, a scanned record a sequential read). Both counts take in the records before i.
     const std::vector<uint32_t>& t = tokens_[i];
-    for (int32_t r = 0; r < prefix_[i]; ++r) {
-      const auto& list = postings_[t[static_cast<size_t>(r)]];
+    size_t visits = 0;
+    for (int32_t r = 0; r < prefix_[i]; ++r)
+      visits += postings_[t[static_cast<size_t>(r)]].CountOfLengths(low, high);
+    const size_t scanned = records_shorter_than_[high + 1] - records_shorter_than_[low];
+    if (search_ == Search::kCheaper && scanned <= kScanPerVisit * visits) {
+      scan();
+    } else {
+      for (int32_t r = 0; r < prefix_[i]; ++r) {
+        const Postings& list = postings_[t[static_cast<size_t>(r)]];
+        for (size_t len = low; len <= high; ++len) {
+          const std::span<const uint32_t> run = list.OfLength(len);
+          for (auto it = std::upper_bound(run.begin(), run.end(), i); it != run.end(); ++it) {
+            const uint32_t j = *it;
+            if (CloseEnough(i, j) && seen[j] != i) {
+              seen[j] = i;
+              out.push_back(j);
+            }
+          }
+        }
+      }
       for (size_t len = low; len <= high; ++len) {
-        auto it =
-            std::lower_bound(list.begin(), list.end(), Posting{static_cast<uint32_t>(len), i + 1});
-        for (; it != list.end() && it->length == len; ++it)
-          add(it->record);
+        const auto& list = by_length_[len];
+        for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
+          if (seen[*it] != i) {
+            seen[*it] = i;
+            if (CloseEnough(i, *it)) out.push_back(*it);
+          }
       }
     }
-    for (size_t len = low; len <= high; ++len) {
-      const auto& list = by_length_[len];
-      for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
-        add(*it);
-    }
   }
-  std::sort(out.begin(), out.end());
+  // Where the sketches lumped letters together, the letters themselves are compared.
+  if (whole_letters_[i])
+    std::erase_if(out, [&](uint32_t j) { return !whole_letters_[j] && !MayReach(i, j); });
+  else
+    std::erase_if(out, [&](uint32_t j) { return !MayReach(i, j); });
+  if (!sorted) std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -417,19 +688,22 @@ void CompareSimilarNames(ScanContext& context) {
   for (unsigned w = 0; w < parallel.Threads(); ++w)
     scratch.push_back(candidates.NewScratch());
   std::vector<std::vector<uint32_t>> partners(kBlock), earlier_partners(kBlock);
+  // Whether each record has a group yet, kept next to the join (the records are far apart).
+  std::vector<uint8_t> grouped(n);
+  for (size_t i = 0; i < n; ++i)
+    grouped[i] = files[i]->group != nullptr ? 1 : 0;
 
   auto find = [&](uint32_t i, unsigned worker, std::vector<uint32_t>& found) {
     found.clear();
     if (context.stop.stop_requested()) return;
     const FileRecord& a = *files[i];
+    // The candidates already pass the length test.
     for (uint32_t j : candidates.For(i, scratch[worker])) {
-      const FileRecord& b = *files[j];
-      size_t shorter = std::min(keys[i].size(), keys[j].size());
-      size_t longer = std::max(keys[i].size(), keys[j].size());
-      if (longer > 0 && threshold > static_cast<double>(shorter) / static_cast<double>(longer))
-        continue;
-      if (same_ext_only && !a.SameExt(b)) continue;
-      if (!MayCompare(a, b)) continue;
+      if (a.self_scan_entry != 0 || same_ext_only) {
+        const FileRecord& b = *files[j];
+        if (same_ext_only && !a.SameExt(b)) continue;
+        if (!MayCompare(a, b)) continue;
+      }
       found.push_back(j);
     }
   };
@@ -437,11 +711,8 @@ void CompareSimilarNames(ScanContext& context) {
     for (uint32_t i = from; i < to; ++i) {
       if (context.StopRequested()) return;
       context.SetRecordProgress(i, n);
-      FileRecord& a = *files[i];
       for (uint32_t j : found[i - from]) {
-        FileRecord& b = *files[j];
-        if (a.group != nullptr && b.group != nullptr) continue;
-        if (!candidates.MayReach(i, j)) continue;
+        if (grouped[i] && grouped[j]) continue;
         size_t longer = std::max(keys[i].size(), keys[j].size());
         double s;
         if (exact) {
@@ -456,8 +727,11 @@ void CompareSimilarNames(ScanContext& context) {
                             : 1.0 - static_cast<double>(d) / static_cast<double>(longer);
         }
         if (s >= threshold) {
+          FileRecord& a = *files[i];
+          FileRecord& b = *files[j];
           a.similarity = b.similarity = static_cast<float>(s);
           results.AddPair(a, b, static_cast<float>(s), false);
+          grouped[i] = grouped[j] = 1;
         }
       }
     }

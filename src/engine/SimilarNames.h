@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,19 +29,27 @@ double NameSimilarity(std::u16string_view p, std::u16string_view q);
 
 // For each record i, in order, the records j > i that can be as alike as the threshold (a
 // fraction; 1 asks for equal names): a superset of the pairs whose similarity reaches it, found
-// through an index of the names' letters instead of by trying every pair.
+// through an index of the names' letters or, where the index would visit more, by scanning the
+// letter counts of every record of a partner length.
 class NameCandidates {
  public:
+  // How For finds candidates: the cheaper way for each record, or always one of the two (which
+  // give different supersets of the same pairs).
+  enum class Search { kCheaper, kIndex, kScan };
+
   // The working memory of one thread asking For candidates.
   struct Scratch {
     std::vector<uint32_t> seen;
     std::vector<uint32_t> out;
+    std::vector<uint32_t> merged;
+    std::vector<size_t> bounds;
   };
 
-  NameCandidates(const std::vector<std::u16string>& keys, double threshold);
+  NameCandidates(const std::vector<std::u16string>& keys, double threshold,
+                 Search search = Search::kCheaper);
   Scratch NewScratch() const;
-  // The candidates of record i, ascending (in scratch). Threads may ask at once, each with its
-  // own scratch.
+  // The candidates of record i, ascending (in scratch): each shares enough letters with it
+  // (MayReach). Threads may ask at once, each with its own scratch.
   const std::vector<uint32_t>& For(uint32_t i, Scratch& scratch) const;
   // False when the two names share too few letters to reach the threshold.
   bool MayReach(uint32_t i, uint32_t j) const;
@@ -51,31 +60,51 @@ class NameCandidates {
   const std::vector<std::u16string>& keys_;
   double threshold_;
   bool exact_;
+  Search search_;
   std::vector<std::vector<uint32_t>> tokens_;     // per record: token ranks, ascending
   std::vector<int32_t> prefix_;                   // per record: tokens indexed; -1: every partner
-  struct Posting {
-    uint32_t length;  // of the record's key
-    uint32_t record;
-    friend bool operator<(const Posting& a, const Posting& b) {
-      return a.length != b.length ? a.length < b.length : a.record < b.record;
-    }
+  // Per token rank: the records whose prefix holds it, by key length, then ascending. The
+  // records of key length first_length + k start at starts[k] (starts has one more entry).
+  struct Postings {
+    uint32_t first_length = 0;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> records;
+    // The records of this key length, ascending.
+    std::span<const uint32_t> OfLength(size_t length) const;
+    size_t CountOfLengths(size_t low, size_t high) const;
   };
-  // Per token rank: the records whose prefix holds it, by key length, then ascending.
-  std::vector<std::vector<Posting>> postings_;
+  std::vector<Postings> postings_;
   std::vector<std::vector<uint32_t>> by_length_;  // unfilterable records per key length
   std::vector<std::vector<uint32_t>> all_by_length_;  // every record per key length
+  std::vector<size_t> records_shorter_than_;          // per key length, the records of shorter keys
   std::vector<std::vector<uint32_t>> same_key_;  // exact mode: records per distinct key
   std::vector<uint32_t> key_group_;
   size_t max_length_ = 0;
 
   // Per record: letter counts in kBuckets four-bit buckets, then the key length (255: 255 or
-  // longer).
-  static constexpr size_t kBuckets = 30;
+  // longer). The most frequent letters of all keys have a bucket each; the rest share a few.
+  static constexpr size_t kBuckets = 62;
+  static constexpr size_t kSharedBuckets = 4;
   static constexpr size_t kSketchLength = kBuckets / 2;
-  using Sketch = std::array<uint8_t, 16>;
+  // A record scanned costs about this fraction of a posting visited.
+  static constexpr size_t kScanPerVisit = 8;
+  using Sketch = std::array<uint8_t, 32>;
+  std::vector<uint8_t> bucket_of_;  // per UTF-16 unit
   std::vector<Sketch> sketches_;
+  // Per record: 1 when its sketch holds each of its letters in a bucket of its own, uncapped:
+  // the sketch test of two such records is the letter test itself.
+  std::vector<uint8_t> whole_letters_;
+  // The same counts folded into 30 buckets, in the order of all_by_length_: what a scan reads
+  // for every record of a partner length before it reads the full sketch.
+  using Coarse = std::array<uint8_t, 16>;
+  std::vector<std::vector<Coarse>> coarse_by_length_;
+  static Coarse Fold(const Sketch& sketch);
   std::vector<int32_t> max_distance_;
   bool CloseEnough(uint32_t i, uint32_t j) const;
+  // Appends the records of one partner length, after `first` in all_by_length_, that pass the
+  // letter count test with record i (folded: its coarse sketch).
+  void Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
+            std::vector<uint32_t>& out) const;
 
   // Lengths a partner of a key of this length can have and still pass the length test.
   void PartnerLengths(size_t length, size_t& low, size_t& high) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "engine/SelfScan.h"
@@ -43,17 +44,47 @@ TEST(SimilarNamesTest, NameDistance) {
 }
 
 TEST(SimilarNamesTest, BandedDistanceAgreesWithinItsLimit) {
+  // Few letters make many transpositions and alternating runs; letters past Latin-1 and keys
+  // longer than 64 units take the other ways of counting.
+  const std::u16string alphabets[] = {u"ab", u"abc", std::u16string{u'a', 0x4E00, 0xDC80},
+                                      u"0123456789-_ ."};
   std::mt19937 rng(9);
-  for (int i = 0; i < 3000; ++i) {
-    std::u16string p, q;
-    for (size_t k = rng() % 14; k > 0; --k)
-      p.push_back(static_cast<char16_t>('a' + rng() % 3));
-    for (size_t k = rng() % 14; k > 0; --k)
-      q.push_back(static_cast<char16_t>('a' + rng() % 3));
-    int32_t d = NameDistance(p, q);
-    for (int32_t limit = 0; limit <= 6; ++limit)
-      ASSERT_EQ(NameDistanceWithin(p, q, limit), std::min(d, limit + 1))
-          << std::string(p.begin(), p.end()) << " / " << std::string(q.begin(), q.end());
+  for (const std::u16string& letters : alphabets) {
+    for (size_t longest : {14u, 90u}) {
+      for (int i = 0; i < 1500; ++i) {
+        std::u16string p, q;
+        for (size_t k = rng() % longest; k > 0; --k)
+          p.push_back(letters[rng() % letters.size()]);
+        // Half the time q is p with a few edits, so that distances fall near the limits.
+        if (rng() % 2) {
+          q = p;
+          for (size_t e = rng() % 4; e > 0 && !q.empty(); --e) {
+            size_t at = rng() % q.size();
+            switch (rng() % 4) {
+              case 0:
+                q[at] = letters[rng() % letters.size()];
+                break;
+              case 1:
+                q.erase(at, 1);
+                break;
+              case 2:
+                q.insert(at, 1, letters[rng() % letters.size()]);
+                break;
+              default:
+                if (at + 1 < q.size()) std::swap(q[at], q[at + 1]);
+                break;
+            }
+          }
+        } else {
+          for (size_t k = rng() % longest; k > 0; --k)
+            q.push_back(letters[rng() % letters.size()]);
+        }
+        int32_t d = NameDistance(p, q);
+        for (int32_t limit : {0, 1, 2, 4, 6, 20, 100})
+          ASSERT_EQ(NameDistanceWithin(p, q, limit), std::min(d, limit + 1))
+              << "keys of " << p.size() << " and " << q.size() << " units, case " << i;
+      }
+    }
   }
 }
 
@@ -195,6 +226,57 @@ TEST(SimilarNamesTest, IndexGivesThePlainLoopsResult) {
     }
   }
   EXPECT_LT(scored, all);
+}
+
+TEST(SimilarNamesTest, EverySearchFindsEveryPairThatReaches) {
+  // The generated names, and keys over more letters than the sketches have buckets for (so
+  // that some letters share one) with runs of one letter past a bucket's count of 15: there the
+  // candidates are held to the letter test itself.
+  std::vector<std::vector<std::u16string>> corpora;
+  for (uint32_t seed : {1u, 2u}) {
+    std::vector<std::u16string>& keys = corpora.emplace_back();
+    for (const std::string& name : GeneratedNames(seed))
+      keys.push_back(NameKey(name, false));
+  }
+  std::mt19937 rng(4);
+  std::vector<std::u16string>& wide = corpora.emplace_back();
+  for (int i = 0; i < 120; ++i) {
+    std::u16string key(rng() % 5 == 0 ? 18 : 0, u'q');
+    for (size_t k = 4 + rng() % 20; k > 0; --k)
+      key.push_back(static_cast<char16_t>(rng() % 3 == 0 ? 0x4E00 + rng() % 60 : 'a' + rng() % 26));
+    wide.push_back(key);
+    key[rng() % key.size()] = static_cast<char16_t>(0x4E00 + rng() % 60);
+    wide.push_back(key);
+  }
+  size_t candidates = 0, pairs = 0;
+  for (const auto& keys : corpora) {
+    for (double threshold : {0.3, 0.8, 0.95}) {
+      for (auto search : {NameCandidates::Search::kCheaper, NameCandidates::Search::kIndex,
+                          NameCandidates::Search::kScan}) {
+        NameCandidates index(keys, threshold, search);
+        NameCandidates::Scratch scratch = index.NewScratch();
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+          const std::vector<uint32_t>& found = index.For(i, scratch);
+          ASSERT_TRUE(std::is_sorted(found.begin(), found.end()));
+          ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end());
+          for (uint32_t j : found) {
+            ASSERT_GT(j, i);
+            ASSERT_TRUE(index.MayReach(i, j));
+          }
+          for (uint32_t j = i + 1; j < keys.size(); ++j) {
+            if (NameSimilarity(keys[i], keys[j]) >= threshold) {
+              ASSERT_TRUE(std::binary_search(found.begin(), found.end(), j))
+                  << "pair " << i << ", " << j << " at " << threshold << " lost by search "
+                  << static_cast<int>(search);
+            }
+          }
+          candidates += found.size();
+          pairs += keys.size() - 1 - i;
+        }
+      }
+    }
+  }
+  EXPECT_LT(candidates, pairs / 4);
 }
 
 TEST(SimilarNamesTest, EqualSizes) {
