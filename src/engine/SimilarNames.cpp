@@ -458,21 +458,6 @@ NameCandidates::Coarse NameCandidates::Fold(const Sketch& sketch) {
   return coarse;
 }
 
-bool NameCandidates::CloseEnough(uint32_t i, uint32_t j) const {
-  const Sketch& a = sketches_[i];
-  const Sketch& b = sketches_[j];
-  const uint32_t la = a[kSketchLength], lb = b[kSketchLength];
-  if (la == 255 || lb == 255) return true;
-  // Letters merged into buckets, and counts capped, can only hide differences, so this never
-  // exceeds the letter distance, which never exceeds the name distance. With the bucket totals
-  // being the key lengths, the larger of the two one-sided differences is (sum of |a - b| +
-  // |length difference|) / 2; capped counts make the sum smaller, never larger.
-  const int32_t limit = max_distance_[std::max(la, lb)];
-  const uint32_t sad = SketchDifference(a).To(b);
-  const uint32_t length_difference = la > lb ? la - lb : lb - la;
-  return static_cast<int32_t>((sad + length_difference) / 2) <= limit;
-}
-
 void NameCandidates::Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
                           std::vector<uint32_t>& out) const {
   const std::vector<uint32_t>& records = all_by_length_[length];
@@ -481,8 +466,8 @@ void NameCandidates::Scan(uint32_t i, const Coarse& folded, size_t length, size_
     out.insert(out.end(), records.begin() + static_cast<ptrdiff_t>(first), records.end());
     return;
   }
-  // CloseEnough with the limit and the length difference of the whole run taken out:
-  // (sad + difference) / 2 <= limit, that is sad + difference <= 2 * limit + 1. The folded
+  // The sketch test of For, with the limit and the length difference of the whole run taken
+  // out: (sad + difference) / 2 <= limit, that is sad + difference <= 2 * limit + 1. The folded
   // counts differ by no more than the full ones, so they are read first.
   const int64_t room = 2 * int64_t{max_distance_[std::max(own, length)]} + 1 -
                        static_cast<int64_t>(own > length ? own - length : length - own);
@@ -631,26 +616,41 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) c
     if (search_ == Search::kCheaper && scanned <= kScanPerVisit * visits) {
       scan();
     } else {
+      // Letters merged into buckets, and counts capped, can only hide differences, so the
+      // sketch test never exceeds the letter distance, which never exceeds the name distance.
+      // With the bucket totals being the key lengths, the larger of the two one-sided
+      // differences is (sum of |a - b| + |length difference|) / 2; capped counts make the sum
+      // smaller, never larger.
+      const Sketch& own = sketches_[i];
+      const uint32_t own_length = own[kSketchLength];
+      const SketchDifference difference(own);
+      auto close_enough = [&](uint32_t j) {
+        const Sketch& other = sketches_[j];
+        const uint32_t other_length = other[kSketchLength];
+        if (own_length == 255 || other_length == 255) return true;
+        const int32_t limit = max_distance_[std::max(own_length, other_length)];
+        const uint32_t length_difference =
+            own_length > other_length ? own_length - other_length : other_length - own_length;
+        return static_cast<int32_t>((difference.To(other) + length_difference) / 2) <= limit;
+      };
+      auto add = [&](uint32_t j) {
+        if (seen[j] != i) {
+          seen[j] = i;
+          if (close_enough(j)) out.push_back(j);
+        }
+      };
       for (int32_t r = 0; r < prefix_[i]; ++r) {
         const Postings& list = postings_[t[static_cast<size_t>(r)]];
         for (size_t len = low; len <= high; ++len) {
           const std::span<const uint32_t> run = list.OfLength(len);
-          for (auto it = std::upper_bound(run.begin(), run.end(), i); it != run.end(); ++it) {
-            const uint32_t j = *it;
-            if (CloseEnough(i, j) && seen[j] != i) {
-              seen[j] = i;
-              out.push_back(j);
-            }
-          }
+          for (auto it = std::upper_bound(run.begin(), run.end(), i); it != run.end(); ++it)
+            add(*it);
         }
       }
       for (size_t len = low; len <= high; ++len) {
         const auto& list = by_length_[len];
         for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
-          if (seen[*it] != i) {
-            seen[*it] = i;
-            if (CloseEnough(i, *it)) out.push_back(*it);
-          }
+          add(*it);
       }
     }
   }

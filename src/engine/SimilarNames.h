@@ -100,7 +100,6 @@ class NameCandidates {
   std::vector<std::vector<Coarse>> coarse_by_length_;
   static Coarse Fold(const Sketch& sketch);
   std::vector<int32_t> max_distance_;
-  bool CloseEnough(uint32_t i, uint32_t j) const;
   // Appends the records of one partner length, after `first` in all_by_length_, that pass the
   // letter count test with record i (folded: its coarse sketch).
   void Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
