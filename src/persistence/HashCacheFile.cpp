@@ -371,6 +371,14 @@ void HashCacheFile::Keep(HashCacheBatch batch) {
   changed_.SignalAll();
 }
 
+void HashCacheFile::WriteNow() {
+  {
+    MutexLock guard(&mutex_);
+    write_now_ = true;
+  }
+  changed_.SignalAll();
+}
+
 void HashCacheFile::Flush() {
   MutexLock guard(&mutex_);
   ++flushes_;
@@ -389,9 +397,10 @@ void HashCacheFile::WriteLoop() {
       // Entries wait until there are many: every transaction rewrites each page it touches,
       // and one scan's entries, in the order the scan hands them over, are spread over the
       // whole table.
-      while (!closing_ && !off_ && flushes_ == 0 && queued_entries_ < kWriteBatch &&
+      while (!closing_ && !off_ && flushes_ == 0 && !write_now_ && queued_entries_ < kWriteBatch &&
              touched_.size() < kWriteBatch)
         changed_.Wait(mutex_);
+      write_now_ = false;
       if (off_ || (queue_.empty() && touched_.empty())) {
         if (off_ || closing_) {
           writing_ = false;

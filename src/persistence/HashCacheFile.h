@@ -2,7 +2,8 @@
 // of the user's cache folder).
 //
 // - Writes go to a thread of their own, so the scan never waits for the disk; they are gathered
-//   into large transactions, written when enough have come, on Flush, or by the destructor.
+//   into large transactions, written when enough have come, on WriteNow or Flush, or by the
+//   destructor.
 // - Two programs may use one file at once (SQLite's write-ahead log; a writer that finds the
 //   file busy waits a little, then drops its batch: the cache only saves work).
 // - Every row carries a checksum of its key and hashes; a row that fails it is not used. A file
@@ -13,7 +14,7 @@
 // - When no cache can be used (a read-only folder, a full disk), the cache turns itself off and
 //   keeps the reason for the front end to say once.
 //
-// Threads: Find and Keep from one thread at a time; Problem from any.
+// Threads: Find and Keep from one thread at a time; WriteNow, Flush and Problem from any.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,9 @@ class HashCacheFile final : public HashCache {
   void Find(std::span<const HashCacheKey> keys, HashCacheBatch& found) override;
   void Keep(HashCacheBatch batch) override;
 
+  // Starts writing everything kept so far without waiting for more (a scan has handed over all
+  // it will); returns at once.
+  void WriteNow();
   // Waits until everything kept so far is written (or dropped).
   void Flush();
   // Why the cache stopped working, "" while it works; the cache answers nothing afterwards.
@@ -87,6 +91,7 @@ class HashCacheFile final : public HashCache {
   std::vector<uint64_t> touched_ GUARDED_BY(mutex_);
   size_t queued_entries_ GUARDED_BY(mutex_) = 0;
   int flushes_ GUARDED_BY(mutex_) = 0;  // Flush calls waiting
+  bool write_now_ GUARDED_BY(mutex_) = false;
   bool writing_ GUARDED_BY(mutex_) = false;
   bool closing_ GUARDED_BY(mutex_) = false;
   // After a failure nothing more is read or written.

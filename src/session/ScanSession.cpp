@@ -35,7 +35,9 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
   auto worker = std::make_unique<ScanWorker>(result_, request_.scan, walker_, env_);
   worker->method_override = method_override;
   worker->cache = cache_used ? cache_.get() : nullptr;
-  worker->on_ended = [this] {
+  worker->on_ended = [this, cache_used] {
+    // What the scan computed goes to disk while its results are shown or exported.
+    if (cache_used && cache_ != nullptr) cache_->WriteNow();
     if (on_ended) on_ended();
     {
       MutexLock guard(&mutex_);

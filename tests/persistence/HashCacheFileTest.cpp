@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -91,6 +92,24 @@ TEST_F(HashCacheFileTest, KeepsEntriesUnderTheWholeKey) {
   ASSERT_NE(again, nullptr) << notice_;
   EXPECT_EQ(CountKnown(*again, 0, 150), 100u);
   EXPECT_EQ(again->Problem(), "");
+}
+
+TEST_F(HashCacheFileTest, WriteNowWritesWithoutWaitingForMore) {
+  // Far fewer entries than a transaction waits for: without WriteNow they would stay queued
+  // until Flush or the end.
+  auto cache = Open();
+  auto other = Open();
+  ASSERT_NE(cache, nullptr) << notice_;
+  ASSERT_NE(other, nullptr) << notice_;
+  cache->Keep(BatchOf(0, 50));
+  cache->WriteNow();
+  // Another program sees them once written; nobody calls Flush.
+  size_t seen = 0;
+  for (int tries = 0; tries < 2000 && seen < 50; ++tries) {
+    seen = CountKnown(*other, 0, 50);
+    if (seen < 50) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(seen, 50u);
 }
 
 TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
