@@ -9,15 +9,36 @@
 
 namespace quillane {
 
-std::string EscapeControl(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  const bool escape_backslash = NativePathStyle().GetKind() == PathStyle::Kind::Posix;
-  // Most paths need nothing escaped: they are taken as they are.
-  const bool plain = std::none_of(text.begin(), text.end(), [&](char ch) {
+namespace {
+
+// Whether EscapeControl leaves the text as it is (most paths).
+bool Plain(std::string_view text, bool escape_backslash) {
+  return std::none_of(text.begin(), text.end(), [&](char ch) {
     auto c = static_cast<unsigned char>(ch);
     return c < 0x20 || c == 0x7F || (c == '\\' && escape_backslash);
   });
-  if (plain) return std::string(text);
+}
+
+bool EscapesBackslash() {
+  return NativePathStyle().GetKind() == PathStyle::Kind::Posix;
+}
+
+// Writes EscapeControl(text) without making a copy of a plain text.
+void PutEscaped(std::string_view text, bool escape_backslash, std::FILE* out) {
+  if (Plain(text, escape_backslash)) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    return;
+  }
+  const std::string escaped = EscapeControl(text);
+  std::fwrite(escaped.data(), 1, escaped.size(), out);
+}
+
+}  // namespace
+
+std::string EscapeControl(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  const bool escape_backslash = EscapesBackslash();
+  if (Plain(text, escape_backslash)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
@@ -99,6 +120,7 @@ const char* MarkName(Mark mark) {
 }
 
 void PrintHuman(const ScanResult& results, bool omit_first, std::FILE* out) {
+  const bool escape_backslash = EscapesBackslash();
   bool first = true;
   for (const auto& group : results.groups) {
     if (group->Count() == 0) continue;
@@ -118,9 +140,10 @@ void PrintHuman(const ScanResult& results, bool omit_first, std::FILE* out) {
                    FormatByteSize(total).c_str());
     for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
       const FileRecord* r = group->items[i];
-      std::string path = EscapeControl(r->FullPath());
       if (r->Marked()) std::fputc('*', out);
-      std::fwrite(path.data(), 1, path.size(), out);
+      // The path is escaped a character at a time: its folder and name may go apart.
+      PutEscaped(r->Folder(), escape_backslash, out);
+      PutEscaped(r->Name(), escape_backslash, out);
       std::fputc('\n', out);
     }
   }
@@ -133,8 +156,9 @@ void PrintNul(const ScanResult& results, bool omit_first, std::FILE* out) {
     if (!first) std::fputc('\0', out);  // the empty entry between groups
     first = false;
     for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
-      std::string path = group->items[i]->FullPath();
-      std::fwrite(path.data(), 1, path.size(), out);
+      const std::string_view folder = group->items[i]->Folder(), name = group->items[i]->Name();
+      std::fwrite(folder.data(), 1, folder.size(), out);
+      std::fwrite(name.data(), 1, name.size(), out);
       std::fputc('\0', out);
     }
   }

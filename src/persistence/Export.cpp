@@ -1,5 +1,8 @@
 #include "persistence/Export.h"
 
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -39,15 +42,23 @@ class ChunkedWriter {
 
 // RFC 4180: a field holding a comma, a double quote or a line break is quoted, its quotes
 // doubled. Every other field stays exactly as it is.
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out += '"';
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
-  return out;
+}
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+  out.append(digits, end);
 }
 
 template <typename Body>
@@ -69,21 +80,44 @@ Status ExportCsv(const ScanResult& results, DateKind date_kind, Env& env, const 
   return WriteAtomically(env, path, [&](ChunkedWriter& out) {
     out << "Checked, Line, FileName, Folder, FileSize, DateTime, Similarity, Group\r\n";
     int64_t line = 0;
-    // Files of one group often share their date: its text is made once for a run of them.
+    // Files of one group often share their date and similarity: their texts are made once for
+    // a run of them. Each line is put together in one buffer.
     int32_t last_date = 0;
     std::string last_date_text;
+    float last_similarity = 0;
+    std::string last_similarity_text;
+    std::string text;
     for (const auto& group : results.groups) {
       std::string number = std::to_string(group->number);
       for (const FileRecord* r : group->items) {
         const int32_t date = r->DateOf(date_kind);
         if (line == 0 || date != last_date) {
           last_date = date;
-          last_date_text = CsvField(DateTimeText(env, date));
+          last_date_text.clear();
+          AppendCsvField(last_date_text, DateTimeText(env, date));
         }
-        out << std::to_string(MarkNumber(r->mark)) << "," << std::to_string(++line) << ","
-            << CsvField(r->Name()) << "," << CsvField(r->Folder()) << "," << std::to_string(r->size)
-            << "," << last_date_text << "," << FormatFloatDot(r->similarity) << "," << number
-            << "\r\n";
+        if (line == 0 || std::memcmp(&r->similarity, &last_similarity, sizeof(float)) != 0) {
+          last_similarity = r->similarity;
+          last_similarity_text = FormatFloatDot(r->similarity);
+        }
+        text.clear();
+        AppendNumber(text, MarkNumber(r->mark));
+        text += ',';
+        AppendNumber(text, ++line);
+        text += ',';
+        AppendCsvField(text, r->Name());
+        text += ',';
+        AppendCsvField(text, r->Folder());
+        text += ',';
+        AppendNumber(text, r->size);
+        text += ',';
+        text += last_date_text;
+        text += ',';
+        text += last_similarity_text;
+        text += ',';
+        text += number;
+        text += "\r\n";
+        out << text;
       }
     }
   });
