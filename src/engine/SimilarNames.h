@@ -48,8 +48,8 @@ class NameCandidates {
   NameCandidates(const std::vector<std::u16string>& keys, double threshold,
                  Search search = Search::kCheaper);
   Scratch NewScratch() const;
-  // The candidates of record i, ascending (in scratch): each shares enough letters with it
-  // (MayReach). Threads may ask at once, each with its own scratch.
+  // The candidates of record i, ascending (in scratch): each passes the length test and shares
+  // enough letters with it (MayReach). Threads may ask at once, each with its own scratch.
   const std::vector<uint32_t>& For(uint32_t i, Scratch& scratch) const;
   // False when the two names share too few letters to reach the threshold.
   bool MayReach(uint32_t i, uint32_t j) const;
@@ -86,7 +86,7 @@ class NameCandidates {
   static constexpr size_t kBuckets = 62;
   static constexpr size_t kSharedBuckets = 4;
   static constexpr size_t kSketchLength = kBuckets / 2;
-  // A record scanned costs about this fraction of a posting visited.
+  // A posting visited costs about as much as this many records scanned.
   static constexpr size_t kScanPerVisit = 8;
   using Sketch = std::array<uint8_t, 32>;
   std::vector<uint8_t> bucket_of_;  // per UTF-16 unit
