@@ -358,37 +358,43 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
 
 namespace {
 
-// The sum of |a - b| over the four-bit counts of two 32-byte sketches (their first 31 bytes).
-class SketchDifference {
+// The sum of |a - b| over the four-bit counts of two N-byte sketches: all their bytes but the
+// last, which is not a count.
+template <size_t N>
+class NibbleDifference {
+  static constexpr size_t kVectors = N / 16;
+  static_assert(N % 16 == 0);
+
  public:
-  explicit SketchDifference(const std::array<uint8_t, 32>& a) {
+  explicit NibbleDifference(const std::array<uint8_t, N>& a) {
 #if defined(__SSE2__)
-    // The low and high nibbles are summed apart; the last byte is masked out.
+    // The low and high nibbles are summed apart.
     nibble_ = _mm_set1_epi8(0x0F);
-    last_nibble_ = _mm_set_epi8(0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 16));
-    low_[0] = _mm_and_si128(x, nibble_);
-    high_[0] = _mm_and_si128(_mm_srli_epi16(x, 4), nibble_);
-    low_[1] = _mm_and_si128(y, last_nibble_);
-    high_[1] = _mm_and_si128(_mm_srli_epi16(y, 4), last_nibble_);
+    last_ = _mm_set_epi8(0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
+    for (size_t v = 0; v < kVectors; ++v) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 16 * v));
+      const __m128i mask = v + 1 == kVectors ? last_ : nibble_;
+      low_[v] = _mm_and_si128(x, mask);
+      high_[v] = _mm_and_si128(_mm_srli_epi16(x, 4), mask);
+    }
 #else
     a_ = a;
 #endif
   }
-  uint32_t To(const std::array<uint8_t, 32>& b) const {
+  uint32_t To(const std::array<uint8_t, N>& b) const {
 #if defined(__SSE2__)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + 16));
-    const __m128i d = _mm_add_epi64(
-        _mm_add_epi64(_mm_sad_epu8(low_[0], _mm_and_si128(x, nibble_)),
-                      _mm_sad_epu8(high_[0], _mm_and_si128(_mm_srli_epi16(x, 4), nibble_))),
-        _mm_add_epi64(_mm_sad_epu8(low_[1], _mm_and_si128(y, last_nibble_)),
-                      _mm_sad_epu8(high_[1], _mm_and_si128(_mm_srli_epi16(y, 4), last_nibble_))));
+    __m128i d = _mm_setzero_si128();
+    for (size_t v = 0; v < kVectors; ++v) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + 16 * v));
+      const __m128i mask = v + 1 == kVectors ? last_ : nibble_;
+      d = _mm_add_epi64(
+          d, _mm_add_epi64(_mm_sad_epu8(low_[v], _mm_and_si128(x, mask)),
+                           _mm_sad_epu8(high_[v], _mm_and_si128(_mm_srli_epi16(x, 4), mask))));
+    }
     return static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
 #else
     uint32_t sad = 0;
-    for (size_t k = 0; k + 1 < a_.size(); ++k) {
+    for (size_t k = 0; k + 1 < N; ++k) {
       const int p = a_[k] & 15, q = b[k] & 15, r = a_[k] >> 4, s = b[k] >> 4;
       sad += static_cast<uint32_t>((p > q ? p - q : q - p) + (r > s ? r - s : s - r));
     }
@@ -398,49 +404,14 @@ class SketchDifference {
 
  private:
 #if defined(__SSE2__)
-  __m128i nibble_, last_nibble_, low_[2], high_[2];
+  __m128i nibble_, last_, low_[kVectors], high_[kVectors];
 #else
-  std::array<uint8_t, 32> a_;
+  std::array<uint8_t, N> a_;
 #endif
 };
 
-// The same over two 16-byte sketches whose last byte is zero.
-class CoarseDifference {
- public:
-  explicit CoarseDifference(const std::array<uint8_t, 16>& a) {
-#if defined(__SSE2__)
-    nibble_ = _mm_set1_epi8(0x0F);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
-    low_ = _mm_and_si128(x, nibble_);
-    high_ = _mm_and_si128(_mm_srli_epi16(x, 4), nibble_);
-#else
-    a_ = a;
-#endif
-  }
-  uint32_t To(const std::array<uint8_t, 16>& b) const {
-#if defined(__SSE2__)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
-    const __m128i d =
-        _mm_add_epi64(_mm_sad_epu8(low_, _mm_and_si128(x, nibble_)),
-                      _mm_sad_epu8(high_, _mm_and_si128(_mm_srli_epi16(x, 4), nibble_)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(d) + _mm_extract_epi16(d, 4));
-#else
-    uint32_t sad = 0;
-    for (size_t k = 0; k < a_.size(); ++k) {
-      const int p = a_[k] & 15, q = b[k] & 15, r = a_[k] >> 4, s = b[k] >> 4;
-      sad += static_cast<uint32_t>((p > q ? p - q : q - p) + (r > s ? r - s : s - r));
-    }
-    return sad;
-#endif
-  }
-
- private:
-#if defined(__SSE2__)
-  __m128i nibble_, low_, high_;
-#else
-  std::array<uint8_t, 16> a_;
-#endif
-};
+using SketchDifference = NibbleDifference<32>;
+using CoarseDifference = NibbleDifference<16>;
 
 }  // namespace
 
