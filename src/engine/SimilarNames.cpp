@@ -306,11 +306,11 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   records_shorter_than_.assign(max_length_ + 2, 0);
   for (size_t len = 0; len <= max_length_; ++len)
     records_shorter_than_[len + 1] = records_shorter_than_[len] + all_by_length_[len].size();
-  // Letter counts in 62 buckets of four bits (saturating at 15) and the key's length, in 32
-  // bytes: a cheap lower bound of the letter distance, half a cache line per record. The
-  // letters most used in these keys have a bucket each, so the bound is the letter distance
-  // itself for most pairs; the rarer ones share the last buckets. Keys of 255 units or more (not
-  // a file name) are marked by a length byte of 255 and never filtered this way.
+  // Letter counts in 62 buckets of four bits (saturating at 15), in 32 bytes: a cheap lower
+  // bound of the letter distance, half a cache line per record. The letters most used in these
+  // keys have a bucket each, so the bound is the letter distance itself for most pairs; the
+  // rarer ones share the last buckets. Keys of 255 units or more (not a file name) get no
+  // counts and are never filtered this way (SketchRoom).
   {
     std::unordered_map<char16_t, uint64_t> uses;
     for (const auto& k : keys)
@@ -334,7 +334,6 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   whole_letters_.assign(n, 0);
   for (uint32_t i = 0; i < n; ++i) {
     Sketch& sketch = sketches_[i];
-    sketch[kSketchLength] = static_cast<uint8_t>(std::min<size_t>(keys[i].size(), 255));
     if (keys[i].size() >= 255) continue;
     std::array<uint8_t, kBuckets> counts{};
     bool whole = true;
@@ -429,20 +428,28 @@ NameCandidates::Coarse NameCandidates::Fold(const Sketch& sketch) {
   return coarse;
 }
 
+int64_t NameCandidates::SketchRoom(size_t own, size_t other) const {
+  // Keys of 255 units or more have no counts.
+  if (own >= 255 || other >= 255) return INT64_MAX;
+  // Letters merged into buckets, and counts capped, can only hide differences, so the sketch
+  // test never exceeds the letter distance, which never exceeds the name distance. With the
+  // bucket totals being the key lengths, the larger of the two one-sided differences is (sum of
+  // |a - b| + |length difference|) / 2; capped counts make the sum smaller, never larger. So the
+  // test is (sum + difference) / 2 <= limit, that is sum <= 2 * limit + 1 - difference.
+  return 2 * int64_t{max_distance_[std::max(own, other)]} + 1 -
+         static_cast<int64_t>(own > other ? own - other : other - own);
+}
+
 void NameCandidates::Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
                           std::vector<uint32_t>& out) const {
   const std::vector<uint32_t>& records = all_by_length_[length];
-  const size_t own = keys_[i].size();
-  if (own >= 255 || length >= 255) {
+  const int64_t room = SketchRoom(keys_[i].size(), length);
+  if (room == INT64_MAX) {
     out.insert(out.end(), records.begin() + static_cast<ptrdiff_t>(first), records.end());
     return;
   }
-  // The sketch test of For, with the limit and the length difference of the whole run taken
-  // out: (sad + difference) / 2 <= limit, that is sad + difference <= 2 * limit + 1. The folded
-  // counts differ by no more than the full ones, so they are read first.
-  const int64_t room = 2 * int64_t{max_distance_[std::max(own, length)]} + 1 -
-                       static_cast<int64_t>(own > length ? own - length : length - own);
   if (room < 0) return;
+  // The folded counts differ by no more than the full ones, so they are read first.
   const auto within = static_cast<uint32_t>(room);
   const Coarse* coarse = coarse_by_length_[length].data();
   const uint32_t* record = records.data();
@@ -587,41 +594,27 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) c
     if (search_ == Search::kCheaper && scanned <= kScanPerVisit * visits) {
       scan();
     } else {
-      // Letters merged into buckets, and counts capped, can only hide differences, so the
-      // sketch test never exceeds the letter distance, which never exceeds the name distance.
-      // With the bucket totals being the key lengths, the larger of the two one-sided
-      // differences is (sum of |a - b| + |length difference|) / 2; capped counts make the sum
-      // smaller, never larger.
-      const Sketch& own = sketches_[i];
-      const uint32_t own_length = own[kSketchLength];
-      const SketchDifference difference(own);
-      auto close_enough = [&](uint32_t j) {
-        const Sketch& other = sketches_[j];
-        const uint32_t other_length = other[kSketchLength];
-        if (own_length == 255 || other_length == 255) return true;
-        const int32_t limit = max_distance_[std::max(own_length, other_length)];
-        const uint32_t length_difference =
-            own_length > other_length ? own_length - other_length : other_length - own_length;
-        return static_cast<int32_t>((difference.To(other) + length_difference) / 2) <= limit;
-      };
-      auto add = [&](uint32_t j) {
-        if (seen[j] != i) {
-          seen[j] = i;
-          if (close_enough(j)) out.push_back(j);
-        }
+      const SketchDifference difference(sketches_[i]);
+      // A partner of this key length, each record once, by the sketch test.
+      auto add = [&](uint32_t j, size_t len) {
+        if (seen[j] == i) return;
+        seen[j] = i;
+        const int64_t room = SketchRoom(length, len);
+        if (room == INT64_MAX || (room >= 0 && difference.To(sketches_[j]) <= room))
+          out.push_back(j);
       };
       for (int32_t r = 0; r < prefix_[i]; ++r) {
         const Postings& list = postings_[t[static_cast<size_t>(r)]];
         for (size_t len = low; len <= high; ++len) {
           const std::span<const uint32_t> run = list.OfLength(len);
           for (auto it = std::upper_bound(run.begin(), run.end(), i); it != run.end(); ++it)
-            add(*it);
+            add(*it, len);
         }
       }
       for (size_t len = low; len <= high; ++len) {
         const auto& list = by_length_[len];
         for (auto it = std::upper_bound(list.begin(), list.end(), i); it != list.end(); ++it)
-          add(*it);
+          add(*it, len);
       }
     }
   }

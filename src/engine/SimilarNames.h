@@ -81,11 +81,10 @@ class NameCandidates {
   std::vector<uint32_t> key_group_;
   size_t max_length_ = 0;
 
-  // Per record: letter counts in kBuckets four-bit buckets, then the key length (255: 255 or
-  // longer). The most frequent letters of all keys have a bucket each; the rest share a few.
+  // Per record: letter counts in kBuckets four-bit buckets, then a byte that is not a count
+  // (zero). The most frequent letters of all keys have a bucket each; the rest share a few.
   static constexpr size_t kBuckets = 62;
   static constexpr size_t kSharedBuckets = 4;
-  static constexpr size_t kSketchLength = kBuckets / 2;
   // A posting visited costs about as much as this many records scanned.
   static constexpr size_t kScanPerVisit = 8;
   using Sketch = std::array<uint8_t, 32>;
@@ -100,6 +99,10 @@ class NameCandidates {
   std::vector<std::vector<Coarse>> coarse_by_length_;
   static Coarse Fold(const Sketch& sketch);
   std::vector<int32_t> max_distance_;
+  // The most the sketches of keys of these lengths may differ by (the sum of |a - b| over their
+  // counts) and still pass the sketch test: negative when none pass, INT64_MAX when every one
+  // does.
+  int64_t SketchRoom(size_t own, size_t other) const;
   // Appends the records of one partner length, after `first` in all_by_length_, that pass the
   // letter count test with record i (folded: its coarse sketch).
   void Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
