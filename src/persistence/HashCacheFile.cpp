@@ -16,20 +16,27 @@ constexpr const char* kFileName = "hashes.db";
 constexpr const char* kSetAsideName = "hashes.db.damaged";
 // "QHC1" in the database header: a file without it was not written by this program.
 constexpr int kApplicationId = 0x51484331;
-constexpr int kFormatVersion = 1;
+// 1 kept a row per file; 2 keeps the files of 64 neighbouring places in one row.
+constexpr int kFormatVersion = 2;
 constexpr int kBusyMilliseconds = 2000;
 // Entries written in one transaction, unless a flush or the end asks sooner.
 constexpr size_t kWriteBatch = 262144;
 
+// A row holds the entries of the files whose places (CacheLocator) differ only in their low
+// kRowBits bits: the files of one folder mostly have neighbouring inodes, so a rescan reads and
+// a scan writes one row for many files, and SQLite's work per file is small.
+constexpr int kRowBits = 6;
+
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS hashes("
-    "id INTEGER PRIMARY KEY,"  // CacheLocator, as a signed 64-bit number
-    "ident INTEGER NOT NULL,"  // FileIdentity
-    "chk INTEGER NOT NULL,"    // CacheCheck
+    "id INTEGER PRIMARY KEY,"  // the places' common part, CacheLocator >> kRowBits
     "used INTEGER NOT NULL,"   // the day of the last use, in days since 1970
-    "blocks BLOB NOT NULL,"    // 16 bytes per block hash, low half first, little-endian
-    "fp BLOB,"                 // the fingerprint, 16 bytes, or NULL
-    "sum INTEGER NOT NULL)";   // RowSum
+    "entries BLOB NOT NULL,"   // the entries, in place order (EncodeEntry)
+    "sum INTEGER NOT NULL)";   // HashBytes64 of entries
+
+int64_t RowOf(uint64_t locator) {
+  return static_cast<int64_t>(locator >> kRowBits);
+}
 
 bool IsDamage(int code) {
   int primary = code & 0xff;
@@ -54,26 +61,75 @@ Hash128 GetHash(const unsigned char* p) {
   return h;
 }
 
-void EncodeBlocks(std::span<const Hash128> blocks, std::string& out) {
-  out.clear();
-  for (const Hash128& h : blocks)
-    PutHash(out, h);
+uint64_t Get64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i)
+    v = (v << 8) | p[i];
+  return v;
 }
 
-// The checksum of a row: its key and both hash columns as stored (fp_length 0 for NULL). bytes
-// is scratch space, kept by the caller so that rows cost no allocation.
-int64_t RowSum(const HashCacheKey& key, const void* blocks, size_t blocks_length, const void* fp,
-               size_t fp_length, std::string& bytes) {
-  char head[32];
-  const uint64_t fields[4] = {key.locator, key.identity, key.check,
-                              static_cast<uint64_t>(blocks_length)};
-  for (int f = 0; f < 4; ++f)
-    for (int i = 0; i < 8; ++i)
-      head[8 * f + i] = static_cast<char>((fields[f] >> (8 * i)) & 0xff);
-  bytes.assign(head, sizeof head);
-  bytes.append(static_cast<const char*>(blocks), blocks_length);
-  bytes.append(static_cast<const char*>(fp), fp_length);
-  return static_cast<int64_t>(HashBytes64(bytes.data(), bytes.size()));
+void Put64(std::string& out, uint64_t v) {
+  char bytes[8];
+  for (int i = 0; i < 8; ++i)
+    bytes[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  out.append(bytes, sizeof bytes);
+}
+
+// An entry in a row: its key, the number of block hashes, a flags word (bit 0: a fingerprint
+// follows), each 64 bits and little-endian; then the block hashes and the fingerprint, 16 bytes
+// each, low half first.
+constexpr size_t kEntryHead = 40;
+constexpr uint64_t kHasFingerprint = 1;
+
+void EncodeEntry(const HashCacheBatch& batch, const HashCacheBatch::Entry& e, std::string& out) {
+  Put64(out, e.key.locator);
+  Put64(out, e.key.identity);
+  Put64(out, e.key.check);
+  Put64(out, e.count);
+  Put64(out, e.has_fingerprint ? kHasFingerprint : 0);
+  for (const Hash128& h : batch.BlocksOf(e))
+    PutHash(out, h);
+  if (e.has_fingerprint) PutHash(out, e.fingerprint);
+}
+
+// An entry as it stands in a row read from the table; its bytes stay SQLite's.
+struct StoredEntry {
+  HashCacheKey key;
+  uint32_t count = 0;
+  bool has_fingerprint = false;
+  const unsigned char* bytes = nullptr;  // the whole entry, head first
+  size_t length = 0;
+};
+
+// Splits row id's entries into out; false when they are not a well-formed row of that id (each
+// place in the row and after the one before, every length within the row), which no checksum
+// could tell.
+bool ParseRow(int64_t id, const void* data, size_t size, std::vector<StoredEntry>& out) {
+  out.clear();
+  const auto* p = static_cast<const unsigned char*>(data);
+  size_t at = 0;
+  while (at < size) {
+    if (size - at < kEntryHead) return false;
+    StoredEntry& e = out.emplace_back();
+    e.bytes = p + at;
+    e.key = {Get64(e.bytes), Get64(e.bytes + 8), Get64(e.bytes + 16)};
+    const uint64_t count = Get64(e.bytes + 24);
+    const uint64_t flags = Get64(e.bytes + 32);
+    if (RowOf(e.key.locator) != id ||
+        (out.size() > 1 && out[out.size() - 2].key.locator >= e.key.locator) ||
+        (flags & ~kHasFingerprint) != 0 || count > (size - at - kEntryHead) / 16)
+      return false;
+    e.count = static_cast<uint32_t>(count);
+    e.has_fingerprint = flags != 0;
+    e.length = kEntryHead + 16 * (count + (e.has_fingerprint ? 1 : 0));
+    if (e.length > size - at) return false;
+    at += e.length;
+  }
+  return true;
+}
+
+int64_t RowSum(const void* entries, size_t length) {
+  return static_cast<int64_t>(HashBytes64(entries, length));
 }
 
 // Runs SQL without results; the SQLite code.
@@ -182,33 +238,44 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
       if ((rc = QueryInteger(writer_, "PRAGMA application_id", application)) != SQLITE_ROW ||
           (rc = QueryInteger(writer_, "PRAGMA user_version", version)) != SQLITE_ROW)
         return failed(rc, "header");
-      if (application == 0 && version == 0) {
-        // A new file; another program may be making it at the same moment.
+      if (application != kApplicationId || version != kFormatVersion) {
+        // A new file, or one an older build of this program wrote (its rows are begun anew in
+        // this format); another program may be doing the same at this moment, so the header
+        // is read again under the write lock.
         if ((rc = Exec(writer_, "BEGIN IMMEDIATE")) != SQLITE_OK) return failed(rc, "create");
-        if ((rc = QueryInteger(writer_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'hashes'",
+        if ((rc = QueryInteger(writer_, "PRAGMA application_id", application)) != SQLITE_ROW ||
+            (rc = QueryInteger(writer_, "PRAGMA user_version", version)) != SQLITE_ROW ||
+            (rc = QueryInteger(writer_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'hashes'",
                                tables)) != SQLITE_ROW) {
           Exec(writer_, "ROLLBACK");
           return failed(rc, "create");
         }
-        if (tables != 0) {
+        const bool older =
+            application == kApplicationId && version >= 1 && version < kFormatVersion;
+        std::string setup;
+        if (application == kApplicationId && version == kFormatVersion) {
+          setup = "COMMIT";  // the other program made it
+        } else if ((application == 0 && version == 0) || older) {
+          if (tables != 0) {
+            Exec(writer_, "ROLLBACK");
+            return failed(SQLITE_NOTADB, "another program's database");
+          }
+          setup = std::string(older ? "DROP TABLE IF EXISTS hashes;" : "") + kCreateTable +
+                  ";PRAGMA application_id=" + std::to_string(kApplicationId) +
+                  ";PRAGMA user_version=" + std::to_string(kFormatVersion) + ";COMMIT";
+        } else {
           Exec(writer_, "ROLLBACK");
-          return failed(SQLITE_NOTADB, "another program's database");
+          return failed(SQLITE_NOTADB, "another format");
         }
-        std::string setup = std::string(kCreateTable) +
-                            ";PRAGMA application_id=" + std::to_string(kApplicationId) +
-                            ";PRAGMA user_version=" + std::to_string(kFormatVersion) + ";COMMIT";
         if ((rc = Exec(writer_, setup.c_str())) != SQLITE_OK) {
           Exec(writer_, "ROLLBACK");
           return failed(rc, "create");
         }
-      } else if (application != kApplicationId || version != kFormatVersion) {
-        return failed(SQLITE_NOTADB, "another format");
       }
     }
   }
   int rc = sqlite3_prepare_v2(reader_,
-                              "SELECT id, ident, chk, used, blocks, fp, sum FROM hashes "
-                              "WHERE id >= ? ORDER BY id",
+                              "SELECT id, used, entries, sum FROM hashes WHERE id >= ? ORDER BY id",
                               -1, &find_, nullptr);
   if (rc != SQLITE_OK) {
     // The header is ours but the table is not there or not readable.
@@ -285,24 +352,24 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
   // Room for every key at once: growing by steps would copy what was found.
   found.entries.reserve(keys.size());
   found.blocks.reserve(keys.size());
-  // In the order of the table's keys, so that neighbouring lookups share their pages.
+  // In place order, so that the keys of one row come together and the rows in table order.
   std::vector<uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return static_cast<int64_t>(keys[a].locator) < static_cast<int64_t>(keys[b].locator);
-  });
-  std::vector<uint64_t> touched;
-  std::string sum;                  // RowSum's scratch
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return keys[a].locator < keys[b].locator; });
+  std::vector<int64_t> touched;
+  std::vector<StoredEntry> row;
   int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
   if (rc != SQLITE_OK) return Fail(rc, "read");
-  // One pass through the table in key order: rows are stepped over while the next key is
-  // near, and sought afresh when it is far.
+  // One pass through the table: rows are stepped over while the next one asked for is near,
+  // and sought afresh when it is far.
   constexpr int kMaxSteps = 16;
   bool positioned = false;  // find_ stands on a row
   int64_t row_id = 0;
-  for (uint32_t i : order) {
-    const HashCacheKey& key = keys[i];
-    const auto target = static_cast<int64_t>(key.locator);
+  for (size_t first = 0, end = 0; first < order.size(); first = end) {
+    const int64_t target = RowOf(keys[order[first]].locator);
+    for (end = first + 1; end < order.size() && RowOf(keys[order[end]].locator) == target;)
+      ++end;
     for (int steps = 0; positioned && row_id < target && steps < kMaxSteps; ++steps) {
       rc = sqlite3_step(find_);
       positioned = rc == SQLITE_ROW;
@@ -317,35 +384,40 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
       sqlite3_bind_int64(find_, 1, target);
       rc = sqlite3_step(find_);
       positioned = rc == SQLITE_ROW;
-      if (!positioned) break;  // no row at or after this key: the rest are unknown too
+      if (!positioned) break;  // no row at or after this one: the rest are unknown too
       row_id = sqlite3_column_int64(find_, 0);
     }
     if (row_id != target) continue;
-    const void* blocks = sqlite3_column_blob(find_, 4);
-    const auto blocks_length = static_cast<size_t>(sqlite3_column_bytes(find_, 4));
-    const void* fp = sqlite3_column_blob(find_, 5);
-    const auto fp_length = static_cast<size_t>(sqlite3_column_bytes(find_, 5));
-    // Another state of the file (or another file in the same place), or a damaged row: not
-    // used (the next write for that place replaces it).
-    bool sound =
-        sqlite3_column_int64(find_, 1) == static_cast<int64_t>(key.identity) &&
-        sqlite3_column_int64(find_, 2) == static_cast<int64_t>(key.check) &&
-        blocks_length % 16 == 0 && (fp_length == 0 || fp_length == 16) &&
-        sqlite3_column_int64(find_, 6) == RowSum(key, blocks, blocks_length, fp, fp_length, sum);
-    if (!sound) continue;
-    HashCacheBatch::Entry& entry = found.entries.emplace_back();
-    entry.key = key;
-    entry.tag = i;
-    entry.first = static_cast<uint32_t>(found.blocks.size());
-    entry.count = static_cast<uint32_t>(blocks_length / 16);
-    const auto* bytes = static_cast<const unsigned char*>(blocks);
-    for (size_t k = 0; k < blocks_length; k += 16)
-      found.blocks.push_back(GetHash(bytes + k));
-    if (fp_length == 16) {
-      entry.has_fingerprint = true;
-      entry.fingerprint = GetHash(static_cast<const unsigned char*>(fp));
+    // A damaged row is not used (the next write to it replaces it).
+    const void* entries = sqlite3_column_blob(find_, 2);
+    const auto length = static_cast<size_t>(sqlite3_column_bytes(find_, 2));
+    if (sqlite3_column_int64(find_, 3) != RowSum(entries, length) ||
+        !ParseRow(row_id, entries, length, row))
+      continue;
+    // Both in place order; a key asked for twice (hard links) is found twice.
+    bool used = false;
+    for (size_t k = first, r = 0; k < end; ++k) {
+      const uint32_t i = order[k];
+      const HashCacheKey& key = keys[i];
+      while (r < row.size() && row[r].key.locator < key.locator)
+        ++r;
+      if (r == row.size()) break;
+      const StoredEntry& stored = row[r];
+      // Another state of the file, or another file in the same place: not used.
+      if (stored.key != key) continue;
+      used = true;
+      HashCacheBatch::Entry& entry = found.entries.emplace_back();
+      entry.key = key;
+      entry.tag = i;
+      entry.first = static_cast<uint32_t>(found.blocks.size());
+      entry.count = stored.count;
+      const unsigned char* hashes = stored.bytes + kEntryHead;
+      for (uint32_t b = 0; b < stored.count; ++b, hashes += 16)
+        found.blocks.push_back(GetHash(hashes));
+      entry.has_fingerprint = stored.has_fingerprint;
+      if (stored.has_fingerprint) entry.fingerprint = GetHash(hashes);
     }
-    if (sqlite3_column_int64(find_, 3) < limits_.today) touched.push_back(key.locator);
+    if (used && sqlite3_column_int64(find_, 1) < limits_.today) touched.push_back(row_id);
   }
   sqlite3_reset(find_);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
@@ -391,7 +463,7 @@ void HashCacheFile::Flush() {
 void HashCacheFile::WriteLoop() {
   for (;;) {
     std::vector<HashCacheBatch> batches;
-    std::vector<uint64_t> touched;
+    std::vector<int64_t> touched;
     {
       MutexLock guard(&mutex_);
       // Entries wait until there are many: every transaction rewrites each page it touches,
@@ -429,11 +501,11 @@ void HashCacheFile::WriteLoop() {
 }
 
 void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
-                               std::vector<uint64_t>& touched) {
-  // In the order of the table's keys, so that each page is visited once; of two entries for one
-  // key, the one handed over later is written later and stays.
+                               std::vector<int64_t>& touched) {
+  // In place order, so that each row and each page is visited once; of two entries for one
+  // place, the one handed over later stays.
   struct Ref {
-    int64_t locator;
+    uint64_t locator;
     uint32_t batch, entry;
     bool operator<(const Ref& o) const {
       return std::tie(locator, batch, entry) < std::tie(o.locator, o.batch, o.entry);
@@ -446,47 +518,69 @@ void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
   order.reserve(total);
   for (size_t b = 0; b < batches.size(); ++b)
     for (size_t e = 0; e < batches[b].entries.size(); ++e)
-      order.push_back({static_cast<int64_t>(batches[b].entries[e].key.locator),
-                       static_cast<uint32_t>(b), static_cast<uint32_t>(e)});
+      order.push_back(
+          {batches[b].entries[e].key.locator, static_cast<uint32_t>(b), static_cast<uint32_t>(e)});
   std::sort(order.begin(), order.end());
-  std::sort(touched.begin(), touched.end(), [](uint64_t a, uint64_t b) {
-    return static_cast<int64_t>(a) < static_cast<int64_t>(b);
-  });
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   int rc = Exec(writer_, "BEGIN IMMEDIATE");
   if ((rc & 0xff) == SQLITE_BUSY) return;  // another program writes for long: this batch goes
   if (rc != SQLITE_OK) return Fail(rc, "write");
-  Statement insert(writer_,
-                   "INSERT OR REPLACE INTO hashes(id, ident, chk, used, blocks, fp, sum) "
-                   "VALUES(?, ?, ?, ?, ?, ?, ?)");
-  Statement touch(writer_, "UPDATE hashes SET used = ? WHERE id = ?");
-  rc = insert.Code() != SQLITE_OK ? insert.Code() : touch.Code();
-  std::string blocks, fp, sum;
-  for (size_t i = 0; rc == SQLITE_OK && i < order.size(); ++i) {
-    const HashCacheBatch& batch = batches[order[i].batch];
-    const HashCacheBatch::Entry& e = batch.entries[order[i].entry];
-    EncodeBlocks(batch.BlocksOf(e), blocks);
-    fp.clear();
-    if (e.has_fingerprint) PutHash(fp, e.fingerprint);
-    sqlite3_stmt* s = insert.Get();
-    sqlite3_bind_int64(s, 1, static_cast<int64_t>(e.key.locator));
-    sqlite3_bind_int64(s, 2, static_cast<int64_t>(e.key.identity));
-    sqlite3_bind_int64(s, 3, static_cast<int64_t>(e.key.check));
-    sqlite3_bind_int64(s, 4, limits_.today);
-    sqlite3_bind_blob(s, 5, blocks.data(), static_cast<int>(blocks.size()), SQLITE_STATIC);
-    if (fp.empty())
-      sqlite3_bind_null(s, 6);
-    else
-      sqlite3_bind_blob(s, 6, fp.data(), static_cast<int>(fp.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s, 7,
-                       RowSum(e.key, blocks.data(), blocks.size(), fp.data(), fp.size(), sum));
-    rc = sqlite3_step(s);
-    sqlite3_reset(s);
+  Statement read(writer_, "SELECT entries, sum FROM hashes WHERE id = ?");
+  Statement write(writer_,
+                  "INSERT OR REPLACE INTO hashes(id, used, entries, sum) VALUES(?, ?, ?, ?)");
+  Statement touch(writer_, "UPDATE hashes SET used = ? WHERE id = ? AND used < ?");
+  rc = read.Code() != SQLITE_OK    ? read.Code()
+       : write.Code() != SQLITE_OK ? write.Code()
+                                   : touch.Code();
+  std::vector<StoredEntry> old;
+  std::string entries;
+  for (size_t first = 0, end = 0; rc == SQLITE_OK && first < order.size(); first = end) {
+    const int64_t id = RowOf(order[first].locator);
+    for (end = first + 1; end < order.size() && RowOf(order[end].locator) == id;)
+      ++end;
+    // The row's other entries stay; a damaged row is begun anew.
+    sqlite3_stmt* r = read.Get();
+    sqlite3_bind_int64(r, 1, id);
+    rc = sqlite3_step(r);
+    old.clear();
+    if (rc == SQLITE_ROW) {
+      const void* data = sqlite3_column_blob(r, 0);
+      const auto length = static_cast<size_t>(sqlite3_column_bytes(r, 0));
+      if (sqlite3_column_int64(r, 1) != RowSum(data, length) || !ParseRow(id, data, length, old))
+        old.clear();
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+    entries.clear();
+    size_t kept = 0;
+    for (size_t k = first; k < end; ++k) {
+      if (k + 1 < end && order[k + 1].locator == order[k].locator) continue;  // a later one
+      for (; kept < old.size() && old[kept].key.locator < order[k].locator; ++kept)
+        entries.append(reinterpret_cast<const char*>(old[kept].bytes), old[kept].length);
+      if (kept < old.size() && old[kept].key.locator == order[k].locator) ++kept;
+      const HashCacheBatch& batch = batches[order[k].batch];
+      EncodeEntry(batch, batch.entries[order[k].entry], entries);
+    }
+    for (; kept < old.size(); ++kept)
+      entries.append(reinterpret_cast<const char*>(old[kept].bytes), old[kept].length);
+    sqlite3_reset(r);  // old's bytes were SQLite's until here
+    if (rc != SQLITE_OK) break;
+    sqlite3_stmt* w = write.Get();
+    sqlite3_bind_int64(w, 1, id);
+    sqlite3_bind_int64(w, 2, limits_.today);
+    sqlite3_bind_blob(w, 3, entries.data(), static_cast<int>(entries.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(w, 4, RowSum(entries.data(), entries.size()));
+    rc = sqlite3_step(w);
+    sqlite3_reset(w);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   for (size_t i = 0; rc == SQLITE_OK && i < touched.size(); ++i) {
     sqlite3_stmt* s = touch.Get();
     sqlite3_bind_int64(s, 1, limits_.today);
-    sqlite3_bind_int64(s, 2, static_cast<int64_t>(touched[i]));
+    sqlite3_bind_int64(s, 2, touched[i]);
+    sqlite3_bind_int64(s, 3, limits_.today);
     rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;

@@ -6,11 +6,14 @@
 //   destructor.
 // - Two programs may use one file at once (SQLite's write-ahead log; a writer that finds the
 //   file busy waits a little, then drops its batch: the cache only saves work).
-// - Every row carries a checksum of its key and hashes; a row that fails it is not used. A file
-//   that is not such a database, is of another format or turns out damaged is set aside as
-//   "hashes.db.damaged" and a new one begun; it is never trusted.
-// - The file is kept under a size: when it grows beyond, the entries used least recently go.
-//   An entry's last use is kept by the day, so a rescan on the same day writes nothing.
+// - A row holds the entries of up to 64 files with neighbouring places (mostly files of one
+//   folder), so that SQLite's work is per row rather than per file.
+// - Every row carries a checksum of its entries; a row that fails it, or whose entries are not
+//   well formed, is not used. A file that is not such a database, is of another format or turns
+//   out damaged is set aside as "hashes.db.damaged" and a new one begun; it is never trusted.
+//   A file of an older format of this program is begun anew in place.
+// - The file is kept under a size: when it grows beyond, the rows used least recently go. A
+//   row's last use is kept by the day, so a rescan on the same day writes nothing.
 // - When no cache can be used (a read-only folder, a full disk), the cache turns itself off and
 //   keeps the reason for the front end to say once.
 //
@@ -71,7 +74,7 @@ class HashCacheFile final : public HashCache {
   // Renames the damaged file to "hashes.db.damaged"; its log files go.
   std::string SetAside();
   void WriteLoop();
-  void WriteBatch(const std::vector<HashCacheBatch>& batches, std::vector<uint64_t>& touched);
+  void WriteBatch(const std::vector<HashCacheBatch>& batches, std::vector<int64_t>& touched);
   void KeepWithinLimit();
   // Records a failure of an SQLite call: the cache goes off, a damaged file is set aside.
   void Fail(int code, const char* what);
@@ -87,8 +90,8 @@ class HashCacheFile final : public HashCache {
   mutable Mutex mutex_;
   CondVar changed_;
   std::deque<HashCacheBatch> queue_ GUARDED_BY(mutex_);
-  // Locators found with an older day of use.
-  std::vector<uint64_t> touched_ GUARDED_BY(mutex_);
+  // Rows found with an older day of use.
+  std::vector<int64_t> touched_ GUARDED_BY(mutex_);
   size_t queued_entries_ GUARDED_BY(mutex_) = 0;
   int flushes_ GUARDED_BY(mutex_) = 0;  // Flush calls waiting
   bool write_now_ GUARDED_BY(mutex_) = false;

@@ -94,6 +94,53 @@ TEST_F(HashCacheFileTest, KeepsEntriesUnderTheWholeKey) {
   EXPECT_EQ(again->Problem(), "");
 }
 
+TEST_F(HashCacheFileTest, ANewStateReplacesTheOldOneAndLeavesItsNeighbours) {
+  auto cache = Open();
+  ASSERT_NE(cache, nullptr) << notice_;
+  cache->Keep(BatchOf(0, 200));
+  cache->Flush();
+  // Files 5 and 70 change; file 70's first new state is replaced again in the same batch.
+  HashCacheKey five = KeyOf(5), seventy = KeyOf(70);
+  five.identity += 1;
+  seventy.check += 1;
+  HashCacheBatch changed;
+  changed.Add(seventy, BlocksOf(1), std::nullopt);
+  changed.Add(five, BlocksOf(2), std::nullopt);
+  seventy.identity += 1;
+  changed.Add(seventy, BlocksOf(3), Hash128{3, 4});
+  cache->Keep(std::move(changed));
+  cache->Flush();
+  std::vector<HashCacheKey> keys;
+  for (uint64_t n = 0; n < 200; ++n)
+    keys.push_back(KeyOf(n));
+  // Hard links: one file's state asked for twice.
+  keys.insert(keys.begin() + 30, KeyOf(30));
+  keys.push_back(five);
+  keys.push_back(seventy);
+  HashCacheBatch found;
+  cache->Find(keys, found);
+  std::vector<uint32_t> tags;
+  for (const HashCacheBatch::Entry& e : found.entries)
+    tags.push_back(e.tag);
+  std::sort(tags.begin(), tags.end());
+  std::vector<uint32_t> expected;
+  for (uint32_t t = 0; t < 201; ++t)
+    if (t != 5 && t != 71) expected.push_back(t);  // file 70 sits at 71 after the added link
+  expected.push_back(201);
+  expected.push_back(202);
+  EXPECT_EQ(tags, expected);
+  for (const HashCacheBatch::Entry& e : found.entries) {
+    std::span<const Hash128> blocks = found.BlocksOf(e);
+    if (e.tag == 202) {
+      EXPECT_EQ(std::vector<Hash128>(blocks.begin(), blocks.end()), BlocksOf(3));
+      EXPECT_TRUE(e.has_fingerprint);
+      EXPECT_EQ(e.fingerprint, (Hash128{3, 4}));
+    } else if (e.tag == 30 || e.tag == 31) {
+      EXPECT_EQ(std::vector<Hash128>(blocks.begin(), blocks.end()), BlocksOf(30));
+    }
+  }
+}
+
 TEST_F(HashCacheFileTest, WriteNowWritesWithoutWaitingForMore) {
   // Far fewer entries than a transaction waits for: without WriteNow they would stay queued
   // until Flush or the end.
@@ -136,8 +183,20 @@ TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
          sqlite3* db = nullptr;
          sqlite3_open(path.c_str(), &db);
          sqlite3_exec(db,
-                      "UPDATE hashes SET blocks = zeroblob(16) WHERE rowid IN "
+                      "UPDATE hashes SET entries = zeroblob(56) WHERE rowid IN "
                       "(SELECT rowid FROM hashes LIMIT 10)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+      {"another row's entries copied over, checksum and all",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db,
+                      "UPDATE hashes SET "
+                      "entries = (SELECT h.entries FROM hashes h WHERE h.id = hashes.id + 1),"
+                      "sum = (SELECT h.sum FROM hashes h WHERE h.id = hashes.id + 1) "
+                      "WHERE id IN (SELECT id FROM hashes ORDER BY id LIMIT 10)",
                       nullptr, nullptr, nullptr);
          sqlite3_close(db);
        }},
@@ -167,10 +226,40 @@ TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
     cache->Flush();
     EXPECT_EQ(CountKnown(*cache, 10000, 10), 10u);
     EXPECT_EQ(cache->Problem(), "");
-    if (name != "a row changed behind our back") {
+    if (name == "garbage" || name == "another program's database" || name == "truncated") {
       EXPECT_TRUE(SetAside());
     }
   }
+}
+
+TEST_F(HashCacheFileTest, AFileOfAnOlderFormatIsBegunAnewInPlace) {
+  // The first format's table: a row per file.
+  std::filesystem::create_directories(folder_);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE hashes(id INTEGER PRIMARY KEY, ident INTEGER NOT NULL,"
+                         "chk INTEGER NOT NULL, used INTEGER NOT NULL, blocks BLOB NOT NULL,"
+                         "fp BLOB, sum INTEGER NOT NULL);"
+                         "INSERT INTO hashes VALUES(1000, 1, 2, 3, zeroblob(16), NULL, 4);"
+                         "PRAGMA application_id=1363690289; PRAGMA user_version=1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    auto cache = Open();
+    ASSERT_NE(cache, nullptr) << notice_;
+    EXPECT_EQ(notice_, "");
+    EXPECT_EQ(CountKnown(*cache, 0, 10), 0u);
+    cache->Keep(BatchOf(0, 10));
+    cache->Flush();
+    EXPECT_EQ(cache->Problem(), "");
+  }
+  EXPECT_FALSE(SetAside());
+  auto cache = Open();
+  ASSERT_NE(cache, nullptr) << notice_;
+  EXPECT_EQ(notice_, "");
+  EXPECT_EQ(CountKnown(*cache, 0, 10), 10u);
 }
 
 TEST_F(HashCacheFileTest, AFileOfAnotherProgramIsNeverDeleted) {
