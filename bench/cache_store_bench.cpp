@@ -72,11 +72,14 @@ void BenchSqlite(const std::string& folder, const std::vector<HashCacheKey>& key
     write = Since(t);
   }
   auto cache = HashCacheFile::Open(Env::Default(), folder, limits, notice);
-  HashCacheBatch found;
+  HashCacheHits found;
   auto t = Clock::now();
   cache->Find(keys, found);  // sorts the keys itself
   double find = Since(t);
-  Report("sqlite", keys.size(), write, find, found.entries.size(), FolderBytes(folder));
+  size_t known = 0;
+  for (size_t k = 0; k < keys.size(); ++k)
+    known += found.Knows(k) ? 1 : 0;
+  Report("sqlite", keys.size(), write, find, known, FolderBytes(folder));
 }
 
 void BenchLmdb(const std::string& folder, const std::vector<HashCacheKey>& keys) {

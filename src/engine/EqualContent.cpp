@@ -116,24 +116,23 @@ class EqualState : public MethodState {
   // With the cache: the keys of the members to be read (by slot), what the cache knew of them
   // and what this scan adds.
   std::vector<HashCacheKey> keys;
-  HashCacheBatch found;
+  HashCacheHits found;
   struct Slot {
-    uint32_t found = kNoSlot;  // its entry in found
-    bool computed = false;     // the candidate's hash is of the block after the known ones
+    bool computed = false;  // the candidate's hash is of the block after the known ones
     // The known hashes once this scan has added to a file that has further blocks.
     std::unique_ptr<std::vector<Hash128>> grown;
   };
   std::vector<Slot> slots;
 
-  std::span<const Hash128> Known(const Slot& slot) const {
-    if (slot.grown != nullptr) return *slot.grown;
-    if (slot.found == kNoSlot) return {};
-    return found.BlocksOf(found.entries[slot.found]);
+  std::span<const Hash128> Known(uint32_t slot) const {
+    if (slots[slot].grown != nullptr) return *slots[slot].grown;
+    return found.BlocksOf(slot);
   }
 };
 
 // Looks up the members of the classes to be read in the cache.
-void FindInCache(ScanContext& context, EqualState& state) {
+void FindInCache(ScanContext& context, EqualState& state, size_t members) {
+  state.keys.reserve(members);
   for (const Range& c : state.active) {
     for (uint32_t i = c.begin; i < c.end; ++i) {
       Candidate& m = state.candidates[i];
@@ -145,8 +144,6 @@ void FindInCache(ScanContext& context, EqualState& state) {
   }
   context.cache->Find(state.keys, state.found);
   state.slots.resize(state.keys.size());
-  for (size_t e = 0; e < state.found.entries.size(); ++e)
-    state.slots[state.found.entries[e].tag].found = static_cast<uint32_t>(e);
 }
 
 // Hands the hashes this scan computed of the members of the classes to the cache.
@@ -166,14 +163,11 @@ void KeepInCache(ScanContext& context, EqualState& state, std::span<const Range>
       EqualState::Slot& slot = state.slots[m.slot];
       if (!slot.computed) continue;
       slot.computed = false;
-      std::span<const Hash128> known = state.Known(slot);
+      std::span<const Hash128> known = state.Known(m.slot);
       blocks.assign(known.begin(), known.end());
       blocks.push_back(m.hash);
-      std::optional<Hash128> fingerprint;
-      if (slot.found != kNoSlot && state.found.entries[slot.found].has_fingerprint)
-        fingerprint = state.found.entries[slot.found].fingerprint;
       if (m.record != nullptr) {
-        batch.Add(state.keys[m.slot], blocks, fingerprint);
+        batch.Add(state.keys[m.slot], blocks, state.found.FingerprintOf(m.slot));
         if (BlockStart(blocks.size()) < m.record->size)
           slot.grown = std::make_unique<std::vector<Hash128>>(blocks);
       }
@@ -215,7 +209,7 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
     for (uint32_t i = c.begin; i < c.end; ++i) {
       Candidate& m = state.candidates[i];
       if (m.slot != kNoSlot) {
-        std::span<const Hash128> known = state.Known(state.slots[m.slot]);
+        std::span<const Hash128> known = state.Known(m.slot);
         if (known.size() > level) {
           if (context.StopRequested()) return;
           if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
@@ -233,7 +227,7 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
     Candidate& m = state.candidates[tasks[t]];
     if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
     EqualState::Slot* slot = m.slot == kNoSlot ? nullptr : &state.slots[m.slot];
-    const size_t known = slot == nullptr ? 0 : state.Known(*slot).size();
+    const size_t known = slot == nullptr ? 0 : state.Known(m.slot).size();
     std::unique_ptr<ReadableFile> file;
     bool ok =
         context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
@@ -349,7 +343,7 @@ void PreprocessEqualContent(ScanContext& context) {
   std::atomic<int32_t> done{static_cast<int32_t>(results.files.size() - to_hash)};
   context.counters.progress.store(done.load());
 
-  if (context.cache != nullptr) FindInCache(context, *state);
+  if (context.cache != nullptr) FindInCache(context, *state, to_hash);
   std::vector<uint8_t*> buffers = BorrowBuffers(*context.block_pool, context.processors);
   if (!buffers.empty()) {
     ParallelFor parallel(static_cast<unsigned>(buffers.size()));

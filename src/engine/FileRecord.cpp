@@ -52,12 +52,11 @@ uint64_t CacheLocator(const FileInfo& info) {
 }
 
 void HashCacheBatch::Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
-                         const std::optional<Hash128>& fingerprint, uint32_t tag) {
+                         const std::optional<Hash128>& fingerprint) {
   Entry& e = entries.emplace_back();
   e.key = key;
   e.first = static_cast<uint32_t>(blocks.size());
   e.count = static_cast<uint32_t>(block_hashes.size());
-  e.tag = tag;
   e.has_fingerprint = fingerprint.has_value();
   if (fingerprint) e.fingerprint = *fingerprint;
   blocks.insert(blocks.end(), block_hashes.begin(), block_hashes.end());

@@ -38,7 +38,6 @@ struct HashCacheBatch {
     HashCacheKey key;
     uint32_t first = 0;
     uint32_t count = 0;
-    uint32_t tag = 0;  // Find: the index of the key asked for
     bool has_fingerprint = false;
     Hash128 fingerprint;  // the similar-content method's hash of the whole content
   };
@@ -46,11 +45,35 @@ struct HashCacheBatch {
   std::vector<Hash128> blocks;
 
   void Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
-           const std::optional<Hash128>& fingerprint, uint32_t tag = 0);
+           const std::optional<Hash128>& fingerprint);
   std::span<const Hash128> BlocksOf(const Entry& entry) const {
     return {blocks.data() + entry.first, entry.count};
   }
   bool Empty() const { return entries.empty(); }
+};
+
+// What the cache knew of the keys of one Find, by key: key i's block hashes (of content blocks
+// 0, 1, 2 ... as far as computed) are hashes[first, first + count) of spans[i], and its
+// fingerprint follows them when has_fingerprint. A key the cache did not know has neither.
+// Eight bytes a key plus the hashes: a rescan asks for every candidate at once.
+struct HashCacheHits {
+  struct Span {
+    uint32_t first = 0;
+    uint32_t count : 31 = 0;
+    uint32_t has_fingerprint : 1 = 0;
+  };
+  std::vector<Span> spans;
+  std::vector<Hash128> hashes;
+
+  std::span<const Hash128> BlocksOf(size_t key) const {
+    return {hashes.data() + spans[key].first, spans[key].count};
+  }
+  std::optional<Hash128> FingerprintOf(size_t key) const {
+    const Span& s = spans[key];
+    if (!s.has_fingerprint) return std::nullopt;
+    return hashes[s.first + s.count];
+  }
+  bool Knows(size_t key) const { return spans[key].count != 0 || spans[key].has_fingerprint; }
 };
 
 // The digest that, with FileIdentity, makes the cache key of a file's state; never 0.
@@ -61,9 +84,8 @@ uint64_t CacheLocator(const FileInfo& info);
 class HashCache {
  public:
   virtual ~HashCache() = default;
-  // Replaces found with an entry for each key the cache knows, tagged with the key's index in
-  // keys.
-  virtual void Find(std::span<const HashCacheKey> keys, HashCacheBatch& found) = 0;
+  // Replaces found with what the cache knows of each key.
+  virtual void Find(std::span<const HashCacheKey> keys, HashCacheHits& found) = 0;
   // Keeps the entries, each replacing what was known under its key; may return before they are
   // on disk.
   virtual void Keep(HashCacheBatch batch) = 0;

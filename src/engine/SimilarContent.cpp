@@ -303,14 +303,11 @@ class Fingerprints {
     }
     if (keys_.empty()) return;
     context.cache->Find(keys_, found_);
-    for (size_t e = 0; e < found_.entries.size(); ++e) {
-      const HashCacheBatch::Entry& entry = found_.entries[e];
-      Known& k = known_[asked[entry.tag]];
-      k.found = static_cast<uint32_t>(e);
-      if (entry.has_fingerprint) k.fingerprint = entry.fingerprint;
+    for (size_t t = 0; t < asked.size(); ++t) {
+      Known& k = known_[asked[t]];
+      k.key = static_cast<uint32_t>(t);
+      if (!k.fingerprint) k.fingerprint = found_.FingerprintOf(t);
     }
-    for (size_t t = 0; t < asked.size(); ++t)
-      known_[asked[t]].key = static_cast<uint32_t>(t);
   }
 
   // Hands the fingerprints computed here to the cache, with the block hashes it knew.
@@ -318,9 +315,7 @@ class Fingerprints {
     HashCacheBatch batch;
     for (const auto& [record, k] : known_) {
       if (!k.computed || k.key == kNone) continue;
-      std::span<const Hash128> blocks;
-      if (k.found != kNone) blocks = found_.BlocksOf(found_.entries[k.found]);
-      batch.Add(keys_[k.key], blocks, k.fingerprint);
+      batch.Add(keys_[k.key], found_.BlocksOf(k.key), k.fingerprint);
     }
     if (!batch.Empty()) context.cache->Keep(std::move(batch));
   }
@@ -330,12 +325,11 @@ class Fingerprints {
   struct Known {
     std::optional<Hash128> fingerprint;
     bool computed = false;   // here, not taken from the cache
-    uint32_t key = kNone;    // in keys_, when the file's state can be kept
-    uint32_t found = kNone;  // in found_, when the cache knew the file
+    uint32_t key = kNone;    // in keys_ and found_, when the file's state can be kept
   };
   std::unordered_map<const FileRecord*, Known> known_;
   std::vector<HashCacheKey> keys_;
-  HashCacheBatch found_;
+  HashCacheHits found_;
 };
 
 }  // namespace

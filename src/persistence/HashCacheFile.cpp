@@ -343,15 +343,15 @@ void HashCacheFile::Fail(int code, const char* what) {
                sqlite3_errstr(code) + "); files are read without it.";
 }
 
-void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& found) {
+void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& found) {
   found = {};
+  found.spans.resize(keys.size());
   {
     MutexLock guard(&mutex_);
     if (off_) return;
   }
-  // Room for every key at once: growing by steps would copy what was found.
-  found.entries.reserve(keys.size());
-  found.blocks.reserve(keys.size());
+  // Room for a block hash of every key at once: growing by steps would copy what was found.
+  found.hashes.reserve(keys.size());
   // In place order, so that the keys of one row come together and the rows in table order.
   std::vector<uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);
@@ -406,16 +406,13 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
       // Another state of the file, or another file in the same place: not used.
       if (stored.key != key) continue;
       used = true;
-      HashCacheBatch::Entry& entry = found.entries.emplace_back();
-      entry.key = key;
-      entry.tag = i;
-      entry.first = static_cast<uint32_t>(found.blocks.size());
-      entry.count = stored.count;
+      HashCacheHits::Span& span = found.spans[i];
+      span.first = static_cast<uint32_t>(found.hashes.size());
+      span.count = stored.count;
+      span.has_fingerprint = stored.has_fingerprint;
       const unsigned char* hashes = stored.bytes + kEntryHead;
-      for (uint32_t b = 0; b < stored.count; ++b, hashes += 16)
-        found.blocks.push_back(GetHash(hashes));
-      entry.has_fingerprint = stored.has_fingerprint;
-      if (stored.has_fingerprint) entry.fingerprint = GetHash(hashes);
+      for (uint32_t b = 0; b < stored.count + (stored.has_fingerprint ? 1 : 0); ++b, hashes += 16)
+        found.hashes.push_back(GetHash(hashes));
     }
     if (used && sqlite3_column_int64(find_, 1) < limits_.today) touched.push_back(row_id);
   }
@@ -423,6 +420,7 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheBatch& fou
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
     Exec(reader_, "ROLLBACK");
     found = {};
+    found.spans.resize(keys.size());
     return Fail(rc, "read");
   }
   Exec(reader_, "COMMIT");

@@ -55,7 +55,7 @@ class HashCacheFile final : public HashCache {
   HashCacheFile(const HashCacheFile&) = delete;
   HashCacheFile& operator=(const HashCacheFile&) = delete;
 
-  void Find(std::span<const HashCacheKey> keys, HashCacheBatch& found) override;
+  void Find(std::span<const HashCacheKey> keys, HashCacheHits& found) override;
   void Keep(HashCacheBatch batch) override;
 
   // Starts writing everything kept so far without waiting for more (a scan has handed over all

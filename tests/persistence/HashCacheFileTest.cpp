@@ -48,19 +48,20 @@ class HashCacheFileTest : public ::testing::Test {
     std::vector<HashCacheKey> keys;
     for (uint64_t n = first; n < first + count; ++n)
       keys.push_back(KeyOf(n));
-    HashCacheBatch found;
+    HashCacheHits found;
     cache.Find(keys, found);
-    for (const HashCacheBatch::Entry& e : found.entries) {
-      uint64_t n = first + e.tag;
-      EXPECT_EQ(e.key, KeyOf(n));
-      std::span<const Hash128> blocks = found.BlocksOf(e);
+    EXPECT_EQ(found.spans.size(), count);
+    size_t known = 0;
+    for (size_t k = 0; k < found.spans.size(); ++k) {
+      if (!found.Knows(k)) continue;
+      ++known;
+      uint64_t n = first + k;
+      std::span<const Hash128> blocks = found.BlocksOf(k);
       EXPECT_EQ(std::vector<Hash128>(blocks.begin(), blocks.end()), BlocksOf(n));
-      EXPECT_EQ(e.has_fingerprint, n % 2 == 0);
-      if (e.has_fingerprint) {
-        EXPECT_EQ(e.fingerprint, (Hash128{n, ~n}));
-      }
+      EXPECT_EQ(found.FingerprintOf(k),
+                n % 2 == 0 ? std::optional<Hash128>(Hash128{n, ~n}) : std::nullopt);
     }
-    return found.entries.size();
+    return known;
   }
   std::string DatabasePath() const { return folder_ + "hashes.db"; }
   bool SetAside() const { return std::filesystem::exists(folder_ + "hashes.db.damaged"); }
@@ -83,9 +84,9 @@ TEST_F(HashCacheFileTest, KeepsEntriesUnderTheWholeKey) {
     const HashCacheKey known = KeyOf(5);
     std::vector<HashCacheKey> others = {{known.locator, known.identity, known.check + 1},
                                         {known.locator, known.identity + 1, known.check}};
-    HashCacheBatch found;
+    HashCacheHits found;
     cache->Find(others, found);
-    EXPECT_TRUE(found.Empty());
+    EXPECT_FALSE(found.Knows(0) || found.Knows(1));
   }
   // A later program finds what the last one kept before it ended.
   auto again = Open();
@@ -117,28 +118,27 @@ TEST_F(HashCacheFileTest, ANewStateReplacesTheOldOneAndLeavesItsNeighbours) {
   keys.insert(keys.begin() + 30, KeyOf(30));
   keys.push_back(five);
   keys.push_back(seventy);
-  HashCacheBatch found;
+  HashCacheHits found;
   cache->Find(keys, found);
   std::vector<uint32_t> tags;
-  for (const HashCacheBatch::Entry& e : found.entries)
-    tags.push_back(e.tag);
-  std::sort(tags.begin(), tags.end());
+  for (uint32_t k = 0; k < keys.size(); ++k)
+    if (found.Knows(k)) tags.push_back(k);
   std::vector<uint32_t> expected;
   for (uint32_t t = 0; t < 201; ++t)
     if (t != 5 && t != 71) expected.push_back(t);  // file 70 sits at 71 after the added link
   expected.push_back(201);
   expected.push_back(202);
   EXPECT_EQ(tags, expected);
-  for (const HashCacheBatch::Entry& e : found.entries) {
-    std::span<const Hash128> blocks = found.BlocksOf(e);
-    if (e.tag == 202) {
-      EXPECT_EQ(std::vector<Hash128>(blocks.begin(), blocks.end()), BlocksOf(3));
-      EXPECT_TRUE(e.has_fingerprint);
-      EXPECT_EQ(e.fingerprint, (Hash128{3, 4}));
-    } else if (e.tag == 30 || e.tag == 31) {
-      EXPECT_EQ(std::vector<Hash128>(blocks.begin(), blocks.end()), BlocksOf(30));
-    }
-  }
+  auto blocks = [&](uint32_t k) {
+    std::span<const Hash128> known = found.BlocksOf(k);
+    return std::vector<Hash128>(known.begin(), known.end());
+  };
+  EXPECT_EQ(blocks(202), BlocksOf(3));
+  EXPECT_EQ(found.FingerprintOf(202), (Hash128{3, 4}));
+  EXPECT_EQ(blocks(201), BlocksOf(2));
+  EXPECT_EQ(found.FingerprintOf(201), std::nullopt);
+  EXPECT_EQ(blocks(30), BlocksOf(30));
+  EXPECT_EQ(blocks(31), BlocksOf(30));
 }
 
 TEST_F(HashCacheFileTest, WriteNowWritesWithoutWaitingForMore) {
