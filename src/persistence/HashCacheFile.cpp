@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "platform/PathStyle.h"
 
@@ -75,18 +76,27 @@ void Put64(std::string& out, uint64_t v) {
   out.append(bytes, sizeof bytes);
 }
 
-// An entry in a row: its key, the number of block hashes, a flags word (bit 0: a fingerprint
-// follows), each 64 bits and little-endian; then the block hashes and the fingerprint, 16 bytes
-// each, low half first.
-constexpr size_t kEntryHead = 40;
-constexpr uint64_t kHasFingerprint = 1;
+// An entry in a row: its place's low kRowBits bits (the row's id gives the rest), a flags byte
+// (kHasFingerprint), the number of block hashes (32 bits), both halves of the state's digest
+// (64 bits each), all little-endian; then the block hashes and the fingerprint, 16 bytes each,
+// low half first.
+constexpr size_t kEntryHead = 22;
+constexpr unsigned char kHasFingerprint = 1;
+
+uint32_t Get32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 void EncodeEntry(const HashCacheBatch& batch, const HashCacheBatch::Entry& e, std::string& out) {
-  Put64(out, e.key.locator);
+  const char head[6] = {static_cast<char>(e.key.locator & ((1u << kRowBits) - 1)),
+                        static_cast<char>(e.has_fingerprint ? kHasFingerprint : 0),
+                        static_cast<char>(e.count & 0xff),
+                        static_cast<char>((e.count >> 8) & 0xff),
+                        static_cast<char>((e.count >> 16) & 0xff),
+                        static_cast<char>((e.count >> 24) & 0xff)};
+  out.append(head, sizeof head);
   Put64(out, e.key.identity);
   Put64(out, e.key.check);
-  Put64(out, e.count);
-  Put64(out, e.has_fingerprint ? kHasFingerprint : 0);
   for (const Hash128& h : batch.BlocksOf(e))
     PutHash(out, h);
   if (e.has_fingerprint) PutHash(out, e.fingerprint);
@@ -101,9 +111,8 @@ struct StoredEntry {
   size_t length = 0;
 };
 
-// Splits row id's entries into out; false when they are not a well-formed row of that id (each
-// place in the row and after the one before, every length within the row), which no checksum
-// could tell.
+// Splits row id's entries into out; false when they are not a well-formed row (places in
+// increasing order, known flags, every length within the row), which no checksum could tell.
 bool ParseRow(int64_t id, const void* data, size_t size, std::vector<StoredEntry>& out) {
   out.clear();
   const auto* p = static_cast<const unsigned char*>(data);
@@ -112,16 +121,17 @@ bool ParseRow(int64_t id, const void* data, size_t size, std::vector<StoredEntry
     if (size - at < kEntryHead) return false;
     StoredEntry& e = out.emplace_back();
     e.bytes = p + at;
-    e.key = {Get64(e.bytes), Get64(e.bytes + 8), Get64(e.bytes + 16)};
-    const uint64_t count = Get64(e.bytes + 24);
-    const uint64_t flags = Get64(e.bytes + 32);
-    if (RowOf(e.key.locator) != id ||
+    const unsigned place = e.bytes[0], flags = e.bytes[1];
+    const uint32_t count = Get32(e.bytes + 2);
+    e.key = {static_cast<uint64_t>(id) << kRowBits | place, Get64(e.bytes + 6),
+             Get64(e.bytes + 14)};
+    if (place >> kRowBits != 0 ||
         (out.size() > 1 && out[out.size() - 2].key.locator >= e.key.locator) ||
         (flags & ~kHasFingerprint) != 0 || count > (size - at - kEntryHead) / 16)
       return false;
-    e.count = static_cast<uint32_t>(count);
+    e.count = count;
     e.has_fingerprint = flags != 0;
-    e.length = kEntryHead + 16 * (count + (e.has_fingerprint ? 1 : 0));
+    e.length = kEntryHead + 16 * (size_t{count} + (e.has_fingerprint ? 1 : 0));
     if (e.length > size - at) return false;
     at += e.length;
   }
@@ -130,6 +140,32 @@ bool ParseRow(int64_t id, const void* data, size_t size, std::vector<StoredEntry
 
 int64_t RowSum(const void* entries, size_t length) {
   return static_cast<int64_t>(HashBytes64(entries, length));
+}
+
+// Sorts items by their locator, keeping the order of equal ones: a radix sort over the bytes in
+// which the locators differ (mostly the low three of the inodes), far cheaper than comparing
+// for the hundreds of thousands of files of a scan.
+template <typename T>
+void SortByLocator(std::vector<T>& items) {
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (const T& t : items) {
+    any |= t.locator;
+    all &= t.locator;
+  }
+  const uint64_t differ = any ^ all;
+  std::vector<T> sorted(items.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((differ >> shift) & 0xff) == 0) continue;
+    size_t start[256] = {};
+    for (const T& t : items)
+      ++start[(t.locator >> shift) & 0xff];
+    size_t sum = 0;
+    for (size_t& s : start)
+      sum += std::exchange(s, sum);
+    for (const T& t : items)
+      sorted[start[(t.locator >> shift) & 0xff]++] = t;
+    items.swap(sorted);
+  }
 }
 
 // Runs SQL without results; the SQLite code.
@@ -274,6 +310,9 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
       }
     }
   }
+  // Find reads each row once, in table order: a few pages of cache are enough, and reusing them
+  // is cheaper than filling fresh memory with a copy of the file.
+  if (int rc = Exec(reader_, "PRAGMA cache_size=64"); rc != SQLITE_OK) return failed(rc, "setup");
   int rc = sqlite3_prepare_v2(reader_,
                               "SELECT id, used, entries, sum FROM hashes WHERE id >= ? ORDER BY id",
                               -1, &find_, nullptr);
@@ -353,10 +392,14 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
   // Room for a block hash of every key at once: growing by steps would copy what was found.
   found.hashes.reserve(keys.size());
   // In place order, so that the keys of one row come together and the rows in table order.
-  std::vector<uint32_t> order(keys.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return keys[a].locator < keys[b].locator; });
+  struct Asked {
+    uint64_t locator;
+    uint32_t key;
+  };
+  std::vector<Asked> order(keys.size());
+  for (uint32_t i = 0; i < keys.size(); ++i)
+    order[i] = {keys[i].locator, i};
+  SortByLocator(order);
   std::vector<int64_t> touched;
   std::vector<StoredEntry> row;
   int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
@@ -367,8 +410,8 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
   bool positioned = false;  // find_ stands on a row
   int64_t row_id = 0;
   for (size_t first = 0, end = 0; first < order.size(); first = end) {
-    const int64_t target = RowOf(keys[order[first]].locator);
-    for (end = first + 1; end < order.size() && RowOf(keys[order[end]].locator) == target;)
+    const int64_t target = RowOf(order[first].locator);
+    for (end = first + 1; end < order.size() && RowOf(order[end].locator) == target;)
       ++end;
     for (int steps = 0; positioned && row_id < target && steps < kMaxSteps; ++steps) {
       rc = sqlite3_step(find_);
@@ -397,14 +440,13 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
     // Both in place order; a key asked for twice (hard links) is found twice.
     bool used = false;
     for (size_t k = first, r = 0; k < end; ++k) {
-      const uint32_t i = order[k];
-      const HashCacheKey& key = keys[i];
-      while (r < row.size() && row[r].key.locator < key.locator)
+      const uint32_t i = order[k].key;
+      while (r < row.size() && row[r].key.locator < order[k].locator)
         ++r;
       if (r == row.size()) break;
       const StoredEntry& stored = row[r];
       // Another state of the file, or another file in the same place: not used.
-      if (stored.key != key) continue;
+      if (stored.key != keys[i]) continue;
       used = true;
       HashCacheHits::Span& span = found.spans[i];
       span.first = static_cast<uint32_t>(found.hashes.size());
@@ -505,9 +547,6 @@ void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
   struct Ref {
     uint64_t locator;
     uint32_t batch, entry;
-    bool operator<(const Ref& o) const {
-      return std::tie(locator, batch, entry) < std::tie(o.locator, o.batch, o.entry);
-    }
   };
   std::vector<Ref> order;
   size_t total = 0;
@@ -518,7 +557,7 @@ void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
     for (size_t e = 0; e < batches[b].entries.size(); ++e)
       order.push_back(
           {batches[b].entries[e].key.locator, static_cast<uint32_t>(b), static_cast<uint32_t>(e)});
-  std::sort(order.begin(), order.end());
+  SortByLocator(order);  // keeps the order of hand-over among entries for one place
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   int rc = Exec(writer_, "BEGIN IMMEDIATE");
