@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ParallelFor.h"
@@ -98,8 +99,9 @@ constexpr size_t kCachePart = 4096;
 struct Candidate {
   FileRecord* record;
   Hash128 hash;             // of the block its class has reached
-  uint32_t slot = kNoSlot;  // its entry in EqualState::slots, when the cache is used
+  uint32_t slot = kNoSlot;  // its key in EqualState::keys, when the cache is used
   CandidateState state;
+  bool computed = false;  // with the cache: hash is of the block after the known ones
 };
 
 // A class of candidates: a range of the flat candidate list, ordered by enumeration.
@@ -117,15 +119,12 @@ class EqualState : public MethodState {
   // and what this scan adds.
   std::vector<HashCacheKey> keys;
   HashCacheHits found;
-  struct Slot {
-    bool computed = false;  // the candidate's hash is of the block after the known ones
-    // The known hashes once this scan has added to a file that has further blocks.
-    std::unique_ptr<std::vector<Hash128>> grown;
-  };
-  std::vector<Slot> slots;
+  // The known hashes, by slot, once this scan has added to a file that has further blocks.
+  std::unordered_map<uint32_t, std::vector<Hash128>> grown;
 
   std::span<const Hash128> Known(uint32_t slot) const {
-    if (slots[slot].grown != nullptr) return *slots[slot].grown;
+    if (!grown.empty())
+      if (auto it = grown.find(slot); it != grown.end()) return it->second;
     return found.BlocksOf(slot);
   }
 };
@@ -143,7 +142,6 @@ void FindInCache(ScanContext& context, EqualState& state, size_t members) {
     }
   }
   context.cache->Find(state.keys, state.found);
-  state.slots.resize(state.keys.size());
 }
 
 // Hands the hashes this scan computed of the members of the classes to the cache.
@@ -158,18 +156,15 @@ void KeepInCache(ScanContext& context, EqualState& state, std::span<const Range>
   std::vector<Hash128> blocks;
   for (const Range& c : classes) {
     for (uint32_t i = c.begin; i < c.end; ++i) {
-      const Candidate& m = state.candidates[i];
-      if (m.slot == kNoSlot) continue;
-      EqualState::Slot& slot = state.slots[m.slot];
-      if (!slot.computed) continue;
-      slot.computed = false;
+      Candidate& m = state.candidates[i];
+      if (m.slot == kNoSlot || !m.computed) continue;
+      m.computed = false;
       std::span<const Hash128> known = state.Known(m.slot);
       blocks.assign(known.begin(), known.end());
       blocks.push_back(m.hash);
       if (m.record != nullptr) {
         batch.Add(state.keys[m.slot], blocks, state.found.FingerprintOf(m.slot));
-        if (BlockStart(blocks.size()) < m.record->size)
-          slot.grown = std::make_unique<std::vector<Hash128>>(blocks);
+        if (BlockStart(blocks.size()) < m.record->size) state.grown[m.slot] = blocks;
       }
     }
   }
@@ -226,15 +221,13 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
     if (context.StopRequested()) return;
     Candidate& m = state.candidates[tasks[t]];
     if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
-    EqualState::Slot* slot = m.slot == kNoSlot ? nullptr : &state.slots[m.slot];
-    const size_t known = slot == nullptr ? 0 : state.Known(m.slot).size();
+    const size_t known = m.slot == kNoSlot ? 0 : state.Known(m.slot).size();
     std::unique_ptr<ReadableFile> file;
     bool ok =
         context.env.OpenForReading(m.record->FullPath(), file) == 0 &&
         HashBlock(*file, m.record->size, level, buffers[worker], *streams[worker], m.hash) == 0;
     m.state = ok ? CandidateState::Hashed : CandidateState::Failed;
-    // Each slot belongs to one task, so no two threads touch it.
-    if (ok && slot != nullptr && known == level) slot->computed = true;
+    if (ok && m.slot != kNoSlot && known == level) m.computed = true;
     if (on_hashed) on_hashed();
   });
 }

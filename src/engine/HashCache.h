@@ -37,8 +37,8 @@ struct HashCacheBatch {
   struct Entry {
     HashCacheKey key;
     uint32_t first = 0;
-    uint32_t count = 0;
-    bool has_fingerprint = false;
+    uint32_t count : 31 = 0;
+    uint32_t has_fingerprint : 1 = 0;
     Hash128 fingerprint;  // the similar-content method's hash of the whole content
   };
   std::vector<Entry> entries;
@@ -54,8 +54,9 @@ struct HashCacheBatch {
 
 // What the cache knew of the keys of one Find, by key: key i's block hashes (of content blocks
 // 0, 1, 2 ... as far as computed) are hashes[first, first + count) of spans[i], and its
-// fingerprint follows them when has_fingerprint. A key the cache did not know has neither.
-// Eight bytes a key plus the hashes: a rescan asks for every candidate at once.
+// fingerprint follows them when has_fingerprint. A key the cache did not know has neither;
+// spans is empty when it knew none. Eight bytes a key plus the hashes: a rescan asks for every
+// candidate at once.
 struct HashCacheHits {
   struct Span {
     uint32_t first = 0;
@@ -66,14 +67,16 @@ struct HashCacheHits {
   std::vector<Hash128> hashes;
 
   std::span<const Hash128> BlocksOf(size_t key) const {
+    if (key >= spans.size()) return {};
     return {hashes.data() + spans[key].first, spans[key].count};
   }
   std::optional<Hash128> FingerprintOf(size_t key) const {
-    const Span& s = spans[key];
-    if (!s.has_fingerprint) return std::nullopt;
-    return hashes[s.first + s.count];
+    if (key >= spans.size() || !spans[key].has_fingerprint) return std::nullopt;
+    return hashes[spans[key].first + spans[key].count];
   }
-  bool Knows(size_t key) const { return spans[key].count != 0 || spans[key].has_fingerprint; }
+  bool Knows(size_t key) const {
+    return key < spans.size() && (spans[key].count != 0 || spans[key].has_fingerprint);
+  }
 };
 
 // The digest that, with FileIdentity, makes the cache key of a file's state; never 0.

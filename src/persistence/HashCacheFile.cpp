@@ -262,14 +262,15 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
     sqlite3_extended_result_codes(*db, 1);
     sqlite3_busy_timeout(*db, kBusyMilliseconds);
     if (*db == writer_) {
+      // No waiting for the disk: after a power failure the file may lack its last batches or
+      // be damaged. Every row checks its own entries, and a damaged file is set aside, so what
+      // the cache answers is right or nothing. Set first, so that making a new file does not
+      // wait for the disk either.
+      if ((rc = Exec(writer_, "PRAGMA synchronous=OFF")) != SQLITE_OK) return failed(rc, "setup");
       // Readers never wait for the writer, and the other program's writer never waits for us
       // longer than one batch.
       if ((rc = Exec(writer_, "PRAGMA journal_mode=WAL")) != SQLITE_OK)
         return failed(rc, "write-ahead log");
-      // No waiting for the disk: after a power failure the file may lack its last batches or
-      // be damaged. Every row checks its own key and hashes, and a damaged file is set aside,
-      // so what the cache answers is right or nothing.
-      if ((rc = Exec(writer_, "PRAGMA synchronous=OFF")) != SQLITE_OK) return failed(rc, "setup");
       int64_t application = 0, version = 0, tables = 0;
       if ((rc = QueryInteger(writer_, "PRAGMA application_id", application)) != SQLITE_ROW ||
           (rc = QueryInteger(writer_, "PRAGMA user_version", version)) != SQLITE_ROW)
@@ -384,11 +385,30 @@ void HashCacheFile::Fail(int code, const char* what) {
 
 void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& found) {
   found = {};
-  found.spans.resize(keys.size());
+  if (keys.empty()) return;
   {
     MutexLock guard(&mutex_);
     if (off_) return;
   }
+  uint64_t lowest = UINT64_MAX, highest = 0;
+  for (const HashCacheKey& key : keys) {
+    lowest = std::min(lowest, key.locator);
+    highest = std::max(highest, key.locator);
+  }
+  int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
+  if (rc != SQLITE_OK) return Fail(rc, "read");
+  // The first row at or after the lowest place. With none up to the highest (a tree scanned
+  // for the first time), nothing is known and nothing more needs doing.
+  sqlite3_bind_int64(find_, 1, RowOf(lowest));
+  rc = sqlite3_step(find_);
+  bool positioned = rc == SQLITE_ROW;  // find_ stands on a row
+  int64_t row_id = positioned ? sqlite3_column_int64(find_, 0) : 0;
+  if (rc == SQLITE_DONE || (positioned && row_id > RowOf(highest))) {
+    sqlite3_reset(find_);
+    Exec(reader_, "COMMIT");
+    return;
+  }
+  found.spans.resize(keys.size());
   // Room for a block hash of every key at once: growing by steps would copy what was found.
   found.hashes.reserve(keys.size());
   // In place order, so that the keys of one row come together and the rows in table order.
@@ -402,14 +422,10 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
   SortByLocator(order);
   std::vector<int64_t> touched;
   std::vector<StoredEntry> row;
-  int rc = Exec(reader_, "BEGIN");  // one snapshot for all lookups
-  if (rc != SQLITE_OK) return Fail(rc, "read");
   // One pass through the table: rows are stepped over while the next one asked for is near,
   // and sought afresh when it is far.
   constexpr int kMaxSteps = 16;
-  bool positioned = false;  // find_ stands on a row
-  int64_t row_id = 0;
-  for (size_t first = 0, end = 0; first < order.size(); first = end) {
+  for (size_t first = 0, end = 0; positioned && first < order.size(); first = end) {
     const int64_t target = RowOf(order[first].locator);
     for (end = first + 1; end < order.size() && RowOf(order[end].locator) == target;)
       ++end;
@@ -462,7 +478,6 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
     Exec(reader_, "ROLLBACK");
     found = {};
-    found.spans.resize(keys.size());
     return Fail(rc, "read");
   }
   Exec(reader_, "COMMIT");
