@@ -42,7 +42,7 @@ struct ScanContext {
   // Hashes kept between scans, or nullptr; cache_keys holds each file's CacheLocator and
   // CacheCheck by its ordinal (CacheKeyOf).
   HashCache* cache = nullptr;
-  const std::vector<std::pair<uint64_t, uint64_t>>* cache_keys = nullptr;
+  const LargeVector<std::pair<uint64_t, uint64_t>>* cache_keys = nullptr;
 
   // The test every loop step makes: waits while the scan is paused (using no processor time),
   // then answers whether the scan must stop.

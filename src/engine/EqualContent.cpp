@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/LargeVector.h"
 #include "engine/ParallelFor.h"
 #include "engine/ScanWorker.h"
 #include "engine/SelfScan.h"
@@ -112,12 +113,12 @@ struct Range {
 
 class EqualState : public MethodState {
  public:
-  std::vector<Candidate> candidates;
+  LargeVector<Candidate> candidates;
   std::vector<Range> active;  // classes whose members carry the hash of block 0
   std::vector<Range> final;   // classes of identical files
   // With the cache: the keys of the members to be read (by slot), what the cache knew of them
   // and what this scan adds.
-  std::vector<HashCacheKey> keys;
+  LargeVector<HashCacheKey> keys;
   HashCacheHits found;
   // The known hashes, by slot, once this scan has added to a file that has further blocks.
   std::unordered_map<uint32_t, std::vector<Hash128>> grown;
@@ -298,7 +299,7 @@ void PreprocessEqualContent(ScanContext& context) {
     if (j - i >= 2) count += j - i;
     i = j;
   }
-  std::vector<Candidate>& candidates = state->candidates;
+  LargeVector<Candidate>& candidates = state->candidates;
   candidates.reserve(count);
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;

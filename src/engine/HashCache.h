@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/ContentHash.h"
+#include "engine/LargeVector.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -63,8 +64,8 @@ struct HashCacheHits {
     uint32_t count : 31 = 0;
     uint32_t has_fingerprint : 1 = 0;
   };
-  std::vector<Span> spans;
-  std::vector<Hash128> hashes;
+  LargeVector<Span> spans;
+  LargeVector<Hash128> hashes;
 
   std::span<const Hash128> BlocksOf(size_t key) const {
     if (key >= spans.size()) return {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Mutex.h"
+#include "platform/LargeMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLANE_RECORDS_FROM_MALLOC 1
@@ -19,7 +20,7 @@ namespace quillane {
 #ifndef QUILLANE_RECORDS_FROM_MALLOC
 namespace {
 
-constexpr size_t kSlabBytes = size_t{1} << 20;
+constexpr size_t kSlabBytes = size_t{2} << 20;
 constexpr size_t kSizes = RecordMemory::kLargestSlot / RecordMemory::kStep + 1;
 
 struct FreeSlot {
@@ -39,7 +40,7 @@ class Slabs {
     if (static_cast<size_t>(end_ - next_) < bytes) {
       // The rest of the slab is left unused (less than one record).
       slabs_.reserve(slabs_.size() + 1);
-      next_ = static_cast<char*>(::operator new(kSlabBytes));
+      next_ = static_cast<char*>(AllocateLarge(kSlabBytes));
       slabs_.push_back(next_);
       end_ = next_ + kSlabBytes;
     }

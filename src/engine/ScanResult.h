@@ -18,6 +18,7 @@
 
 #include "engine/DuplicateGroup.h"
 #include "engine/FileRecord.h"
+#include "engine/LargeVector.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -87,7 +88,7 @@ class SizeIndex {
 
  private:
   void Sort();
-  std::vector<FileRecord*> entries_;
+  LargeVector<FileRecord*> entries_;
   bool sorted_ = true;
 };
 

@@ -92,7 +92,7 @@ class ScanWorker {
   SharedText last_folder_;
   uint16_t last_self_scan_entry_ = 0;
   // CacheLocator and CacheCheck of every file listed, by ordinal, while the cache is used.
-  std::vector<std::pair<uint64_t, uint64_t>> cache_keys_;
+  LargeVector<std::pair<uint64_t, uint64_t>> cache_keys_;
 };
 
 }  // namespace quillane

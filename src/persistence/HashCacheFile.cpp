@@ -146,14 +146,14 @@ int64_t RowSum(const void* entries, size_t length) {
 // which the locators differ (mostly the low three of the inodes), far cheaper than comparing
 // for the hundreds of thousands of files of a scan.
 template <typename T>
-void SortByLocator(std::vector<T>& items) {
+void SortByLocator(LargeVector<T>& items) {
   uint64_t any = 0, all = ~uint64_t{0};
   for (const T& t : items) {
     any |= t.locator;
     all &= t.locator;
   }
   const uint64_t differ = any ^ all;
-  std::vector<T> sorted(items.size());
+  LargeVector<T> sorted(items.size());
   for (int shift = 0; shift < 64; shift += 8) {
     if (((differ >> shift) & 0xff) == 0) continue;
     size_t start[256] = {};
@@ -416,7 +416,7 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
     uint64_t locator;
     uint32_t key;
   };
-  std::vector<Asked> order(keys.size());
+  LargeVector<Asked> order(keys.size());
   for (uint32_t i = 0; i < keys.size(); ++i)
     order[i] = {keys[i].locator, i};
   SortByLocator(order);
@@ -563,7 +563,7 @@ void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
     uint64_t locator;
     uint32_t batch, entry;
   };
-  std::vector<Ref> order;
+  LargeVector<Ref> order;
   size_t total = 0;
   for (const HashCacheBatch& b : batches)
     total += b.entries.size();
