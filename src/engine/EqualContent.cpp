@@ -95,7 +95,7 @@ enum class CandidateState : uint8_t { Pending, Hashed, Failed };
 
 constexpr uint32_t kNoSlot = UINT32_MAX;
 // Members read between two hand-overs to the cache.
-constexpr size_t kCachePart = 4096;
+constexpr size_t kCachePart = 32768;
 
 struct Candidate {
   FileRecord* record;

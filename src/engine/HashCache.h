@@ -42,8 +42,8 @@ struct HashCacheBatch {
     uint32_t has_fingerprint : 1 = 0;
     Hash128 fingerprint;  // the similar-content method's hash of the whole content
   };
-  std::vector<Entry> entries;
-  std::vector<Hash128> blocks;
+  LargeVector<Entry> entries;
+  LargeVector<Hash128> blocks;
 
   void Add(const HashCacheKey& key, std::span<const Hash128> block_hashes,
            const std::optional<Hash128>& fingerprint);

@@ -13,6 +13,7 @@ ScanSession::ScanSession(Env& env) : env_(env), walker_(env) {}
 ScanSession::~ScanSession() {
   Cancel();
   Wait();
+  OpenedCache();
 }
 
 ScanWorker* ScanSession::Worker() const {
@@ -34,10 +35,10 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
   if (cache_used) OpenCache();
   auto worker = std::make_unique<ScanWorker>(result_, request_.scan, walker_, env_);
   worker->method_override = method_override;
-  worker->cache = cache_used ? cache_.get() : nullptr;
+  worker->cache = cache_used ? &opening_cache_ : nullptr;
   worker->on_ended = [this, cache_used] {
     // What the scan computed goes to disk while its results are shown or exported.
-    if (cache_used && cache_ != nullptr) cache_->WriteNow();
+    if (HashCacheFile* cache = cache_used ? OpenedCache() : nullptr) cache->WriteNow();
     if (on_ended) on_ended();
     {
       MutexLock guard(&mutex_);
@@ -61,10 +62,29 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
 void ScanSession::OpenCache() {
   if (cache_tried_) return;
   cache_tried_ = true;
-  cache_ = HashCacheFile::Open(env_, HashCacheFile::DefaultFolder(env_), {}, cache_notice_);
+  MutexLock guard(&open_mutex_);
+  opener_ = std::thread([this] {
+    cache_ = HashCacheFile::Open(env_, HashCacheFile::DefaultFolder(env_), {}, cache_notice_);
+  });
+}
+
+HashCacheFile* ScanSession::OpenedCache() {
+  MutexLock guard(&open_mutex_);
+  if (opener_.joinable()) opener_.join();
+  return cache_.get();
+}
+
+void ScanSession::OpeningCache::Find(std::span<const HashCacheKey> keys, HashCacheHits& found) {
+  found = {};
+  if (HashCacheFile* cache = session_.OpenedCache()) cache->Find(keys, found);
+}
+
+void ScanSession::OpeningCache::Keep(HashCacheBatch batch) {
+  if (HashCacheFile* cache = session_.OpenedCache()) cache->Keep(std::move(batch));
 }
 
 std::string ScanSession::TakeCacheNotice() {
+  OpenedCache();
   std::string notice = std::move(cache_notice_);
   cache_notice_.clear();
   if (cache_ != nullptr && !cache_problem_told_) {
@@ -78,7 +98,7 @@ std::string ScanSession::TakeCacheNotice() {
 }
 
 void ScanSession::FlushCache() {
-  if (cache_ != nullptr) cache_->Flush();
+  if (HashCacheFile* cache = OpenedCache()) cache->Flush();
 }
 
 void ScanSession::Pause() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/FolderWalker.h"
 #include "engine/Mutex.h"
@@ -98,13 +99,32 @@ class ScanSession {
   // has ended; so that thread may use it without the lock.
   ScanWorker* Worker() const;
 
+  // The hash cache as the scan worker sees it: the file is opened on a thread of its own while
+  // the walk runs, and the worker's first lookup waits for it.
+  class OpeningCache final : public HashCache {
+   public:
+    explicit OpeningCache(ScanSession& session) : session_(session) {}
+    void Find(std::span<const HashCacheKey> keys, HashCacheHits& found) override;
+    void Keep(HashCacheBatch batch) override;
+
+   private:
+    ScanSession& session_;
+  };
+
+  // Starts opening the cache, once per session.
   void OpenCache();
+  // Waits until the cache is open, or known to be unusable (nullptr); cache_ and cache_notice_
+  // are read only after this. Any thread.
+  HashCacheFile* OpenedCache();
 
   Env& env_;
   // Opened by the first scan that uses it; outlives every worker.
   std::unique_ptr<HashCacheFile> cache_;
   bool cache_tried_ = false;
   std::string cache_notice_;
+  Mutex open_mutex_;
+  std::thread opener_ GUARDED_BY(open_mutex_);
+  OpeningCache opening_cache_{*this};
   bool cache_problem_told_ = false;
   ScanRequest request_;
   ScanResult result_;
