@@ -21,13 +21,15 @@ trap 'rm -rf "$scratch"' EXIT
 scan() {  # the command of one variant: what runs first, cache folder, extra options
   echo "sh -c '$1 XDG_CACHE_HOME=$2 $cli scan --method equal --quiet $3 --export {out}.csv {root} && mv {out}.csv {out}'"
 }
+# The rescan runs as compare.py's own quillane tool, the command line alone like the walk it is
+# measured against, its cache folder in the environment. The first scan and the scan without
+# the cache need a shell (a new cache every round, an export renamed), both the same one.
 printf '| corpus | rescan s | walk s | rescan / walk (target <= 1.2) | first scan s | --no-cache s | first / no cache (target <= 1.05) |\n'
 printf '|---|---|---|---|---|---|---|\n'
 for c in "${list[@]}"; do
   rm -rf "$scratch/rescan" "$scratch/first" "$scratch/out"
-  python3 "$shared/compare.py" "$corpora/$c" --tools walk --runs "$runs" --warmup 1 \
-    --out "$scratch/out" \
-    --tool "rescan=quillane-csv:$(scan "" "$scratch/rescan" "")" \
+  XDG_CACHE_HOME=$scratch/rescan python3 "$shared/compare.py" "$corpora/$c" --tools walk,quillane \
+    --quillane "$cli" --runs "$runs" --warmup 1 --out "$scratch/out" \
     --tool "first=quillane-csv:$(scan "rm -rf $scratch/first &&" "$scratch/first" "")" \
     --tool "no-cache=quillane-csv:$(scan "" "$scratch/none" --no-cache)" >"$scratch/report" 2>&1 ||
     { cat "$scratch/report"; exit 1; }
@@ -37,7 +39,8 @@ result = json.load(open(sys.argv[1]))
 s = result["summary"]
 bad = [n for n, c in result.get("checks", {}).items()
        if isinstance(c, dict) and ("error" in c or c.get("ok") is False)]
-w = {n: s[n]["wall"] for n in ("rescan", "walk", "first", "no-cache")}
+w = {n: s[m]["wall"] for n, m in (("rescan", "quillane"), ("walk", "walk"), ("first", "first"),
+                                   ("no-cache", "no-cache"))}
 print("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f |%s" % (
     sys.argv[2], w["rescan"], w["walk"], w["rescan"] / w["walk"], w["first"], w["no-cache"],
     w["first"] / w["no-cache"], " WRONG ANSWER: " + ", ".join(bad) if bad else ""))
