@@ -311,9 +311,11 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
       }
     }
   }
-  // Find reads each row once, in table order: a few pages of cache are enough, and reusing them
-  // is cheaper than filling fresh memory with a copy of the file.
-  if (int rc = Exec(reader_, "PRAGMA cache_size=64"); rc != SQLITE_OK) return failed(rc, "setup");
+  // Find reads each row once, and the writer writes each row once, both in table order: a few
+  // pages of cache are enough (the writer's changed pages go to the log as the cache fills), and
+  // reusing them is cheaper than filling fresh memory with a copy of the file.
+  for (sqlite3* db : {reader_, writer_})
+    if (int rc = Exec(db, "PRAGMA cache_size=64"); rc != SQLITE_OK) return failed(rc, "setup");
   int rc = sqlite3_prepare_v2(reader_,
                               "SELECT id, used, entries, sum FROM hashes WHERE id >= ? ORDER BY id",
                               -1, &find_, nullptr);
