@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
-#include <tuple>
 #include <utility>
 
 #include "platform/PathStyle.h"
