@@ -587,6 +587,7 @@ void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
                                    : touch.Code();
   std::vector<StoredEntry> old;
   std::string entries;
+  constexpr size_t kAhead = 8;
   for (size_t first = 0, end = 0; rc == SQLITE_OK && first < order.size(); first = end) {
     const int64_t id = RowOf(order[first].locator);
     for (end = first + 1; end < order.size() && RowOf(order[end].locator) == id;)
@@ -608,6 +609,17 @@ void HashCacheFile::WriteBatch(const std::vector<HashCacheBatch>& batches,
     entries.clear();
     size_t kept = 0;
     for (size_t k = first; k < end; ++k) {
+      // The entries are taken in place order, far from the order in which they were handed
+      // over: each one's memory is asked for a little ahead, its block hashes once it is there.
+      if (k + 2 * kAhead < order.size()) {
+        const Ref& next = order[k + 2 * kAhead];
+        __builtin_prefetch(&batches[next.batch].entries[next.entry]);
+      }
+      if (k + kAhead < order.size()) {
+        const Ref& next = order[k + kAhead];
+        const HashCacheBatch& b = batches[next.batch];
+        __builtin_prefetch(b.blocks.data() + b.entries[next.entry].first);
+      }
       if (k + 1 < end && order[k + 1].locator == order[k].locator) continue;  // a later one
       for (; kept < old.size() && old[kept].key.locator < order[k].locator; ++kept)
         entries.append(reinterpret_cast<const char*>(old[kept].bytes), old[kept].length);
