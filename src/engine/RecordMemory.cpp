@@ -20,7 +20,10 @@ namespace quillane {
 #ifndef QUILLANE_RECORDS_FROM_MALLOC
 namespace {
 
-constexpr size_t kSlabBytes = size_t{2} << 20;
+// The first slabs are small and from the heap, so that a small scan takes only the memory it
+// needs; once they hold 2 MiB, slabs come from AllocateLarge, a huge page each.
+constexpr size_t kSmallSlabBytes = size_t{256} << 10;
+constexpr size_t kLargeSlabBytes = size_t{2} << 20;
 constexpr size_t kSizes = RecordMemory::kLargestSlot / RecordMemory::kStep + 1;
 
 struct FreeSlot {
@@ -40,9 +43,12 @@ class Slabs {
     if (static_cast<size_t>(end_ - next_) < bytes) {
       // The rest of the slab is left unused (less than one record).
       slabs_.reserve(slabs_.size() + 1);
-      next_ = static_cast<char*>(AllocateLarge(kSlabBytes));
+      const bool large = slab_bytes_ >= kLargeSlabBytes;
+      const size_t size = large ? kLargeSlabBytes : kSmallSlabBytes;
+      next_ = static_cast<char*>(large ? AllocateLarge(size) : ::operator new(size));
       slabs_.push_back(next_);
-      end_ = next_ + kSlabBytes;
+      slab_bytes_ += size;
+      end_ = next_ + size;
     }
     void* slot = next_;
     next_ += bytes;
@@ -61,6 +67,7 @@ class Slabs {
   char* next_ GUARDED_BY(lock_) = nullptr;
   char* end_ GUARDED_BY(lock_) = nullptr;
   std::vector<char*> slabs_ GUARDED_BY(lock_);  // kept reachable, never released
+  size_t slab_bytes_ GUARDED_BY(lock_) = 0;
 };
 
 // Never destroyed: records may be released by other objects' destructors at exit.
