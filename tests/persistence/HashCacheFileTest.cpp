@@ -27,6 +27,14 @@ std::vector<Hash128> BlocksOf(uint64_t n) {
     blocks.push_back({n * 7 + k, n * 13 + k});
   return blocks;
 }
+// Runs SQL on the cache file as another program would.
+void RunSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(db);
+}
+
 HashCacheBatch BatchOf(uint64_t first, uint64_t count) {
   HashCacheBatch batch;
   for (uint64_t n = first; n < first + count; ++n)
@@ -168,11 +176,7 @@ TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
       {"another program's database",
        [](const std::string& path) {
          std::filesystem::remove(path);
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')", nullptr,
-                      nullptr, nullptr);
-         sqlite3_close(db);
+         RunSql(path, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')");
        }},
       {"truncated",
        [](const std::string& path) {
@@ -180,25 +184,17 @@ TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
        }},
       {"a row changed behind our back",
        [](const std::string& path) {
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db,
-                      "UPDATE hashes SET entries = zeroblob(56) WHERE rowid IN "
-                      "(SELECT rowid FROM hashes LIMIT 10)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
+         RunSql(path,
+                "UPDATE hashes SET entries = zeroblob(56) WHERE rowid IN "
+                "(SELECT rowid FROM hashes LIMIT 10)");
        }},
       {"another row's entries copied over, checksum and all",
        [](const std::string& path) {
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db,
-                      "UPDATE hashes SET "
-                      "entries = (SELECT h.entries FROM hashes h WHERE h.id = hashes.id + 1),"
-                      "sum = (SELECT h.sum FROM hashes h WHERE h.id = hashes.id + 1) "
-                      "WHERE id IN (SELECT id FROM hashes ORDER BY id LIMIT 10)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
+         RunSql(path,
+                "UPDATE hashes SET "
+                "entries = (SELECT h.entries FROM hashes h WHERE h.id = hashes.id + 1),"
+                "sum = (SELECT h.sum FROM hashes h WHERE h.id = hashes.id + 1) "
+                "WHERE id IN (SELECT id FROM hashes ORDER BY id LIMIT 10)");
        }},
   };
   for (const auto& [name, damage] : damages) {
@@ -235,17 +231,12 @@ TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
 TEST_F(HashCacheFileTest, AFileOfAnOlderFormatIsBegunAnewInPlace) {
   // The first format's table: a row per file.
   std::filesystem::create_directories(folder_);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE hashes(id INTEGER PRIMARY KEY, ident INTEGER NOT NULL,"
-                         "chk INTEGER NOT NULL, used INTEGER NOT NULL, blocks BLOB NOT NULL,"
-                         "fp BLOB, sum INTEGER NOT NULL);"
-                         "INSERT INTO hashes VALUES(1000, 1, 2, 3, zeroblob(16), NULL, 4);"
-                         "PRAGMA application_id=1363690289; PRAGMA user_version=1",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  RunSql(DatabasePath(),
+         "CREATE TABLE hashes(id INTEGER PRIMARY KEY, ident INTEGER NOT NULL,"
+         "chk INTEGER NOT NULL, used INTEGER NOT NULL, blocks BLOB NOT NULL,"
+         "fp BLOB, sum INTEGER NOT NULL);"
+         "INSERT INTO hashes VALUES(1000, 1, 2, 3, zeroblob(16), NULL, 4);"
+         "PRAGMA application_id=1363690289; PRAGMA user_version=1");
   {
     auto cache = Open();
     ASSERT_NE(cache, nullptr) << notice_;
