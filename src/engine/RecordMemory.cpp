@@ -6,13 +6,12 @@
 
 #include "engine/Mutex.h"
 #include "platform/LargeMemory.h"
+#include "platform/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer, records come from the general allocator, so that a use after
+// release is caught.
+#ifdef QUILLANE_ADDRESS_SANITIZER
 #define QUILLANE_RECORDS_FROM_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLANE_RECORDS_FROM_MALLOC 1
-#endif
 #endif
 
 namespace quillane {

@@ -42,24 +42,6 @@ bool IsDamage(int code) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-void PutHash(std::string& out, const Hash128& h) {
-  char bytes[16];
-  for (int i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<char>((h.low >> (8 * i)) & 0xff);
-    bytes[8 + i] = static_cast<char>((h.high >> (8 * i)) & 0xff);
-  }
-  out.append(bytes, sizeof bytes);
-}
-
-Hash128 GetHash(const unsigned char* p) {
-  Hash128 h;
-  for (int i = 7; i >= 0; --i) {
-    h.low = (h.low << 8) | p[i];
-    h.high = (h.high << 8) | p[8 + i];
-  }
-  return h;
-}
-
 uint64_t Get64(const unsigned char* p) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i)
@@ -73,6 +55,14 @@ void Put64(std::string& out, uint64_t v) {
     bytes[i] = static_cast<char>((v >> (8 * i)) & 0xff);
   out.append(bytes, sizeof bytes);
 }
+
+// A hash as stored: its low half first.
+void PutHash(std::string& out, const Hash128& h) {
+  Put64(out, h.low);
+  Put64(out, h.high);
+}
+
+Hash128 GetHash(const unsigned char* p) { return {Get64(p), Get64(p + 8)}; }
 
 // An entry in a row: its place's low kRowBits bits (the row's id gives the rest), a flags byte
 // (kHasFingerprint), the number of block hashes (32 bits), both halves of the state's digest

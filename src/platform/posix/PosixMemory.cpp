@@ -4,20 +4,13 @@
 #include <new>
 
 #include "platform/LargeMemory.h"
+#include "platform/Sanitizers.h"
 
 namespace quillane {
 namespace {
 
 // AddressSanitizer checks only what comes from the heap.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLANE_LARGE_FROM_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLANE_LARGE_FROM_HEAP 1
-#endif
-#endif
-
-#if defined(MADV_HUGEPAGE) && !defined(QUILLANE_LARGE_FROM_HEAP)
+#if defined(MADV_HUGEPAGE) && !defined(QUILLANE_ADDRESS_SANITIZER)
 constexpr bool kMapped = true;
 #else
 constexpr bool kMapped = false;
