@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build make pkgconf
   # core libraries
-  libxxhash-dev libpugixml-dev libexpat1-dev libsqlite3-dev
+  libxxhash-dev liburing-dev libpugixml-dev libexpat1-dev libsqlite3-dev
   # the desktop window: Qt 6 Widgets, its SVG icon engine and the platform plugins; Xvfb and a
   # font render the screenshots
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth fonts-dejavu-core

@@ -1,6 +1,7 @@
 #include "engine/EqualContent.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <span>
@@ -15,18 +16,33 @@
 
 namespace quillane {
 
-int HashBlock(ReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
-              HashStream& stream, Hash128& hash) {
+namespace {
+
+// What a file of the recorded size holds of block k (extent), and how much of it to read
+// (target): at the end of the file one byte more is asked for, because a file longer than
+// recorded has changed since the scan and is compared with nothing.
+struct BlockReach {
+  size_t extent;
+  size_t target;
+};
+
+BlockReach ReachOf(int64_t recorded_size, size_t k) {
   const int64_t start = BlockStart(k);
   const size_t length = BlockLength(k);
   const size_t extent = recorded_size <= start
                             ? 0
                             : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length),
                                                                     recorded_size - start));
-  // At the end of the file one byte more is asked for: a file longer than recorded has changed
-  // since the scan and is compared with nothing.
   const bool last = start + static_cast<int64_t>(length) >= recorded_size;
-  const size_t target = extent + (last ? 1 : 0);
+  return {extent, extent + (last ? 1 : 0)};
+}
+
+}  // namespace
+
+int HashBlock(ReadableFile& file, int64_t recorded_size, size_t k, uint8_t* buffer,
+              HashStream& stream, Hash128& hash) {
+  const int64_t start = BlockStart(k);
+  const auto [extent, target] = ReachOf(recorded_size, k);
   const bool one_piece = target <= kReadPiece;
   if (!one_piece) stream.Reset();
   size_t done = 0;
@@ -111,6 +127,16 @@ struct Range {
   uint32_t Size() const { return end - begin; }
 };
 
+// Files whose first blocks one helper thread reads in one batch.
+constexpr size_t kBatchFiles = 32;
+constexpr size_t kFirstBlockRead = kFirstBlockLength + 1;
+
+// A helper thread's means for first blocks: its batch reader and room for a batch.
+struct FirstBlockReader {
+  std::unique_ptr<BatchReader> reader;
+  std::unique_ptr<uint8_t[]> room;
+};
+
 class EqualState : public MethodState {
  public:
   LargeVector<Candidate> candidates;
@@ -122,6 +148,8 @@ class EqualState : public MethodState {
   HashCacheHits found;
   // The known hashes, by slot, once this scan has added to a file that has further blocks.
   std::unordered_map<uint32_t, std::vector<Hash128>> grown;
+  // By helper thread, made as first needed.
+  std::vector<FirstBlockReader> first_block_readers;
 
   std::span<const Hash128> Known(uint32_t slot) const {
     if (!grown.empty())
@@ -192,6 +220,47 @@ bool ExtLess(const FileRecord* a, const FileRecord* b) {
   return x.size() < y.size();
 }
 
+// Hashes block 0 of the members named by tasks, a batch of files at a time on each helper
+// thread, so that the opens, reads and closes of a batch can go to the system together.
+void HashFirstBlocks(ScanContext& context, EqualState& state, std::span<const uint32_t> tasks,
+                     ParallelFor& parallel, bool log_files,
+                     const std::function<void()>& on_hashed) {
+  const unsigned threads = parallel.Threads();
+  // Batches small enough that every thread has several, so that none idles at the end.
+  const size_t batch = std::clamp<size_t>(tasks.size() / (4 * threads), 1, kBatchFiles);
+  if (state.first_block_readers.size() < threads) state.first_block_readers.resize(threads);
+  parallel.Run((tasks.size() + batch - 1) / batch, [&](size_t b, unsigned worker) {
+    if (context.StopRequested()) return;
+    FirstBlockReader& mine = state.first_block_readers[worker];
+    if (mine.reader == nullptr) {
+      mine.reader = context.env.NewBatchReader();
+      mine.room.reset(new uint8_t[kBatchFiles * kFirstBlockRead]);
+    }
+    std::span<const uint32_t> part =
+        tasks.subspan(b * batch, std::min(batch, tasks.size() - b * batch));
+    std::array<std::string, kBatchFiles> paths;
+    std::array<BatchRead, kBatchFiles> reads;
+    for (size_t j = 0; j < part.size(); ++j) {
+      const FileRecord& record = *state.candidates[part[j]].record;
+      paths[j] = record.FullPath();
+      if (log_files) context.LogLine("Processing file: " + paths[j]);
+      reads[j] = {&paths[j], 0, mine.room.get() + j * kFirstBlockRead,
+                  ReachOf(record.size, 0).target, 0};
+    }
+    mine.reader->Read(std::span(reads.data(), part.size()));
+    for (size_t j = 0; j < part.size(); ++j) {
+      Candidate& m = state.candidates[part[j]];
+      const int64_t n = reads[j].result;
+      // As HashBlock: a file that grew since the scan fails.
+      const bool ok = n >= 0 && static_cast<size_t>(n) <= ReachOf(m.record->size, 0).extent;
+      if (ok) m.hash = HashBytes(reads[j].buffer, static_cast<size_t>(n));
+      m.state = ok ? CandidateState::Hashed : CandidateState::Failed;
+      if (ok && m.slot != kNoSlot && state.Known(m.slot).empty()) m.computed = true;
+      if (on_hashed) on_hashed();
+    }
+  });
+}
+
 // Hashes block `level` of every member of the classes on the helper threads.
 void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> classes,
                size_t level, const std::vector<uint8_t*>& buffers, ParallelFor& parallel,
@@ -217,6 +286,10 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
       }
       tasks.push_back(i);
     }
+  }
+  if (level == 0) {
+    HashFirstBlocks(context, state, tasks, parallel, log_files, on_hashed);
+    return;
   }
   parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,24 @@ class ReadableFile {
     attributes.clear();
     return 0;
   }
+};
+
+// One read of a batch (see BatchReader): the file at path, up to length bytes at offset.
+struct BatchRead {
+  const std::string* path = nullptr;
+  uint64_t offset = 0;
+  uint8_t* buffer = nullptr;
+  size_t length = 0;
+  int64_t result = 0;  // set by the reader: the bytes read, or -errno
+};
+
+// Reads a little of many files: for each, opens the file as Env::OpenForReading does, makes one
+// read (as ReadableFile::ReadSome), and closes it again. Where the system can, the files of a
+// batch are opened, read and closed together, in a few system calls. One thread at a time.
+class BatchReader {
+ public:
+  virtual ~BatchReader() = default;
+  virtual void Read(std::span<BatchRead> reads) = 0;
 };
 
 // A text file written from the start, flushed line by line by its users.
@@ -255,6 +274,8 @@ class Env {
   // The canonical absolute path (every link resolved), without a trailing separator.
   virtual int CanonicalPath(const std::string& path, std::string& canonical) = 0;
   virtual int OpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) = 0;
+  // A reader of batches; by default one file after the other through OpenForReading.
+  virtual std::unique_ptr<BatchReader> NewBatchReader();
   // Creates the file anew (an existing one is emptied).
   virtual int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) = 0;
   // Starts writing path through a temporary file in the same folder (see AtomicFile). When path

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,77 @@ TEST_P(EnvContractTest, ReadingAtOffsetsAndWholeFiles) {
   std::string small;
   EXPECT_EQ(env_.ReadWholeFile(tree_.Path("data"), 99999, small), EFBIG);
   EXPECT_NE(env_.OpenForReading(tree_.Path("none"), file), 0);
+}
+
+// A batch reads what opening and reading each file on its own reads, each file into its own
+// buffer, across several rounds of the system's batches and whatever the files are.
+TEST_P(EnvContractTest, BatchReadsGiveWhatSingleReadsGive) {
+  struct Ask {
+    std::string path;
+    uint64_t offset;
+    size_t length;
+  };
+  std::vector<Ask> asks;
+  for (int i = 0; i < 70; ++i) {
+    const std::string name = "many/f" + std::to_string(i);
+    tree_.Write(name,
+                test::SeededBytes(static_cast<size_t>(i * 97 % 5000), static_cast<uint32_t>(i)));
+    asks.push_back({tree_.Path(name), i % 3 == 0 ? 10u : 0u, i % 2 == 0 ? 4097u : 300u});
+  }
+  tree_.Write("empty", "");
+  tree_.Folder("folder");
+  asks.push_back({tree_.Path("empty"), 0, 1});
+  asks.push_back({tree_.Path("none"), 0, 10});
+  asks.push_back({tree_.Path("folder"), 0, 10});
+  asks.push_back({tree_.DeepFile("d", "deep content"), 0, 100});
+  // Refused: a link in the file's place, and a FIFO, which must not wait for a writer.
+  const size_t refused = asks.size();
+  if (test::SymlinksWork()) {
+    tree_.Symlink("link", tree_.Path("many/f1"));
+    asks.push_back({tree_.Path("link"), 0, 10});
+  }
+  try {
+    tree_.Fifo("fifo");
+    asks.push_back({tree_.Path("fifo"), 0, 10});
+  } catch (const std::runtime_error&) {
+    // this system has none
+  }
+
+  std::vector<std::string> buffers(asks.size());
+  std::vector<BatchRead> reads(asks.size());
+  for (size_t i = 0; i < asks.size(); ++i) {
+    buffers[i].assign(asks[i].length, '\xee');
+    reads[i] = {&asks[i].path, asks[i].offset, reinterpret_cast<uint8_t*>(buffers[i].data()),
+                asks[i].length, 12345};
+  }
+  std::unique_ptr<BatchReader> reader = env_.NewBatchReader();
+  reader->Read(reads);
+  reader->Read(std::span(reads).first(3));  // a reader serves batch after batch
+
+  for (size_t i = 0; i < asks.size(); ++i) {
+    SCOPED_TRACE(asks[i].path.substr(tree_.Root().size()));
+    std::unique_ptr<ReadableFile> file;
+    if (env_.OpenForReading(asks[i].path, file) != 0) {
+      EXPECT_LT(reads[i].result, 0);
+      continue;
+    }
+    std::string single(asks[i].length, '\0');
+    const int64_t n = file->ReadSome(asks[i].offset, single.data(), single.size());
+    ASSERT_EQ(reads[i].result, n);
+    if (n > 0) {
+      EXPECT_EQ(buffers[i].substr(0, static_cast<size_t>(n)),
+                single.substr(0, static_cast<size_t>(n)));
+    }
+  }
+  EXPECT_EQ(reads[70].result, 0);   // empty
+  EXPECT_LT(reads[71].result, 0);   // missing
+  EXPECT_LT(reads[72].result, 0);   // a folder
+  EXPECT_EQ(reads[73].result, 12);  // beyond the path limit
+  EXPECT_EQ(buffers[73].substr(0, 12), "deep content");
+  for (size_t i = refused; i < asks.size(); ++i)
+    EXPECT_LT(reads[i].result, 0) << asks[i].path;
+  EXPECT_EQ(reads[5].result, 300);
+  EXPECT_EQ(buffers[5], test::SeededBytes(485, 5).substr(0, 300));
 }
 
 // A write replaces the old file only when it is whole: abandoned or failed, it leaves the old

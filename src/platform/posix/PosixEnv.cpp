@@ -278,6 +278,10 @@ class PosixEnv : public Env {
     return PosixRegularFileFor(fd, file);
   }
 
+  std::unique_ptr<BatchReader> NewBatchReader() override {
+    return PosixRingReader(Env::NewBatchReader());
+  }
+
   int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     int fd = OpenDeep(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
     if (fd < 0) return errno;

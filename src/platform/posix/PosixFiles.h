@@ -22,6 +22,10 @@ std::unique_ptr<ReadableFile> PosixReadableFileFor(int fd);
 // A descriptor of -1 gives the errno of the open that failed.
 int PosixRegularFileFor(int fd, std::unique_ptr<ReadableFile>& file);
 
+// A batch reader through an io_uring, falling back on plain for whatever the ring cannot do;
+// plain itself where this process may not use rings.
+std::unique_ptr<BatchReader> PosixRingReader(std::unique_ptr<BatchReader> plain);
+
 // Opens the folder at path (any length; links followed).
 int PosixOpenFolderHandle(const std::string& path, std::unique_ptr<FolderHandle>& folder);
 
