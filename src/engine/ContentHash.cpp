@@ -5,9 +5,34 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#ifdef QUILLANE_WIDE_HASH
+#include "engine/ContentHashWide.h"
+#endif
+
 namespace quillane {
 
+namespace {
+
+#ifdef QUILLANE_WIDE_HASH
+// Long inputs go through the AVX2 build where the processor (and its system) has AVX2: about
+// twice as fast as the baseline build's SSE2 on blocks of files.
+const bool kWide = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kWide = false;
+#endif
+// Shorter inputs are not worth the call.
+constexpr size_t kWideFrom = 1024;
+
+}  // namespace
+
 Hash128 HashBytes(const void* data, size_t length) {
+#ifdef QUILLANE_WIDE_HASH
+  if (kWide && length >= kWideFrom) {
+    Hash128 h;
+    wide::Hash128(data, length, h.low, h.high);
+    return h;
+  }
+#endif
   XXH128_hash_t h = XXH3_128bits(length == 0 ? "" : data, length);
   return {h.low64, h.high64};
 }
@@ -30,6 +55,12 @@ void HashStream::Reset() {
 }
 
 void HashStream::Update(const void* data, size_t length) {
+#ifdef QUILLANE_WIDE_HASH
+  if (kWide && length >= kWideFrom) {
+    wide::Update128(&state_->state, data, length);
+    return;
+  }
+#endif
   if (length > 0) XXH3_128bits_update(&state_->state, data, length);
 }
 

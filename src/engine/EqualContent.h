@@ -24,7 +24,7 @@ constexpr size_t kFirstBlockLength = 32768;
 constexpr size_t kBlockLength = 1048576;
 // Blocks are read in pieces of this size into the front of a pooled buffer and hashed as they
 // come: the pages of memory touched stay few, and each piece is hashed while in the cache.
-constexpr size_t kReadPiece = 65536;
+constexpr size_t kReadPiece = 262144;
 
 inline int64_t BlockStart(size_t k) {
   return k == 0 ? 0 : static_cast<int64_t>(kFirstBlockLength + (k - 1) * kBlockLength);
