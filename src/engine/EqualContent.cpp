@@ -427,6 +427,9 @@ void PreprocessEqualContent(ScanContext& context) {
       KeepInCache(context, *state, rest.first(taken));
       rest = rest.subspan(taken);
     }
+    // What follows is mostly sorting and grouping on this thread, which leaves a processor to
+    // the cache's writer; the few files read further are handed over later.
+    if (context.cache != nullptr) context.cache->WriteNow();
   }
   ReturnBuffers(*context.block_pool, buffers);
 

@@ -93,6 +93,9 @@ class HashCache {
   // Keeps the entries, each replacing what was known under its key; may return before they are
   // on disk.
   virtual void Keep(HashCacheBatch batch) = 0;
+  // Nothing more is coming for a while: what was kept may be written now rather than wait for
+  // more. Returns at once.
+  virtual void WriteNow() {}
 };
 
 }  // namespace quillane

@@ -255,6 +255,10 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
       // the cache answers is right or nothing. Set first, so that making a new file does not
       // wait for the disk either.
       if ((rc = Exec(writer_, "PRAGMA synchronous=OFF")) != SQLITE_OK) return failed(rc, "setup");
+      // A row of 64 one-block files takes about 2.4 KiB: pages of 4 KiB would hold one row
+      // each, pages of 16 KiB hold six, and the file is a third smaller. Only a new file takes
+      // the setting.
+      if ((rc = Exec(writer_, "PRAGMA page_size=16384")) != SQLITE_OK) return failed(rc, "setup");
       // Readers never wait for the writer, and the other program's writer never waits for us
       // longer than one batch.
       if ((rc = Exec(writer_, "PRAGMA journal_mode=WAL")) != SQLITE_OK)
@@ -301,9 +305,10 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
   }
   // Find reads each row once, and the writer writes each row once, both in table order: a few
   // pages of cache are enough (the writer's changed pages go to the log as the cache fills), and
-  // reusing them is cheaper than filling fresh memory with a copy of the file.
+  // reusing them is cheaper than filling fresh memory with a copy of the file. 256 KiB, whatever
+  // the size of the file's pages.
   for (sqlite3* db : {reader_, writer_})
-    if (int rc = Exec(db, "PRAGMA cache_size=64"); rc != SQLITE_OK) return failed(rc, "setup");
+    if (int rc = Exec(db, "PRAGMA cache_size=-256"); rc != SQLITE_OK) return failed(rc, "setup");
   int rc = sqlite3_prepare_v2(reader_,
                               "SELECT id, used, entries, sum FROM hashes WHERE id >= ? ORDER BY id",
                               -1, &find_, nullptr);
@@ -479,13 +484,17 @@ void HashCacheFile::Find(std::span<const HashCacheKey> keys, HashCacheHits& foun
 }
 
 void HashCacheFile::Keep(HashCacheBatch batch) {
+  bool enough;
   {
     MutexLock guard(&mutex_);
     if (off_) return;
     queued_entries_ += batch.entries.size();
     queue_.push_back(std::move(batch));
+    enough = queued_entries_ >= kWriteBatch;
   }
-  changed_.SignalAll();
+  // The writer waits for a full batch (or a flush, or the end of the scan): waking it for less
+  // would only cost a switch of threads per batch.
+  if (enough) changed_.SignalAll();
 }
 
 void HashCacheFile::WriteNow() {

@@ -59,8 +59,8 @@ class HashCacheFile final : public HashCache {
   void Keep(HashCacheBatch batch) override;
 
   // Starts writing everything kept so far without waiting for more (a scan has handed over all
-  // it will); returns at once.
-  void WriteNow();
+  // it will, or reads nothing for a while); returns at once.
+  void WriteNow() override;
   // Waits until everything kept so far is written (or dropped).
   void Flush();
   // Why the cache stopped working, "" while it works; the cache answers nothing afterwards.

@@ -83,6 +83,10 @@ void ScanSession::OpeningCache::Keep(HashCacheBatch batch) {
   if (HashCacheFile* cache = session_.OpenedCache()) cache->Keep(std::move(batch));
 }
 
+void ScanSession::OpeningCache::WriteNow() {
+  if (HashCacheFile* cache = session_.OpenedCache()) cache->WriteNow();
+}
+
 std::string ScanSession::TakeCacheNotice() {
   OpenedCache();
   std::string notice = std::move(cache_notice_);

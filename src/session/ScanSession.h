@@ -106,6 +106,7 @@ class ScanSession {
     explicit OpeningCache(ScanSession& session) : session_(session) {}
     void Find(std::span<const HashCacheKey> keys, HashCacheHits& found) override;
     void Keep(HashCacheBatch batch) override;
+    void WriteNow() override;
 
    private:
     ScanSession& session_;
