@@ -351,7 +351,8 @@ class Env {
 };
 
 // A Env that forwards every call to another one; tests derive from it and override the calls
-// they want to fail.
+// they want to fail. NewBatchReader is the one call not forwarded: its default reads through
+// this Env's OpenForReading, so that faults made there reach batch reads as well.
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env& target) : target_(target) {}
