@@ -229,25 +229,24 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
 
   // Tokens: the key's letters (UTF-16 units), the k-th repetition of a letter being a token of
   // its own.
-  std::vector<std::vector<uint64_t>> raw(n);
+  // Made twice, once to count the tokens and once to rank them: cheaper than keeping them.
+  std::vector<uint64_t> raw;
+  auto tokenize = [&](const std::u16string& k) {
+    raw.assign(k.begin(), k.end());
+    std::sort(raw.begin(), raw.end());
+    uint64_t last = UINT64_MAX;
+    uint64_t occurrence = 0;
+    for (uint64_t& g : raw) {
+      occurrence = g == last ? occurrence + 1 : 0;
+      last = g;
+      g = g << 16 | occurrence;
+    }
+  };
   std::unordered_map<uint64_t, uint32_t> frequency;
   for (uint32_t i = 0; i < n; ++i) {
-    const std::u16string& k = keys[i];
-    std::vector<uint64_t>& t = raw[i];
-    if (!k.empty()) {
-      for (char16_t unit : k)
-        t.push_back(unit);
-      std::sort(t.begin(), t.end());
-      uint64_t last = UINT64_MAX;
-      uint64_t occurrence = 0;
-      for (uint64_t& g : t) {
-        occurrence = g == last ? occurrence + 1 : 0;
-        last = g;
-        g = g << 16 | occurrence;
-      }
-      for (uint64_t g : t)
-        ++frequency[g];
-    }
+    tokenize(keys[i]);
+    for (uint64_t g : raw)
+      ++frequency[g];
   }
   // Rare tokens first.
   std::vector<std::pair<uint32_t, uint64_t>> order;
@@ -265,10 +264,11 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i) {
     std::vector<uint32_t>& t = tokens_[i];
-    for (uint64_t g : raw[i])
+    tokenize(keys[i]);
+    t.reserve(raw.size());
+    for (uint64_t g : raw)
       t.push_back(rank[g]);
     std::sort(t.begin(), t.end());
-    std::vector<uint64_t>().swap(raw[i]);
     size_t low, high;
     PartnerLengths(keys[i].size(), low, high);
     int32_t need = INT32_MAX;
