@@ -18,20 +18,22 @@ list=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-scan() {  # the command of one variant: what runs first, cache folder, extra options
-  echo "sh -c '$1 XDG_CACHE_HOME=$2 $cli scan --method equal --quiet $3 --export {out}.csv {root} && mv {out}.csv {out}'"
+scan() {  # the command of one variant: cache folder, extra options
+  echo "sh -c 'XDG_CACHE_HOME=$1 $cli scan --method equal --quiet $2 --export {out}.csv {root} && mv {out}.csv {out}'"
 }
 # The rescan runs as compare.py's own quillane tool, the command line alone like the walk it is
 # measured against, its cache folder in the environment. The first scan and the scan without
-# the cache need a shell (a new cache every round, an export renamed), both the same one.
+# the cache need a shell (an export renamed), both the same one. Each first scan gets a cache
+# folder named after its shell's process number: every round starts without a cache, and the
+# previous round's is not removed inside the timed command.
 printf '| corpus | rescan s | walk s | rescan / walk (target <= 1.2) | first scan s | --no-cache s | first / no cache (target <= 1.05) |\n'
 printf '|---|---|---|---|---|---|---|\n'
 for c in "${list[@]}"; do
   rm -rf "$scratch/rescan" "$scratch/first" "$scratch/out"
   XDG_CACHE_HOME=$scratch/rescan python3 "$shared/compare.py" "$corpora/$c" --tools walk,quillane \
     --quillane "$cli" --runs "$runs" --warmup 1 --out "$scratch/out" \
-    --tool "first=quillane-csv:$(scan "rm -rf $scratch/first &&" "$scratch/first" "")" \
-    --tool "no-cache=quillane-csv:$(scan "" "$scratch/none" --no-cache)" >"$scratch/report" 2>&1 ||
+    --tool "first=quillane-csv:$(scan "$scratch/first/\$\$" "")" \
+    --tool "no-cache=quillane-csv:$(scan "$scratch/none" --no-cache)" >"$scratch/report" 2>&1 ||
     { cat "$scratch/report"; exit 1; }
   python3 - "$scratch/out/results.json" "$c" <<'EOF'
 import json, sys
