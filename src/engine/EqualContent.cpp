@@ -265,9 +265,6 @@ void HashFirstBlocks(ScanContext& context, EqualState& state, std::span<const ui
 void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> classes,
                size_t level, const std::vector<uint8_t*>& buffers, ParallelFor& parallel,
                bool log_files, const std::function<void()>& on_hashed) {
-  std::vector<std::unique_ptr<HashStream>> streams;
-  for (size_t i = 0; i < buffers.size(); ++i)
-    streams.push_back(std::make_unique<HashStream>());
   // Members whose block the cache knew take it here; only the others become tasks.
   std::vector<uint32_t> tasks;
   for (const Range& c : classes) {
@@ -291,6 +288,9 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
     HashFirstBlocks(context, state, tasks, parallel, log_files, on_hashed);
     return;
   }
+  std::vector<std::unique_ptr<HashStream>> streams;
+  for (size_t i = 0; i < buffers.size(); ++i)
+    streams.push_back(std::make_unique<HashStream>());
   parallel.Run(tasks.size(), [&](size_t t, unsigned worker) {
     if (context.StopRequested()) return;
     Candidate& m = state.candidates[tasks[t]];

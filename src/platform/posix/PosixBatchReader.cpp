@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <liburing.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,14 +21,10 @@ namespace {
 
 // Files per round trip; a larger batch goes in several rounds.
 constexpr unsigned kRoundFiles = 32;
-// The same flags as OpenForReading's: the last component must be the file listed, never a link
-// put there since, and a FIFO in its place must not block.
-constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 constexpr uint64_t kCloseTag = UINT64_MAX;
 
-// Whether this process may set up rings at all (a sandbox or the system's settings may forbid
-// them): 1 yes, 0 no, -1 not tried yet.
-std::atomic<int> g_rings_usable{-1};
+// Set once a ring could not be set up for good (a sandbox or the system's settings forbid them).
+std::atomic<bool> g_rings_forbidden{false};
 
 class RingReader : public BatchReader {
  public:
@@ -100,7 +95,7 @@ class RingReader : public BatchReader {
         continue;
       }
       io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
-      io_uring_prep_openat(sqe, AT_FDCWD, reads[i].path->c_str(), kOpenFlags, 0);
+      io_uring_prep_openat(sqe, AT_FDCWD, reads[i].path->c_str(), kPosixReadFlags, 0);
       io_uring_sqe_set_data64(sqe, i);
       ++queued;
     }
@@ -115,9 +110,7 @@ class RingReader : public BatchReader {
         continue;
       }
       // As OpenForReading: only a regular file is read.
-      struct stat st;
-      int err = fstat(fds[i], &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-      if (err != 0) {
+      if (int err = PosixCheckRegular(fds[i]); err != 0) {
         reads[i].result = -err;
         close(fds[i]);
         continue;
@@ -159,14 +152,13 @@ class RingReader : public BatchReader {
 }  // namespace
 
 std::unique_ptr<BatchReader> PosixRingReader(std::unique_ptr<BatchReader> plain) {
-  if (g_rings_usable.load(std::memory_order_relaxed) == 0) return plain;
+  if (g_rings_forbidden.load(std::memory_order_relaxed)) return plain;
   auto reader = std::make_unique<RingReader>(std::move(plain));
   if (int r = reader->Init(); r < 0) {
     // Forbidden or missing: no ring is tried again. Short of memory: this once.
-    if (r != -ENOMEM && r != -EAGAIN) g_rings_usable.store(0, std::memory_order_relaxed);
+    if (r != -ENOMEM && r != -EAGAIN) g_rings_forbidden.store(true, std::memory_order_relaxed);
     return reader->TakePlain();
   }
-  g_rings_usable.store(1, std::memory_order_relaxed);
   return reader;
 }
 

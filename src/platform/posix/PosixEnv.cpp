@@ -273,8 +273,7 @@ class PosixEnv : public Env {
   }
 
   int OpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
-    // The last component must be the regular file that was listed, never a link put there since.
-    int fd = OpenDeep(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    int fd = OpenDeep(path, kPosixReadFlags);
     return PosixRegularFileFor(fd, file);
   }
 

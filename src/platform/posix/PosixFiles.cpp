@@ -242,7 +242,7 @@ class PosixFolderHandle : public FolderHandle {
 
   int OpenEntryForReading(const std::string& name, std::unique_ptr<ReadableFile>& file) override {
     if (BadName(name)) return EINVAL;
-    int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(fd_, name.c_str(), kPosixReadFlags);
     return PosixRegularFileFor(fd, file);
   }
 
@@ -346,11 +346,14 @@ int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::st
   return renameat(from_fd, from.c_str(), to_fd, to.c_str()) == 0 ? 0 : errno;
 }
 
+int PosixCheckRegular(int fd) {
+  struct stat st;
+  return fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+}
+
 int PosixRegularFileFor(int fd, std::unique_ptr<ReadableFile>& file) {
   if (fd < 0) return errno;
-  struct stat st;
-  int err = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-  if (err != 0) {
+  if (int err = PosixCheckRegular(fd); err != 0) {
     close(fd);
     return err;
   }

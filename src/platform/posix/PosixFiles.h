@@ -3,6 +3,8 @@
 // replace.
 #pragma once
 
+#include <fcntl.h>
+
 #include <memory>
 #include <string>
 
@@ -14,6 +16,14 @@ namespace quillane {
 // replaced (EEXIST), also on file systems without an atomic no-replace rename.
 int PosixRenameAt(int from_fd, const std::string& from, int to_fd, const std::string& to,
                   bool replace);
+
+// How a file is opened for reading: the last component must be the regular file that was listed,
+// never a link put there since, and a FIFO in its place must not block.
+constexpr int kPosixReadFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// 0 when the open descriptor is a regular file, EINVAL for anything else, errno when it cannot
+// be examined.
+int PosixCheckRegular(int fd);
 
 // A readable file over an open descriptor (taken over).
 std::unique_ptr<ReadableFile> PosixReadableFileFor(int fd);
