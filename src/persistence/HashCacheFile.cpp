@@ -505,11 +505,19 @@ void HashCacheFile::WriteNow() {
   changed_.SignalAll();
 }
 
+void HashCacheFile::ScanEnded() {
+  {
+    MutexLock guard(&mutex_);
+    scan_ended_ = true;
+  }
+  changed_.SignalAll();
+}
+
 void HashCacheFile::Flush() {
   MutexLock guard(&mutex_);
   ++flushes_;
   changed_.SignalAll();
-  while (!off_ && (writing_ || !queue_.empty() || !touched_.empty()))
+  while (!off_ && (writing_ || scan_ended_ || !queue_.empty() || !touched_.empty()))
     changed_.Wait(mutex_);
   --flushes_;
 }
@@ -518,13 +526,14 @@ void HashCacheFile::WriteLoop() {
   for (;;) {
     std::vector<HashCacheBatch> batches;
     std::vector<int64_t> touched;
+    bool checkpoint = false;
     {
       MutexLock guard(&mutex_);
       // Entries wait until there are many: every transaction rewrites each page it touches,
       // and one scan's entries, in the order the scan hands them over, are spread over the
       // whole table.
-      while (!closing_ && !off_ && flushes_ == 0 && !write_now_ && queued_entries_ < kWriteBatch &&
-             touched_.size() < kWriteBatch)
+      while (!closing_ && !off_ && flushes_ == 0 && !write_now_ && !scan_ended_ &&
+             queued_entries_ < kWriteBatch && touched_.size() < kWriteBatch)
         changed_.Wait(mutex_);
       write_now_ = false;
       if (off_ || (queue_.empty() && touched_.empty())) {
@@ -533,19 +542,31 @@ void HashCacheFile::WriteLoop() {
           changed_.SignalAll();
           return;
         }
-        changed_.SignalAll();
-        changed_.Wait(mutex_);  // a flush with nothing to write: wait for news
-        continue;
+        if (!scan_ended_) {
+          changed_.SignalAll();
+          changed_.Wait(mutex_);  // a flush with nothing to write: wait for news
+          continue;
+        }
+        scan_ended_ = false;
+        checkpoint = true;
+      } else {
+        while (!queue_.empty()) {
+          batches.push_back(std::move(queue_.front()));
+          queue_.pop_front();
+        }
+        queued_entries_ = 0;
+        touched.swap(touched_);
       }
-      while (!queue_.empty()) {
-        batches.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-      }
-      queued_entries_ = 0;
-      touched.swap(touched_);
       writing_ = true;
     }
-    WriteBatch(batches, touched);
+    if (checkpoint) {
+      // Everything the scan kept is written. The log's pages go into the file now, while the
+      // scan's results go out, rather than when the file is closed. Readers are not waited
+      // for: what a reader still holds is copied at the close.
+      sqlite3_wal_checkpoint_v2(writer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else {
+      WriteBatch(batches, touched);
+    }
     {
       MutexLock guard(&mutex_);
       writing_ = false;

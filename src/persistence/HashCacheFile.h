@@ -2,8 +2,8 @@
 // of the user's cache folder).
 //
 // - Writes go to a thread of their own, so the scan never waits for the disk; they are gathered
-//   into large transactions, written when enough have come, on WriteNow or Flush, or by the
-//   destructor.
+//   into large transactions, written when enough have come, on WriteNow, ScanEnded or Flush, or
+//   by the destructor.
 // - Two programs may use one file at once (SQLite's write-ahead log; a writer that finds the
 //   file busy waits a little, then drops its batch: the cache only saves work).
 // - A row holds the entries of up to 64 files with neighbouring places (mostly files of one
@@ -17,7 +17,8 @@
 // - When no cache can be used (a read-only folder, a full disk), the cache turns itself off and
 //   keeps the reason for the front end to say once.
 //
-// Threads: Find and Keep from one thread at a time; WriteNow, Flush and Problem from any.
+// Threads: Find and Keep from one thread at a time; WriteNow, ScanEnded, Flush and Problem from
+// any.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,11 @@ class HashCacheFile final : public HashCache {
   // Starts writing everything kept so far without waiting for more (a scan has handed over all
   // it will, or reads nothing for a while); returns at once.
   void WriteNow() override;
-  // Waits until everything kept so far is written (or dropped).
+  // A scan has ended: starts writing what it kept, then copying the write-ahead log into the
+  // file, so that closing has little left to do. Returns at once.
+  void ScanEnded();
+  // Waits until everything kept so far is written (or dropped), and the log copied after
+  // ScanEnded.
   void Flush();
   // Why the cache stopped working, "" while it works; the cache answers nothing afterwards.
   std::string Problem() const;
@@ -95,6 +100,7 @@ class HashCacheFile final : public HashCache {
   size_t queued_entries_ GUARDED_BY(mutex_) = 0;
   int flushes_ GUARDED_BY(mutex_) = 0;  // Flush calls waiting
   bool write_now_ GUARDED_BY(mutex_) = false;
+  bool scan_ended_ GUARDED_BY(mutex_) = false;
   bool writing_ GUARDED_BY(mutex_) = false;
   bool closing_ GUARDED_BY(mutex_) = false;
   // After a failure nothing more is read or written.

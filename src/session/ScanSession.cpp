@@ -38,7 +38,7 @@ void ScanSession::Start(ScanRequest request, const MethodSteps* method_override)
   worker->cache = cache_used ? &opening_cache_ : nullptr;
   worker->on_ended = [this, cache_used] {
     // What the scan computed goes to disk while its results are shown or exported.
-    if (HashCacheFile* cache = cache_used ? OpenedCache() : nullptr) cache->WriteNow();
+    if (HashCacheFile* cache = cache_used ? OpenedCache() : nullptr) cache->ScanEnded();
     if (on_ended) on_ended();
     {
       MutexLock guard(&mutex_);

@@ -167,6 +167,31 @@ TEST_F(HashCacheFileTest, WriteNowWritesWithoutWaitingForMore) {
   EXPECT_EQ(seen, 50u);
 }
 
+TEST_F(HashCacheFileTest, AtTheEndOfAScanTheLogGoesIntoTheFile) {
+  auto cache = Open();
+  ASSERT_NE(cache, nullptr) << notice_;
+  cache->Keep(BatchOf(0, 100));
+  cache->ScanEnded();
+  cache->Flush();
+  // While the cache is still open, a copy of the file without its log holds the entries.
+  const std::string copy = tree_.Path("copy.db");
+  std::filesystem::copy_file(DatabasePath(), copy);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* rows = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM hashes", -1, &rows, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+  EXPECT_GT(sqlite3_column_int64(rows, 0), 0);
+  sqlite3_finalize(rows);
+  sqlite3_close(db);
+  // The cache goes on as before.
+  cache->Keep(BatchOf(100, 50));
+  cache->Flush();
+  EXPECT_EQ(CountKnown(*cache, 0, 150), 150u);
+  EXPECT_EQ(cache->Problem(), "");
+}
+
 TEST_F(HashCacheFileTest, ADamagedOrForeignFileIsSetAsideAndANewOneBegun) {
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> damages = {
       {"garbage",
