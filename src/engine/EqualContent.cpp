@@ -184,17 +184,20 @@ void KeepInCache(ScanContext& context, EqualState& state, std::span<const Range>
   batch.blocks.reserve(members);
   std::vector<Hash128> blocks;
   for (const Range& c : classes) {
+    // The members of a class have one size: it is read once, not through every member's
+    // record, which lie far apart in memory.
+    int64_t size = -1;
     for (uint32_t i = c.begin; i < c.end; ++i) {
       Candidate& m = state.candidates[i];
       if (m.slot == kNoSlot || !m.computed) continue;
       m.computed = false;
+      if (m.record == nullptr) continue;
+      if (size < 0) size = m.record->size;
       std::span<const Hash128> known = state.Known(m.slot);
       blocks.assign(known.begin(), known.end());
       blocks.push_back(m.hash);
-      if (m.record != nullptr) {
-        batch.Add(state.keys[m.slot], blocks, state.found.FingerprintOf(m.slot));
-        if (BlockStart(blocks.size()) < m.record->size) state.grown[m.slot] = blocks;
-      }
+      batch.Add(state.keys[m.slot], blocks, state.found.FingerprintOf(m.slot));
+      if (BlockStart(blocks.size()) < size) state.grown[m.slot] = blocks;
     }
   }
   if (!batch.Empty()) context.cache->Keep(std::move(batch));
