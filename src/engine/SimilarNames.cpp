@@ -1,6 +1,7 @@
 #include "engine/SimilarNames.h"
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -330,26 +331,33 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
     for (size_t b = 0; b < kOwn && b < by_use.size(); ++b)
       bucket_of_[by_use[b].second] = static_cast<uint8_t>(b);
   }
-  sketches_.assign(n, Sketch{});
   whole_letters_.assign(n, 0);
-  for (uint32_t i = 0; i < n; ++i) {
-    Sketch& sketch = sketches_[i];
-    if (keys[i].size() >= 255) continue;
-    std::array<uint8_t, kBuckets> counts{};
-    bool whole = true;
-    for (char16_t unit : keys[i]) {
-      const size_t bucket = bucket_of_[unit];
-      whole = whole && bucket < kBuckets - kSharedBuckets && counts[bucket] < 15;
-      if (counts[bucket] < 15) ++counts[bucket];
+  place_.assign(n, 0);
+  sketch_by_length_.resize(max_length_ + 1);
+  tiny_by_length_.resize(max_length_ + 1);
+  for (size_t len = 0; len <= max_length_; ++len) {
+    const std::vector<uint32_t>& records = all_by_length_[len];
+    sketch_by_length_[len].assign(records.size(), Sketch{});
+    tiny_by_length_[len].reserve(records.size());
+    for (uint32_t k = 0; k < records.size(); ++k) {
+      const uint32_t i = records[k];
+      place_[i] = k;
+      Sketch& sketch = sketch_by_length_[len][k];
+      if (len < 255) {
+        std::array<uint8_t, kBuckets> counts{};
+        bool whole = true;
+        for (char16_t unit : keys[i]) {
+          const size_t bucket = bucket_of_[unit];
+          whole = whole && bucket < kBuckets - kSharedBuckets && counts[bucket] < 15;
+          if (counts[bucket] < 15) ++counts[bucket];
+        }
+        whole_letters_[i] = whole ? 1 : 0;
+        for (size_t b = 0; b < kBuckets; b += 2)
+          sketch[b / 2] = static_cast<uint8_t>(counts[b] | counts[b + 1] << 4);
+      }
+      tiny_by_length_[len].push_back(Fold(sketch));
     }
-    whole_letters_[i] = whole ? 1 : 0;
-    for (size_t b = 0; b < kBuckets; b += 2)
-      sketch[b / 2] = static_cast<uint8_t>(counts[b] | counts[b + 1] << 4);
   }
-  coarse_by_length_.resize(max_length_ + 1);
-  for (size_t len = 0; len <= max_length_; ++len)
-    for (uint32_t i : all_by_length_[len])
-      coarse_by_length_[len].push_back(Fold(sketches_[i]));
   max_distance_.resize(max_length_ + 1);
   for (size_t m = 0; m <= max_length_; ++m)
     max_distance_[m] = MaxDistance(m);
@@ -410,22 +418,75 @@ class NibbleDifference {
 };
 
 using SketchDifference = NibbleDifference<32>;
-using CoarseDifference = NibbleDifference<16>;
+
+// The sum of |a - b| over the sixteen four-bit counts of two eight-byte values.
+uint32_t TinySad(uint64_t a, uint64_t b) {
+  uint32_t sad = 0;
+  for (int shift = 0; shift < 64; shift += 4) {
+    const int p = static_cast<int>(a >> shift & 15), q = static_cast<int>(b >> shift & 15);
+    sad += static_cast<uint32_t>(p > q ? p - q : q - p);
+  }
+  return sad;
+}
+
+// TinySad of one value against four at once.
+class TinyDifference {
+ public:
+  explicit TinyDifference(uint64_t a) : a_(a) {
+#if defined(__SSE2__)
+    nibble_ = _mm_set1_epi8(0x0F);
+    const __m128i x = _mm_set1_epi64x(static_cast<long long>(a));
+    low_ = _mm_and_si128(x, nibble_);
+    high_ = _mm_and_si128(_mm_srli_epi16(x, 4), nibble_);
+#endif
+  }
+  // Bit k set when TinySad(a, b[k]) <= within, for k < 4; within < 32768.
+  unsigned QuadWithin(const uint64_t* b, uint32_t within) const {
+#if defined(__SSE2__)
+    // Each 64-bit half of a pair's sum holds one record's sum (at most 240); packed to 16 bits
+    // they sit in the even words, in the order of the records.
+    const __m128i sums = _mm_packs_epi32(PairSums(b), PairSums(b + 2));
+    const __m128i over = _mm_cmpgt_epi16(sums, _mm_set1_epi16(static_cast<int16_t>(within)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(over));
+    // Bit 4k of the mask is record k's.
+    return (~mask & 1) | (~mask >> 3 & 2) | (~mask >> 6 & 4) | (~mask >> 9 & 8);
+#else
+    unsigned pass = 0;
+    for (unsigned k = 0; k < 4; ++k)
+      if (TinySad(a_, b[k]) <= within) pass |= 1u << k;
+    return pass;
+#endif
+  }
+  uint32_t To(uint64_t b) const {
+    return TinySad(a_, b);
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i PairSums(const uint64_t* b) const {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return _mm_add_epi64(_mm_sad_epu8(low_, _mm_and_si128(x, nibble_)),
+                         _mm_sad_epu8(high_, _mm_and_si128(_mm_srli_epi16(x, 4), nibble_)));
+  }
+  __m128i nibble_, low_, high_;
+#endif
+  uint64_t a_;
+};
 
 }  // namespace
 
-NameCandidates::Coarse NameCandidates::Fold(const Sketch& sketch) {
-  // Bucket b joins bucket b % 30; the sums are capped like the counts.
-  std::array<uint8_t, 30> counts{};
+NameCandidates::Tiny NameCandidates::Fold(const Sketch& sketch) {
+  // Bucket b joins bucket b % 16; the sums are capped like the counts.
+  std::array<uint8_t, 16> counts{};
   for (size_t b = 0; b < kBuckets; ++b) {
     const uint8_t byte = sketch[b / 2];
     const int count = b % 2 == 0 ? byte & 15 : byte >> 4;
-    counts[b % 30] = static_cast<uint8_t>(std::min(15, counts[b % 30] + count));
+    counts[b % 16] = static_cast<uint8_t>(std::min(15, counts[b % 16] + count));
   }
-  Coarse coarse{};
-  for (size_t b = 0; b < counts.size(); b += 2)
-    coarse[b / 2] = static_cast<uint8_t>(counts[b] | counts[b + 1] << 4);
-  return coarse;
+  Tiny tiny = 0;
+  for (size_t b = 0; b < counts.size(); ++b)
+    tiny |= Tiny{counts[b]} << (4 * b);
+  return tiny;
 }
 
 int64_t NameCandidates::SketchRoom(size_t own, size_t other) const {
@@ -440,7 +501,7 @@ int64_t NameCandidates::SketchRoom(size_t own, size_t other) const {
          static_cast<int64_t>(own > other ? own - other : other - own);
 }
 
-void NameCandidates::Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
+void NameCandidates::Scan(uint32_t i, Tiny folded, size_t length, size_t first, Scratch& scratch,
                           std::vector<uint32_t>& out) const {
   const std::vector<uint32_t>& records = all_by_length_[length];
   const int64_t room = SketchRoom(keys_[i].size(), length);
@@ -449,16 +510,33 @@ void NameCandidates::Scan(uint32_t i, const Coarse& folded, size_t length, size_
     return;
   }
   if (room < 0) return;
-  // The folded counts differ by no more than the full ones, so they are read first.
+  // The folded counts differ by no more than the full ones, so they are read first, for every
+  // record; the full ones only for the few that pass.
   const auto within = static_cast<uint32_t>(room);
-  const Coarse* coarse = coarse_by_length_[length].data();
+  const Tiny* tiny = tiny_by_length_[length].data();
+  const Sketch* sketch = sketch_by_length_[length].data();
   const uint32_t* record = records.data();
   const size_t count = records.size();
-  const CoarseDifference coarse_difference(folded);
-  const SketchDifference difference(sketches_[i]);
-  for (size_t k = first; k < count; ++k)
-    if (coarse_difference.To(coarse[k]) <= within && difference.To(sketches_[record[k]]) <= within)
-      out.push_back(record[k]);
+  const TinyDifference tiny_difference(folded);
+  const SketchDifference difference(SketchOf(i, keys_[i].size()));
+  // The few that pass are gathered first, so that their full counts, far apart, can be asked
+  // of memory ahead of their test.
+  std::vector<uint32_t>& passed = scratch.passed;
+  passed.clear();
+  size_t k = first;
+  for (; k + 4 <= count; k += 4)
+    for (unsigned pass = tiny_difference.QuadWithin(tiny + k, within); pass != 0; pass &= pass - 1)
+      passed.push_back(static_cast<uint32_t>(k) + static_cast<uint32_t>(std::countr_zero(pass)));
+  for (; k < count; ++k)
+    if (tiny_difference.To(tiny[k]) <= within) passed.push_back(static_cast<uint32_t>(k));
+  constexpr size_t kAhead = 8;
+  for (size_t p = 0; p < passed.size(); ++p) {
+    if (p + kAhead < passed.size()) {
+      __builtin_prefetch(sketch + passed[p + kAhead]);
+      __builtin_prefetch(record + passed[p + kAhead]);
+    }
+    if (difference.To(sketch[passed[p]]) <= within) out.push_back(record[passed[p]]);
+  }
 }
 
 std::span<const uint32_t> NameCandidates::Postings::OfLength(size_t length) const {
@@ -556,9 +634,9 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) c
   auto scan = [&] {
     std::vector<size_t>& bounds = scratch.bounds;
     bounds.assign(1, 0);
-    const Coarse folded = Fold(sketches_[i]);
+    const Tiny folded = Fold(SketchOf(i, length));
     for (size_t len = low; len <= high; ++len) {
-      Scan(i, folded, len, later(len), out);
+      Scan(i, folded, len, later(len), scratch, out);
       if (out.size() > bounds.back()) bounds.push_back(out.size());
     }
     std::vector<uint32_t>& other = scratch.merged;
@@ -594,13 +672,13 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) c
     if (search_ == Search::kCheaper && scanned <= kScanPerVisit * visits) {
       scan();
     } else {
-      const SketchDifference difference(sketches_[i]);
+      const SketchDifference difference(SketchOf(i, length));
       // A partner of this key length, each record once, by the sketch test.
       auto add = [&](uint32_t j, size_t len) {
         if (seen[j] == i) return;
         seen[j] = i;
         const int64_t room = SketchRoom(length, len);
-        if (room == INT64_MAX || (room >= 0 && difference.To(sketches_[j]) <= room))
+        if (room == INT64_MAX || (room >= 0 && difference.To(SketchOf(j, len)) <= room))
           out.push_back(j);
       };
       for (int32_t r = 0; r < prefix_[i]; ++r) {

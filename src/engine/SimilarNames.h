@@ -43,6 +43,7 @@ class NameCandidates {
     std::vector<uint32_t> out;
     std::vector<uint32_t> merged;
     std::vector<size_t> bounds;
+    std::vector<uint32_t> passed;
   };
 
   NameCandidates(const std::vector<std::u16string>& keys, double threshold,
@@ -89,23 +90,30 @@ class NameCandidates {
   static constexpr size_t kScanPerVisit = 8;
   using Sketch = std::array<uint8_t, 32>;
   std::vector<uint8_t> bucket_of_;  // per UTF-16 unit
-  std::vector<Sketch> sketches_;
+  // In the order of all_by_length_, so that a scan reads them one after the other; place_ is
+  // each record's index in its length's list.
+  std::vector<std::vector<Sketch>> sketch_by_length_;
+  std::vector<uint32_t> place_;
+  const Sketch& SketchOf(uint32_t record, size_t length) const {
+    return sketch_by_length_[length][place_[record]];
+  }
   // Per record: 1 when its sketch holds each of its letters in a bucket of its own, uncapped:
   // the sketch test of two such records is the letter test itself.
   std::vector<uint8_t> whole_letters_;
-  // The same counts folded into 30 buckets, in the order of all_by_length_: what a scan reads
-  // for every record of a partner length before it reads the full sketch.
-  using Coarse = std::array<uint8_t, 16>;
-  std::vector<std::vector<Coarse>> coarse_by_length_;
-  static Coarse Fold(const Sketch& sketch);
+  // The same counts folded into 16 buckets of eight bytes, in the order of all_by_length_:
+  // what a scan reads for every record of a partner length, four at a time, before it reads
+  // the full counts of the few that pass.
+  using Tiny = uint64_t;
+  std::vector<std::vector<Tiny>> tiny_by_length_;
+  static Tiny Fold(const Sketch& sketch);
   std::vector<int32_t> max_distance_;
   // The most the sketches of keys of these lengths may differ by (the sum of |a - b| over their
   // counts) and still pass the sketch test: negative when none pass, INT64_MAX when every one
   // does.
   int64_t SketchRoom(size_t own, size_t other) const;
   // Appends the records of one partner length, after `first` in all_by_length_, that pass the
-  // letter count test with record i (folded: its coarse sketch).
-  void Scan(uint32_t i, const Coarse& folded, size_t length, size_t first,
+  // letter count test with record i (folded: its counts folded).
+  void Scan(uint32_t i, Tiny folded, size_t length, size_t first, Scratch& scratch,
             std::vector<uint32_t>& out) const;
 
   // Lengths a partner of a key of this length can have and still pass the length test.
