@@ -216,6 +216,13 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   const size_t n = keys.size();
   for (const auto& k : keys)
     max_length_ = std::max(max_length_, k.size());
+  // The length tests, asked for every candidate and every pair scored, are looked up.
+  max_distance_.resize(max_length_ + 1);
+  partner_lengths_.resize(max_length_ + 1);
+  for (size_t m = 0; m <= max_length_; ++m) {
+    max_distance_[m] = ComputeMaxDistance(m);
+    partner_lengths_[m] = ComputePartnerLengths(m);
+  }
   if (exact_) {
     std::unordered_map<std::u16string_view, uint32_t> groups;
     key_group_.resize(n);
@@ -229,46 +236,61 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
   }
 
   // Tokens: the key's letters (UTF-16 units), the k-th repetition of a letter being a token of
-  // its own.
-  // Made twice, once to count the tokens and once to rank them: cheaper than keeping them.
-  std::vector<uint64_t> raw;
-  auto tokenize = [&](const std::u16string& k) {
-    raw.assign(k.begin(), k.end());
-    std::sort(raw.begin(), raw.end());
-    uint64_t last = UINT64_MAX;
-    uint64_t occurrence = 0;
-    for (uint64_t& g : raw) {
-      occurrence = g == last ? occurrence + 1 : 0;
-      last = g;
-      g = g << 16 | occurrence;
+  // its own. They are made twice, once to count them and once to rank them: cheaper than
+  // keeping them.
+  std::vector<char16_t> units;
+  auto for_each_token = [&](const std::u16string& k, auto&& take) {
+    units.assign(k.begin(), k.end());
+    std::sort(units.begin(), units.end());
+    for (size_t at = 0, occurrence = 0; at < units.size(); ++at) {
+      occurrence = at > 0 && units[at] == units[at - 1] ? occurrence + 1 : 0;
+      take(units[at], occurrence);
     }
   };
-  std::unordered_map<uint64_t, uint32_t> frequency;
+  // Per letter that occurs (its slot), by occurrence: how many keys hold the token, and later
+  // its rank.
+  std::vector<uint32_t> slot_of(size_t{1} << 16, UINT32_MAX);
+  std::vector<char16_t> unit_of;
+  std::vector<std::vector<uint32_t>> by_slot;
   for (uint32_t i = 0; i < n; ++i) {
-    tokenize(keys[i]);
-    for (uint64_t g : raw)
-      ++frequency[g];
+    for_each_token(keys[i], [&](char16_t unit, size_t occurrence) {
+      uint32_t& slot = slot_of[unit];
+      if (slot == UINT32_MAX) {
+        slot = static_cast<uint32_t>(by_slot.size());
+        by_slot.emplace_back();
+        unit_of.push_back(unit);
+      }
+      std::vector<uint32_t>& counts = by_slot[slot];
+      if (counts.size() <= occurrence) counts.resize(occurrence + 1, 0);
+      ++counts[occurrence];
+    });
   }
-  // Rare tokens first.
-  std::vector<std::pair<uint32_t, uint64_t>> order;
-  order.reserve(frequency.size());
-  for (const auto& [token, count] : frequency)
-    order.emplace_back(count, token);
-  std::sort(order.begin(), order.end());
-  std::unordered_map<uint64_t, uint32_t> rank;
-  rank.reserve(order.size());
+  // Rare tokens first; of equally rare ones, by letter, then occurrence.
+  struct Ranked {
+    uint32_t count;
+    char16_t unit;
+    uint32_t occurrence;
+  };
+  std::vector<Ranked> order;
+  for (uint32_t slot = 0; slot < by_slot.size(); ++slot)
+    for (uint32_t occurrence = 0; occurrence < by_slot[slot].size(); ++occurrence)
+      order.push_back({by_slot[slot][occurrence], unit_of[slot], occurrence});
+  std::sort(order.begin(), order.end(), [](const Ranked& x, const Ranked& y) {
+    if (x.count != y.count) return x.count < y.count;
+    return x.unit != y.unit ? x.unit < y.unit : x.occurrence < y.occurrence;
+  });
   for (uint32_t r = 0; r < order.size(); ++r)
-    rank[order[r].second] = r;
+    by_slot[slot_of[order[r].unit]][order[r].occurrence] = r;
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> postings(order.size());
   tokens_.resize(n);
   prefix_.assign(n, -1);
   by_length_.resize(max_length_ + 1);
   for (uint32_t i = 0; i < n; ++i) {
     std::vector<uint32_t>& t = tokens_[i];
-    tokenize(keys[i]);
-    t.reserve(raw.size());
-    for (uint64_t g : raw)
-      t.push_back(rank[g]);
+    t.reserve(keys[i].size());
+    for_each_token(keys[i], [&](char16_t unit, size_t occurrence) {
+      t.push_back(by_slot[slot_of[unit]][occurrence]);
+    });
     std::sort(t.begin(), t.end());
     size_t low, high;
     PartnerLengths(keys[i].size(), low, high);
@@ -358,9 +380,6 @@ NameCandidates::NameCandidates(const std::vector<std::u16string>& keys, double t
       tiny_by_length_[len].push_back(Fold(sketch));
     }
   }
-  max_distance_.resize(max_length_ + 1);
-  for (size_t m = 0; m <= max_length_; ++m)
-    max_distance_[m] = MaxDistance(m);
 }
 
 namespace {
@@ -555,22 +574,32 @@ size_t NameCandidates::Postings::CountOfLengths(size_t low, size_t high) const {
 }
 
 void NameCandidates::PartnerLengths(size_t length, size_t& low, size_t& high) const {
+  const auto [from, to] =
+      length < partner_lengths_.size() ? partner_lengths_[length] : ComputePartnerLengths(length);
+  low = from;
+  high = to;
+}
+
+std::pair<uint32_t, uint32_t> NameCandidates::ComputePartnerLengths(size_t length) const {
   // The length test: the shorter key's length over the longer's must reach the threshold; two
   // empty keys pass it.
-  if (length == 0) {
-    low = high = 0;
-    return;
-  }
-  low = length;
+  if (length == 0) return {0, 0};
+  size_t low = length;
   while (low > 1 && static_cast<double>(low - 1) / static_cast<double>(length) >= threshold_)
     --low;
-  high = length;
+  size_t high = length;
   while (high < max_length_ &&
          static_cast<double>(length) / static_cast<double>(high + 1) >= threshold_)
     ++high;
+  return {static_cast<uint32_t>(low), static_cast<uint32_t>(high)};
 }
 
 int32_t NameCandidates::MaxDistance(size_t longer_length) const {
+  return longer_length < max_distance_.size() ? max_distance_[longer_length]
+                                              : ComputeMaxDistance(longer_length);
+}
+
+int32_t NameCandidates::ComputeMaxDistance(size_t longer_length) const {
   if (longer_length == 0) return 0;
   int32_t d = 0;
   while (static_cast<size_t>(d) < longer_length &&

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/CompareMethods.h"
@@ -106,7 +107,10 @@ class NameCandidates {
   using Tiny = uint64_t;
   std::vector<std::vector<Tiny>> tiny_by_length_;
   static Tiny Fold(const Sketch& sketch);
-  std::vector<int32_t> max_distance_;
+  std::vector<int32_t> max_distance_;  // by longer key length (MaxDistance)
+  std::vector<std::pair<uint32_t, uint32_t>> partner_lengths_;  // by key length (PartnerLengths)
+  int32_t ComputeMaxDistance(size_t longer_length) const;
+  std::pair<uint32_t, uint32_t> ComputePartnerLengths(size_t length) const;
   // The most the sketches of keys of these lengths may differ by (the sum of |a - b| over their
   // counts) and still pass the sketch test: negative when none pass, INT64_MAX when every one
   // does.
