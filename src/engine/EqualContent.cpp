@@ -148,12 +148,17 @@ class EqualState : public MethodState {
   HashCacheHits found;
   // The known hashes, by slot, once this scan has added to a file that has further blocks.
   std::unordered_map<uint32_t, std::vector<Hash128>> grown;
+  // The same for the commonest case, kept without a map entry each: files the cache knew
+  // nothing of, with only block 0 hashed so far (when first_known[slot]).
+  LargeVector<Hash128> first_computed;
+  std::vector<uint8_t> first_known;
   // By helper thread, made as first needed.
   std::vector<FirstBlockReader> first_block_readers;
 
   std::span<const Hash128> Known(uint32_t slot) const {
     if (!grown.empty())
       if (auto it = grown.find(slot); it != grown.end()) return it->second;
+    if (slot < first_known.size() && first_known[slot] != 0) return {&first_computed[slot], 1};
     return found.BlocksOf(slot);
   }
 };
@@ -197,7 +202,17 @@ void KeepInCache(ScanContext& context, EqualState& state, std::span<const Range>
       blocks.assign(known.begin(), known.end());
       blocks.push_back(m.hash);
       batch.Add(state.keys[m.slot], blocks, state.found.FingerprintOf(m.slot));
-      if (BlockStart(blocks.size()) < size) state.grown[m.slot] = blocks;
+      if (BlockStart(blocks.size()) >= size) continue;  // read to its end
+      if (blocks.size() == 1) {
+        if (state.first_known.empty()) {
+          state.first_known.assign(state.keys.size(), 0);
+          state.first_computed.resize(state.keys.size());
+        }
+        state.first_computed[m.slot] = m.hash;
+        state.first_known[m.slot] = 1;
+      } else {
+        state.grown[m.slot] = blocks;
+      }
     }
   }
   if (!batch.Empty()) context.cache->Keep(std::move(batch));

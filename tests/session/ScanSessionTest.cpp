@@ -235,6 +235,23 @@ TEST_F(HashCacheScanTest, ARescanReadsNoUnchangedFile) {
   EXPECT_EQ(read, 0u);
 }
 
+// Files of three blocks: the hashes of all three are kept, so a rescan reads nothing, also of
+// the file that differs from the other two only in its last block.
+TEST_F(HashCacheScanTest, ARescanReadsNoFileReadPastItsFirstBlock) {
+  std::string big(32768 + 1048576 + 1000, 'x');
+  tree_.Write("d/big1", big);
+  tree_.Write("e/big2", big);
+  big.back() = 'y';
+  tree_.Write("f/big3", big);
+  size_t read = 0;
+  const std::string groups = Scan(read);
+  EXPECT_NE(groups.find("big1 big2 | "), std::string::npos) << groups;
+  EXPECT_EQ(groups.find("big3"), std::string::npos) << groups;
+  EXPECT_EQ(read, 12u);  // the small files once, the big ones once per block
+  EXPECT_EQ(Scan(read), groups);
+  EXPECT_EQ(read, 0u);
+}
+
 // Identical content keeps block hashes, similar content fingerprints, in the same entry of a
 // file: each method's rescan reads nothing, whichever ran last.
 TEST_F(HashCacheScanTest, BothContentMethodsKeepTheirHashesInOneEntry) {
