@@ -520,7 +520,7 @@ int64_t NameCandidates::SketchRoom(size_t own, size_t other) const {
          static_cast<int64_t>(own > other ? own - other : other - own);
 }
 
-void NameCandidates::Scan(uint32_t i, Tiny folded, size_t length, size_t first, Scratch& scratch,
+void NameCandidates::Scan(uint32_t i, Tiny folded, size_t length, size_t first,
                           std::vector<uint32_t>& out) const {
   const std::vector<uint32_t>& records = all_by_length_[length];
   const int64_t room = SketchRoom(keys_[i].size(), length);
@@ -538,24 +538,15 @@ void NameCandidates::Scan(uint32_t i, Tiny folded, size_t length, size_t first, 
   const size_t count = records.size();
   const TinyDifference tiny_difference(folded);
   const SketchDifference difference(SketchOf(i, keys_[i].size()));
-  // The few that pass are gathered first, so that their full counts, far apart, can be asked
-  // of memory ahead of their test.
-  std::vector<uint32_t>& passed = scratch.passed;
-  passed.clear();
+  auto test = [&](size_t k) {
+    if (difference.To(sketch[k]) <= within) out.push_back(record[k]);
+  };
   size_t k = first;
   for (; k + 4 <= count; k += 4)
     for (unsigned pass = tiny_difference.QuadWithin(tiny + k, within); pass != 0; pass &= pass - 1)
-      passed.push_back(static_cast<uint32_t>(k) + static_cast<uint32_t>(std::countr_zero(pass)));
+      test(k + static_cast<size_t>(std::countr_zero(pass)));
   for (; k < count; ++k)
-    if (tiny_difference.To(tiny[k]) <= within) passed.push_back(static_cast<uint32_t>(k));
-  constexpr size_t kAhead = 8;
-  for (size_t p = 0; p < passed.size(); ++p) {
-    if (p + kAhead < passed.size()) {
-      __builtin_prefetch(sketch + passed[p + kAhead]);
-      __builtin_prefetch(record + passed[p + kAhead]);
-    }
-    if (difference.To(sketch[passed[p]]) <= within) out.push_back(record[passed[p]]);
-  }
+    if (tiny_difference.To(tiny[k]) <= within) test(k);
 }
 
 std::span<const uint32_t> NameCandidates::Postings::OfLength(size_t length) const {
@@ -665,7 +656,7 @@ const std::vector<uint32_t>& NameCandidates::For(uint32_t i, Scratch& scratch) c
     bounds.assign(1, 0);
     const Tiny folded = Fold(SketchOf(i, length));
     for (size_t len = low; len <= high; ++len) {
-      Scan(i, folded, len, later(len), scratch, out);
+      Scan(i, folded, len, later(len), out);
       if (out.size() > bounds.back()) bounds.push_back(out.size());
     }
     std::vector<uint32_t>& other = scratch.merged;

@@ -44,7 +44,6 @@ class NameCandidates {
     std::vector<uint32_t> out;
     std::vector<uint32_t> merged;
     std::vector<size_t> bounds;
-    std::vector<uint32_t> passed;
   };
 
   NameCandidates(const std::vector<std::u16string>& keys, double threshold,
@@ -117,8 +116,7 @@ class NameCandidates {
   int64_t SketchRoom(size_t own, size_t other) const;
   // Appends the records of one partner length, after `first` in all_by_length_, that pass the
   // letter count test with record i (folded: its counts folded).
-  void Scan(uint32_t i, Tiny folded, size_t length, size_t first, Scratch& scratch,
-            std::vector<uint32_t>& out) const;
+  void Scan(uint32_t i, Tiny folded, size_t length, size_t first, std::vector<uint32_t>& out) const;
 
   // Lengths a partner of a key of this length can have and still pass the length test.
   void PartnerLengths(size_t length, size_t& low, size_t& high) const;
