@@ -62,6 +62,14 @@ size_t MarkedCount(const ScanResult& results) {
                     [](const std::unique_ptr<FileRecord>& r) { return r->Marked(); }));
 }
 
+std::string RemovableMediaQuestion(const std::string& trash_name) {
+  return WithTrashName(
+      "Some of the files you're trying to delete are on removable media or network "
+      "drives.\r\nSuch files cannot be deleted to the Recycle Bin and will be deleted "
+      "permanently.\r\n\r\nDo you want to continue?",
+      trash_name);
+}
+
 std::string PerformQuestion(ActionKind action, const std::string& target_folder,
                             const std::string& trash_name) {
   switch (action) {
@@ -252,26 +260,6 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
   auto log = [&](const std::string& line) {
     if (hooks.log) hooks.log(line);
   };
-  auto confirm = [&](const std::string& q) { return hooks.confirm && hooks.confirm(q); };
-
-  // The trash.
-  if (action == ActionKind::Trash) {
-    const std::string trash = env.TrashName();
-    if (!AllOnFixedDrives(env, results) &&
-        !confirm(WithTrashName(
-            "Some of the files you're trying to delete are on removable media or network "
-            "drives.\r\nSuch files cannot be deleted to the Recycle Bin and will be deleted "
-            "permanently.\r\n\r\nDo you want to continue?",
-            trash)))
-      return outcome;
-    while (!RecycleBinHasRoom(env, results)) {
-      if (!hooks.retry ||
-          !hooks.retry(WithTrashName("You don't have enough space in your Recycle Bin to delete "
-                                     "the files.\r\nIncrease the Recycle Bin size and try again.",
-                                     trash)))
-        return outcome;
-    }
-  }
 
   // The target and its room.
   const bool transfer = action == ActionKind::Move || action == ActionKind::Copy;

@@ -33,17 +33,16 @@ std::optional<std::string> WholeGroupWarning(const ScanResult& results);
 // The advice to use the trash, for a permanent delete or a move.
 std::optional<std::string> RecycleAdvice(ActionKind action, const std::string& trash_name);
 size_t MarkedCount(const ScanResult& results);
+// Before trashing files on removable media or network drives.
+std::string RemovableMediaQuestion(const std::string& trash_name);
 // The question that confirms the action.
 std::string PerformQuestion(ActionKind action, const std::string& target_folder,
                             const std::string& trash_name);
 
 // ---- the run ----
-// Confirm, Retry, Status, Progress and Stop are called on the thread that runs the action. Log
-// and Done are called one at a time, in the plan's order, possibly from the run's worker
-// threads.
+// Status, Progress and Stop are called on the thread that runs the action. Log and Done are
+// called one at a time, in the plan's order, possibly from the run's worker threads.
 struct ActionHooks {
-  std::function<bool(const std::string& question)> confirm;  // Yes/No; none answers No
-  std::function<bool(const std::string& message)> retry;     // Retry/Cancel; none cancels
   std::function<void(const std::string& line)> log;
   std::function<void(const ActionStep& step)> done;  // a file the step dealt with
   std::function<void(const std::string& status)> status;
@@ -52,7 +51,7 @@ struct ActionHooks {
 };
 
 struct ActionOutcome {
-  bool ran = false;    // false: it ended before any file (declined, no target, no room)
+  bool ran = false;    // false: it ended before any file (no target, no room on it)
   size_t total = 0;    // marked files
   size_t handled = 0;  // dealt with: trashed, deleted, moved, copied, linked, or found missing
   size_t failed = 0;   // reported as "Cannot ...", or left alone by a check

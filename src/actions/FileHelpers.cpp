@@ -140,10 +140,6 @@ int LinkCheckedFile(CheckedFile& file, const std::string& target) {
   return EEXIST;
 }
 
-bool RecycleBinHasRoom(Env&, const ScanResult&) {
-  return true;
-}
-
 bool AllOnFixedDrives(Env& env, const ScanResult& results) {
   for (const auto& g : results.groups) {
     for (const FileRecord* r : g->items) {
@@ -215,40 +211,6 @@ TargetPath TargetPathFor(const std::string& source, const std::string& target_fo
     clean.insert(clean.begin(), separator);
   t.path = clean;
   return t;
-}
-
-namespace {
-__extension__ typedef unsigned __int128 Wide;
-}  // namespace
-
-std::string FormatByteSize(int64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-  // Exact arithmetic in hundredths of the unit, so that the cut is exact.
-  int unit = 0;
-  Wide scale = 1024;
-  while (unit + 1 < 6 && static_cast<Wide>(bytes) >= scale * 1024) {
-    scale *= 1024;
-    ++unit;
-  }
-  Wide hundredths = static_cast<Wide>(bytes) * 100 / scale;
-  if (hundredths >= 100000 && unit + 1 < 6) {  // 1000 or more: the next unit, below 1
-    scale *= 1024;
-    ++unit;
-    hundredths = static_cast<Wide>(bytes) * 100 / scale;
-  }
-  auto h = static_cast<uint64_t>(hundredths);
-  char text[48];
-  if (h < 1000)
-    std::snprintf(text, sizeof text, "%llu.%02llu %s", static_cast<unsigned long long>(h / 100),
-                  static_cast<unsigned long long>(h % 100), kUnits[unit]);
-  else if (h < 10000)
-    std::snprintf(text, sizeof text, "%llu.%llu %s", static_cast<unsigned long long>(h / 100),
-                  static_cast<unsigned long long>(h % 100 / 10), kUnits[unit]);
-  else
-    std::snprintf(text, sizeof text, "%llu %s", static_cast<unsigned long long>(h / 100),
-                  kUnits[unit]);
-  return text;
 }
 
 }  // namespace quillane

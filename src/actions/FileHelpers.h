@@ -42,10 +42,6 @@ int CopyCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_n
 // it and renamed over the file, so a failure leaves the file as it was.
 int LinkCheckedFile(CheckedFile& file, const std::string& target);
 
-// Whether every marked file's trash can take it. The trash of a file lies on the file's own
-// file system and files are renamed into it, never copied, so no room is needed on another
-// device.
-bool RecycleBinHasRoom(Env& env, const ScanResult& results);
 // False when a marked file lies on removable media or a network file system.
 bool AllOnFixedDrives(Env& env, const ScanResult& results);
 
@@ -70,16 +66,5 @@ struct TargetPath {
 TargetPath TargetPathFor(const std::string& source, const std::string& target_folder,
                          bool keep_structure, std::unordered_set<std::string>& used_names,
                          const PathStyle& style = NativePathStyle());
-
-// A short byte-size text: below 1024 bytes "N bytes"; otherwise the value in KB, MB, GB, TB, PB
-// or EB (units of 1024), in the largest unit that keeps it below 1000 where possible, with three
-// significant digits, cut (not rounded): 1023 bytes, 1.00 KB, 9.99 KB, 10.0 KB, 999 KB,
-// 0.97 MB, 1.00 MB.
-std::string FormatByteSize(int64_t bytes);
-
-// The link-right test: POSIX needs no special right for symbolic links.
-inline bool CanCreateLinks() {
-  return true;
-}
 
 }  // namespace quillane

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -6,9 +7,9 @@
 #include "cli/ScanCommand.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
-#include "marking/AutoCheck.h"
 #include "persistence/Project.h"
-#include "persistence/SettingsIo.h"
+#include "session/ActionSession.h"
+#include "session/Settings.h"
 
 namespace quillane {
 namespace {
@@ -65,24 +66,26 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   ScanResult results;
   std::string loaded;
   if (!LoadProjectOrReport(options.project, env, results, settings.scan, loaded, io)) return 1;
-  ActionOptions& actions = settings.actions;
-  const ActionKind action = *options.action;
-  actions.action = action;
-  actions.keep_folder_structure = !options.flat;
-  actions.delete_empty_folders = options.delete_empty_folders;
-  actions.priority = settings.scan.priority;
-  if (!options.target.empty())
-    actions.target_folder =
-        WithTrailingSeparator(AbsolutePath(options.target, env.WorkingFolder()));
-
   if (MarkedCount(results) == 0) {
     std::fprintf(io.err, "quillane-cli: %s\n", kNoFilesChecked);
     return 1;
   }
+
+  ActionRequest request;
+  request.actions = settings.actions;
+  request.actions.action = *options.action;
+  request.actions.keep_folder_structure = !options.flat;
+  request.actions.delete_empty_folders = options.delete_empty_folders;
+  request.actions.priority = settings.scan.priority;
+  request.actions.target_folder = options.target;
+  request.scan = settings.scan;
+  request.drop_single_file_groups = settings.marking.drop_single_file_groups;
+  request.project_path = loaded;
+  ActionSession session(env, results, std::move(request));
+
   // One plan: printed by the dry run and for the question, carried out by the run.
-  const ActionPlan plan = PlanAction(results, actions, settings.scan.method);
   auto print_plan = [&] {
-    for (const ActionStep& step : plan.steps)
+    for (const ActionStep& step : session.Plan().steps)
       std::fprintf(io.out, "%s\n", EscapeControl(DescribeStep(step)).c_str());
     std::fflush(io.out);
   };
@@ -98,27 +101,25 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   }
   if (!options.yes) print_plan();
 
-  const std::string trash = env.TrashName();
-  if (auto warning = WholeGroupWarning(results); warning && !Ask(*warning, options, io))
-    return Declined(io);
-  if (auto advice = RecycleAdvice(action, trash); advice && !Ask(*advice, options, io))
-    return Declined(io);
-  if (action == ActionKind::Move || action == ActionKind::Copy) {
-    FileInfo info;
-    if (env.Stat(actions.target_folder, true, info) != 0) {
-      if (!Ask(kCreateTargetQuestion, options, io)) return Declined(io);
-      if (env.CreateFolders(actions.target_folder) != 0) {
-        std::fprintf(io.err, "quillane-cli: %s\n", kCannotCreateTarget);
-        return 1;
-      }
+  // The session asks what the run needs; the terminal answers (no folder picker here).
+  const Readiness ready = session.Prepare([&](const ActionQuestion& q) {
+    ActionAnswer answer;
+    switch (q.kind) {
+      case QuestionKind::Refusal:
+        std::fprintf(io.err, "quillane-cli: %s\n", q.text.c_str());
+        break;
+      case QuestionKind::ChooseFolder:
+        break;
+      default:
+        answer.go_on = Ask(q.text, options, io);
     }
-  }
-  if (!Ask(PerformQuestion(action, actions.target_folder, trash), options, io)) return Declined(io);
+    return answer;
+  });
+  if (ready == Readiness::Declined) return Declined(io);
+  if (ready == Readiness::Refused) return 1;
 
   // What was done goes to standard output, file by file; problems to standard error.
   ActionHooks hooks;
-  hooks.confirm = [&](const std::string& q) { return Ask(q, options, io); };
-  hooks.retry = [&](const std::string& m) { return Ask(m + "\nTry again?", options, io); };
   hooks.log = [&](const std::string& line) {
     if (line.empty()) return;
     std::fprintf(io.err, "%s\n", EscapeControl(line).c_str());
@@ -128,28 +129,27 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
     std::fprintf(io.out, "%s\n", EscapeControl(DescribeDone(step)).c_str());
     std::fflush(io.out);
   };
-  hooks.stop = [] { return stop_requested != 0; };
   stop_requested = 0;
   auto previous = std::signal(SIGINT, OnActInterrupt);
-  ActionOutcome outcome = RunAction(results, plan, actions, env, hooks);
+  session.Start(std::move(hooks));
+  // The signal handler only sets the flag; the run is stopped from here.
+  while (!session.WaitFor(std::chrono::milliseconds(100)))
+    if (stop_requested != 0) session.Stop();
+  const ActionEnd end = session.Finish();
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-  // As the window rebuilds its results after a run.
-  if (action != ActionKind::Copy && settings.marking.drop_single_file_groups)
-    DropSingleFileGroups(results);
 
   // What is left (failed, changed, or not reached) stays marked in the project.
-  Project project;
-  project.file_name = loaded;
-  if (Status saved = project.SaveProject(results, settings.scan, env); !saved.Ok()) {
+  if (!end.saved.Ok()) {
     std::fprintf(io.err, "quillane-cli: cannot save \"%s\": %s\n", EscapeControl(loaded).c_str(),
-                 ErrorText(saved.Code()).c_str());
+                 ErrorText(end.saved.Code()).c_str());
     return 1;
   }
+  const ActionOutcome& outcome = end.outcome;
   std::fprintf(io.err,
                "%s: %zu of %zu marked files handled, %zu failed, %zu left alone; %zu files stay "
                "marked in \"%s\".\n",
-               ActionWord(action), outcome.handled, outcome.total, outcome.failed, outcome.left,
-               MarkedCount(results), EscapeControl(loaded).c_str());
+               ActionWord(*options.action), outcome.handled, outcome.total, outcome.failed,
+               outcome.left, MarkedCount(results), EscapeControl(loaded).c_str());
   return outcome.ran && outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
 }
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "actions/FileHelpers.h"
+#include "engine/NumberText.h"
 #include "engine/Text.h"
-#include "persistence/XmlText.h"
 #include "platform/PathStyle.h"
 
 namespace quillane {
@@ -203,18 +202,15 @@ void PrintGroups(const ScanResult& results, Listing listing, bool omit_first, st
   std::fflush(out);
 }
 
-int64_t FreeableBytes(const ScanResult& results) {
-  int64_t freeable = 0;
-  for (const auto& group : results.groups) {
-    if (group->Count() < 2) continue;
-    int64_t total = 0, largest = 0;
-    for (const FileRecord* r : group->items) {
-      total += r->size;
-      largest = std::max(largest, r->size);
-    }
-    freeable += total - largest;
-  }
-  return freeable;
+void PrintTotals(const ScanResult& results, std::string_view groups_word, std::FILE* err) {
+  Totals totals = results.GetTotals();
+  std::fprintf(err,
+               "%zu %.*s, %lld duplicate files (%lld bytes); keeping one file per group would "
+               "free %s.\n",
+               results.groups.size(), static_cast<int>(groups_word.size()), groups_word.data(),
+               static_cast<long long>(totals.total_count),
+               static_cast<long long>(totals.total_size),
+               FormatByteSize(results.FreeableBytes()).c_str());
 }
 
 }  // namespace quillane

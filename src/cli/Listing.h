@@ -25,7 +25,9 @@ std::string JsonString(std::string_view bytes);
 // Prints every group in the chosen form; omit_first leaves out the first file of each group.
 void PrintGroups(const ScanResult& results, Listing listing, bool omit_first, std::FILE* out);
 
-// The bytes that removing all but the largest file of every group would free.
-int64_t FreeableBytes(const ScanResult& results);
+// The summary line after the groups: "N duplicate groups found, M duplicate files (B bytes);
+// keeping one file per group would free S." with groups_word in place of "duplicate groups
+// found".
+void PrintTotals(const ScanResult& results, std::string_view groups_word, std::FILE* err);
 
 }  // namespace quillane

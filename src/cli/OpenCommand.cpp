@@ -1,11 +1,10 @@
 #include <string>
 
-#include "actions/FileHelpers.h"
 #include "cli/Listing.h"
 #include "cli/ScanCommand.h"
 #include "engine/PathOps.h"
 #include "persistence/Project.h"
-#include "persistence/SettingsIo.h"
+#include "session/Settings.h"
 
 namespace quillane {
 
@@ -32,13 +31,7 @@ int RunOpenCommand(const OpenArgs& options, Env& env, CliIo& io) {
       !RunExports(results, settings.scan, settings.marking.date_kind, env, options.export_list, io))
     status = 1;
   PrintGroups(results, options.listing, options.omit_first, io.out);
-  Totals totals = results.GetTotals();
-  std::fprintf(io.err,
-               "%zu duplicate groups, %lld duplicate files (%lld bytes); keeping one file per "
-               "group would free %s.\n",
-               results.groups.size(), static_cast<long long>(totals.total_count),
-               static_cast<long long>(totals.total_size),
-               FormatByteSize(FreeableBytes(results)).c_str());
+  PrintTotals(results, "duplicate groups", io.err);
   return status;
 }
 

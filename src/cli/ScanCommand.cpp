@@ -4,7 +4,6 @@
 #include <csignal>
 #include <string>
 
-#include "actions/FileHelpers.h"
 #include "cli/Listing.h"
 #include "engine/PathOps.h"
 #include "engine/ScanLog.h"
@@ -12,8 +11,8 @@
 #include "engine/Text.h"
 #include "marking/AutoCheck.h"
 #include "persistence/Export.h"
-#include "persistence/SettingsIo.h"
 #include "session/ScanSession.h"
+#include "session/Settings.h"
 
 namespace quillane {
 namespace {
@@ -206,26 +205,20 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
   if (show_progress && !shown.empty()) std::fprintf(io.err, "\r\x1b[K");
   bool stopped = interrupted != 0;
   int status = stopped ? 130 : 0;
-  if (Status exported = session.Finish(); !exported.Ok()) {
-    std::fprintf(io.err, "quillane-cli: %s\n", EscapeControl(exported.Message()).c_str());
+  // The groups go out while the hash cache writes what this scan computed.
+  const ScanEnd end = session.Finish([&](const ScanResult& result) {
+    PrintGroups(result, options.listing, options.omit_first, io.out);
+  });
+  if (!end.exported.Ok()) {
+    std::fprintf(io.err, "quillane-cli: %s\n", EscapeControl(end.exported.Message()).c_str());
     if (!stopped) status = 1;
   }
+  if (!end.cache_notice.empty())
+    std::fprintf(io.err, "quillane-cli: warning: %s\n", EscapeControl(end.cache_notice).c_str());
   const ScanResult& result = session.Result();
-  PrintGroups(result, options.listing, options.omit_first, io.out);
-  // The hash cache writes what this scan computed while the results go out; waiting for it
-  // here tells a failure to write too.
-  session.FlushCache();
-  if (std::string notice = session.TakeCacheNotice(); !notice.empty())
-    std::fprintf(io.err, "quillane-cli: warning: %s\n", EscapeControl(notice).c_str());
 
   if (stopped) std::fprintf(io.err, "Aborted by user.\n");
-  Totals totals = result.GetTotals();
-  std::fprintf(io.err,
-               "%zu duplicate groups found, %lld duplicate files (%lld bytes); keeping one file "
-               "per group would free %s.\n",
-               result.groups.size(), static_cast<long long>(totals.total_count),
-               static_cast<long long>(totals.total_size),
-               FormatByteSize(FreeableBytes(result)).c_str());
+  PrintTotals(result, "duplicate groups found", io.err);
   std::fprintf(io.err, "Skipped folders: %zu protected, %zu by the filter.\n",
                session.Walker().skipped_system_folders.size(),
                session.Walker().skipped_filter_folders.size());

@@ -121,6 +121,20 @@ Totals ScanResult::GetTotals() const {
   return t;
 }
 
+int64_t ScanResult::FreeableBytes() const {
+  int64_t freeable = 0;
+  for (const auto& group : groups) {
+    if (group->Count() < 2) continue;
+    int64_t total = 0, largest = 0;
+    for (const FileRecord* r : group->items) {
+      total += r->size;
+      largest = std::max(largest, r->size);
+    }
+    freeable += total - largest;
+  }
+  return freeable;
+}
+
 bool ScanResult::InFolderExcludedFromAutoCheck(std::string_view path) const {
   for (const ScanFolder& f : folders) {
     if (f.flags.exclude_from_auto_check && IsPathUnder(path, f.path)) return true;

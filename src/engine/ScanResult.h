@@ -134,6 +134,8 @@ class ScanResult {
   bool AnyUserMarked() const;
   uint32_t GroupedFileCount() const;
   Totals GetTotals() const;
+  // The bytes that removing all but the largest file of every group would free.
+  int64_t FreeableBytes() const;
   // Whether path lies in a folder-list entry whose files the rules never mark.
   bool InFolderExcludedFromAutoCheck(std::string_view path) const;
   std::string FullyMarkedGroups() const;

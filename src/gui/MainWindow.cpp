@@ -34,7 +34,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "actions/FileHelpers.h"
+#include "engine/NumberText.h"
 #include "gui/DesktopServices.h"
 #include "gui/FolderListModel.h"
 #include "gui/FolderPicker.h"
@@ -46,7 +46,7 @@
 #include "gui/SimilarityDelegate.h"
 #include "gui/Version.h"
 #include "marking/AutoCheck.h"
-#include "persistence/SettingsIo.h"
+#include "persistence/StoredSettings.h"
 
 namespace quillane {
 namespace {
@@ -108,6 +108,7 @@ MainWindow::MainWindow(MainWindowServices services, GuiArgs args, QWidget* paren
   folder_model_ = new FolderListModel(this);
 
   LoadSettings(settings_, store_, env_);
+  LoadStoredSettings(preferences_, store_.Read(), env_);
   BuildActions();
   BuildMenus();
   BuildToolBar();
@@ -155,7 +156,7 @@ MainWindow::MainWindow(MainWindowServices services, GuiArgs args, QWidget* paren
 
   const StoreData stored = store_.Read();
   LoadGridLayout(stored, *grid_->horizontalHeader(), ResultsModel::kColumnCount);
-  ApplyColumnVisibility(*grid_->horizontalHeader(), settings_.preferences.columns);
+  ApplyColumnVisibility(*grid_->horizontalHeader(), preferences_.columns);
   LoadSettingsIntoControls();
   RestoreWindowPlacement();
   SetCaption(true);
@@ -489,7 +490,7 @@ QWidget* MainWindow::BuildRightPanel() {
     SaveSettingsNow();
   });
   connect(after_scan_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    settings_.preferences.after_scan = static_cast<AfterScan>(index);
+    preferences_.after_scan = static_cast<AfterScan>(index);
     SaveSettingsNow();
   });
 
@@ -530,16 +531,16 @@ void MainWindow::LoadSettingsIntoControls() {
   const QSignalBlocker b1(recurse_box_), b2(method_box_), b3(similarity_box_), b4(after_scan_box_),
       b5(same_ext_box_), b6(ignore_ext_box_);
   recurse_box_->setChecked(settings_.scan.recurse);
-  after_scan_box_->setCurrentIndex(static_cast<int>(settings_.preferences.after_scan));
+  after_scan_box_->setCurrentIndex(static_cast<int>(preferences_.after_scan));
   same_ext_box_->setChecked(settings_.scan.same_extension_only);
   ignore_ext_box_->setChecked(settings_.scan.ignore_extensions);
   similarity_box_->setValue(settings_.scan.similarity);
   method_box_->setCurrentIndex(static_cast<int>(settings_.scan.method));
   filter_action_->setChecked(settings_.scan.filter.enabled);
   ResultsAppearance look = results_model_->Appearance();
-  look.user_marks_colored = settings_.preferences.show_user_checked_color;
-  look.user_marks_bold = settings_.preferences.show_user_checked_bold;
-  look.keep_groups_whole = settings_.preferences.preserve_group_order;
+  look.user_marks_colored = preferences_.show_user_checked_color;
+  look.user_marks_bold = preferences_.show_user_checked_bold;
+  look.keep_groups_whole = preferences_.preserve_group_order;
   if (settings_.scan.similarity + 1 < 100) look.low_similarity_bound = static_cast<int>(settings_.scan.similarity) + 1;
   results_model_->SetAppearance(look);
   loading_controls_ = true;
@@ -565,7 +566,11 @@ void MainWindow::MethodChanged(int index) {
 
 void MainWindow::SaveSettingsNow() {
   if (loading_controls_) return;
-  if (Status saved = SaveSettings(settings_, store_); !saved.Ok())
+  if (Status saved = store_.Update([&](StoreData& stored) {
+        SaveSettings(settings_, stored);
+        SaveStoredSettings(preferences_, stored);
+      });
+      !saved.Ok())
     std::fprintf(stderr, "quillane: %s\n", saved.Message().c_str());
 }
 
@@ -581,6 +586,7 @@ void MainWindow::SaveWindowState() {
     SaveGridLayout(stored, *header, ResultsModel::kColumnCount);
     SavePlacement(stored, kMainFormKey, kMainFormKey, frame, maximized);
     SaveSettings(settings_, stored);
+    SaveStoredSettings(preferences_, stored);
   });
   if (!saved.Ok()) std::fprintf(stderr, "quillane: %s\n", saved.Message().c_str());
 }
@@ -626,8 +632,8 @@ void MainWindow::AddFolders(const std::vector<std::string>& paths) {
 void MainWindow::AddFolderFromPicker() {
   QString start;
   if (folder_model_->rowCount() > 0) start = FromBytes(folder_model_->Folders().back().path);
-  if (QFileInfo(FromBytes(settings_.preferences.last_folder)).isDir())
-    start = FromBytes(settings_.preferences.last_folder);
+  if (QFileInfo(FromBytes(preferences_.last_folder)).isDir())
+    start = FromBytes(preferences_.last_folder);
   FolderPicker picker(prompter_, store_, this);
   picker.SetInitialFolder(start.isEmpty() ? QDir::homePath() : start);
   if (picker.exec() != QDialog::Accepted) return;
@@ -636,7 +642,7 @@ void MainWindow::AddFolderFromPicker() {
     paths.push_back(QFile::encodeName(path).toStdString());
   AddFolders(paths);
   if (!paths.empty()) {
-    settings_.preferences.last_folder = paths.back();
+    preferences_.last_folder = paths.back();
     SaveSettingsNow();
   }
 }
@@ -690,11 +696,11 @@ void MainWindow::StartScan() {
                                         "Do you want to continue?"),
                          this))
     return;
-  if (Status possible = CheckAfterScanAction(settings_.preferences.after_scan); !possible.Ok()) {
+  if (Status possible = CheckAfterScanAction(preferences_.after_scan); !possible.Ok()) {
     prompter_.Error(FromBytes(possible.Message()), this);
     return;
   }
-  if (settings_.preferences.show_protect_system_notice) {
+  if (preferences_.show_protect_system_notice) {
     bool silenced = false;
     const bool go = prompter_.WarnWithSilence(
         QStringLiteral("If \"Protect system files and folders\" option is activated,\nthen some common "
@@ -702,7 +708,7 @@ void MainWindow::StartScan() {
                        "and folders\" option is currently %1\n\nDo you still want to continue?")
             .arg(settings_.scan.protect_system ? QStringLiteral("ON") : QStringLiteral("OFF")),
         silenced, this);
-    settings_.preferences.show_protect_system_notice = !silenced;
+    preferences_.show_protect_system_notice = !silenced;
     SaveSettingsNow();
     if (!go) return;
   }
@@ -730,7 +736,7 @@ void MainWindow::StartScan() {
   request.auto_check = false;
   const int sorted = grid_->horizontalHeader()->sortIndicatorSection();
   if (sorted >= ResultsModel::kNameColumn && sorted < ResultsModel::kColumnCount &&
-      settings_.preferences.preserve_group_order) {
+      preferences_.preserve_group_order) {
     request.sort_column = static_cast<SortColumn>(sorted);
     request.sort_descending = grid_->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
   }
@@ -871,7 +877,7 @@ void MainWindow::OnScanEnded() {
                                                   grid_->horizontalHeader()->sortIndicatorOrder());
   }
   // Ordering, the export the command line asked for, and groups left with one file.
-  if (Status exported = session_.Finish(); !exported.Ok()) {
+  if (Status exported = session_.Finish().exported; !exported.Ok()) {
     std::fprintf(stderr, "quillane: %s\n", exported.Message().c_str());
     if (!args_.quit_after_scan) prompter_.Error(FromBytes(exported.Message()), this);
   }
@@ -889,8 +895,8 @@ void MainWindow::OnScanEnded() {
       status_label_->setText(QStringLiteral("Scan finished."));
       // Saving the project and the countdown of the other after-scan choices come with the
       // after-scan actions.
-      if (settings_.preferences.after_scan == AfterScan::DisplayResults ||
-          settings_.preferences.after_scan == AfterScan::SaveAndDisplay)
+      if (preferences_.after_scan == AfterScan::DisplayResults ||
+          preferences_.after_scan == AfterScan::SaveAndDisplay)
         ShowSummary();
     } else {
       status_label_->setText(QStringLiteral("Aborted by user."));
@@ -985,7 +991,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-      settings_.preferences.minimize_to_tray && tray_ != nullptr)
+      preferences_.minimize_to_tray && tray_ != nullptr)
     QMetaObject::invokeMethod(this, &MainWindow::HideToTray, Qt::QueuedConnection);
 }
 

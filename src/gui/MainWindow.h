@@ -11,9 +11,10 @@
 
 #include "gui/GuiArgs.h"
 #include "persistence/Project.h"
-#include "persistence/Settings.h"
+#include "gui/settings/Preferences.h"
 #include "persistence/SettingsStore.h"
 #include "session/ScanSession.h"
+#include "session/Settings.h"
 
 class QAction;
 class QCheckBox;
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow {
   QString StatusText() const;
   QString TitlePanelText() const;
   const Settings& CurrentSettings() const { return settings_; }
+  const Preferences& CurrentPreferences() const { return preferences_; }
 
  signals:
   // The window is idle again after a scan (for tests and unattended runs).
@@ -136,6 +138,7 @@ class MainWindow : public QMainWindow {
   int tray_frame_ = 0;
   GuiArgs args_;
   Settings settings_;
+  Preferences preferences_;
   Project project_;
   ScanSession session_;
   QString title_;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "actions/FileHelpers.h"
 #include "engine/DateText.h"
+#include "engine/NumberText.h"
 #include "marking/Marks.h"
 
 namespace quillane {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/DateText.h"
+#include "engine/NumberText.h"
 #include "engine/Text.h"
 #include "persistence/XmlText.h"
 #include "platform/PathStyle.h"

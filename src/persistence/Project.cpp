@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/NumberText.h"
 #include "engine/Text.h"
 #include "persistence/XmlText.h"
 

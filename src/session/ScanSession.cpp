@@ -164,26 +164,33 @@ ScanProgress ScanSession::Progress() const {
   return p;
 }
 
-Status ScanSession::Finish() {
+ScanEnd ScanSession::Finish(const std::function<void(const ScanResult&)>& show) {
   Wait();
+  ScanEnd end;
+  end.cancelled = Cancelled();
   ScanWorker* worker = Worker();
   ScanCounters* counters = worker != nullptr ? &worker->Counters() : nullptr;
   if (counters != nullptr) counters->phase.store(ScanPhase::Results);
-  // As the results window would: the grid's order, then the marks of the current rule.
+  auto export_list = [&] {
+    if (request_.export_list.empty()) return;
+    Project project;
+    end.exported = ExportFiles(result_, request_.marking.date_kind, env_, request_.export_list,
+                               [&](const std::string& path) {
+                                 return project.SaveProjectAs(path, result_, request_.scan, env_);
+                               });
+  };
   if (request_.sort_column)
     result_.SortGroups(*request_.sort_column, request_.sort_descending, env_);
-  if (request_.auto_check && !Cancelled()) AutoCheckAll(result_, request_.marking);
+  if (request_.export_before_marks) export_list();
+  if (request_.auto_check && !end.cancelled) AutoCheckAll(result_, request_.marking);
   if (request_.marking.drop_single_file_groups) DropSingleFileGroups(result_);
-  Status status;
-  if (!request_.export_list.empty()) {
-    Project project;
-    status = ExportFiles(result_, request_.marking.date_kind, env_, request_.export_list,
-                         [&](const std::string& path) {
-                           return project.SaveProjectAs(path, result_, request_.scan, env_);
-                         });
-  }
+  if (!request_.export_before_marks) export_list();
   if (counters != nullptr) counters->phase.store(ScanPhase::Done);
-  return status;
+  if (show) show(result_);
+  // The cache's writer began when the scan ended; what it reports is known once it is done.
+  FlushCache();
+  end.cache_notice = TakeCacheNotice();
+  return end;
 }
 
 std::string SkippedFoldersFilePath(Env& env) {

@@ -1,8 +1,8 @@
 // ScanSession: a scan as a front end drives it. The window and the command line start a scan
 // with a request, pause, resume or cancel it, read its progress from any thread, and take the
-// result once it has ended; the steps that end every scan (ordering, marking by the rule,
-// dropping groups of one file, the export list) are the session's, so both front ends share
-// them.
+// result once it has ended; the steps that end every scan (ordering, the export list, marking
+// by the rule, dropping groups of one file, the hash cache's writing and its notice) are the
+// session's Finish, so both front ends share them in one order.
 //
 // Threads: Start, Wait, Finish and the destructor belong to the front end's thread. Pause,
 // Resume, Cancel, Running, Paused, Cancelled, Progress and WaitFor may be called from any
@@ -44,6 +44,16 @@ struct ScanRequest {
   bool sort_descending = false;
   // ";"-separated files (".csv", ".xml", ".qwpj") written when the scan has ended.
   std::string export_list;
+  // The export list is written from the scan alone, before the rule marks the groups (the
+  // window's order); otherwise after the marks and the drop of single-file groups.
+  bool export_before_marks = false;
+};
+
+// How a scan ended.
+struct ScanEnd {
+  bool cancelled = false;
+  Status exported;           // writing the export list
+  std::string cache_notice;  // what went wrong with the hash cache, or ""
 };
 
 class ScanSession {
@@ -75,18 +85,13 @@ class ScanSession {
   // The progress at this moment; cheap, from any thread.
   ScanProgress Progress() const;
 
-  // The end of a scan, after Wait: orders the groups, marks by the rule (unless cancelled),
-  // drops groups left with one file, and writes the export list; the phase is then Done. The
-  // status is that of the export list.
-  Status Finish();
-
-  // What went wrong with the hash cache, each problem once: a cache that cannot be used (the
-  // scan then reads every file), or a damaged one set aside. "" when there is nothing new.
-  // Front end's thread, while no scan runs.
-  std::string TakeCacheNotice();
-  // Waits until the hash cache has written what the scans kept (the front end calls it before
-  // it exits, so the next run finds them).
-  void FlushCache();
+  // The end of a scan, after Wait, in this order: the groups ordered by the request's column,
+  // the export list (first when export_before_marks), the marks of the rule (when asked and not
+  // cancelled), groups left with one file dropped (when the marking options say so), the export
+  // list (otherwise); the phase is then Done. show, when given, sees the final result while the
+  // hash cache writes what the scan computed (the command line prints there); Finish then waits
+  // for the cache and takes its notice, so the next scan finds what this one kept.
+  ScanEnd Finish(const std::function<void(const ScanResult&)>& show = {});
 
   ScanResult& Result() { return result_; }
   const FolderWalker& Walker() const { return walker_; }
@@ -111,6 +116,12 @@ class ScanSession {
    private:
     ScanSession& session_;
   };
+
+  // What went wrong with the hash cache, each problem once: a cache that cannot be used (the
+  // scan then reads every file), or a damaged one set aside. "" when there is nothing new.
+  std::string TakeCacheNotice();
+  // Waits until the hash cache has written what the scans kept.
+  void FlushCache();
 
   // Starts opening the cache, once per session.
   void OpenCache();

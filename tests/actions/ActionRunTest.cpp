@@ -49,7 +49,6 @@ class ActionRunTest : public ::testing::Test {
     ActionHooks hooks;
     hooks.log = [&](const std::string& line) { log_ += line + "\n"; };
     hooks.done = [&](const ActionStep& step) { done_.push_back(DescribeDone(step)); };
-    hooks.confirm = [](const std::string&) { return true; };
     hooks.stop = [&] { return stop_after_-- == 0; };
     return RunAction(results_, options_, CompareMethod::EqualContent, env_, hooks);
   }

@@ -17,21 +17,6 @@ using test::FaultEnv;
 using test::SeededBytes;
 using test::TempTree;
 
-TEST(FileHelpersTest, ByteSizeTexts) {
-  struct Case {
-    int64_t bytes;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, "0 bytes"},        {532, "532 bytes"},    {1023, "1023 bytes"},    {1024, "1.00 KB"},
-      {1484, "1.44 KB"},     {10239, "9.99 KB"},    {10240, "10.0 KB"},      {102399, "99.9 KB"},
-      {102400, "100 KB"},    {1023999, "999 KB"},   {1024000, "0.97 MB"},    {1048576, "1.00 MB"},
-      {12897484, "12.2 MB"}, {128974848, "123 MB"}, {1073741824, "1.00 GB"}, {INT64_MAX, "7.99 EB"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(FormatByteSize(c.bytes), c.text) << c.bytes;
-}
-
 TEST(FileHelpersTest, TargetPaths) {
   std::unordered_set<std::string> used;
   const char* expected[] = {"/t/a.jpg", "/t/a(1).jpg", "/t/a(2).jpg"};

@@ -257,7 +257,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->Folders().rowCount(), 3);  // a was listed already
     QCOMPARE(window->Folders().Folders()[2].path, (tree_ + "/c/").toStdString());
     QCOMPARE(window->FolderGrid()->currentIndex().row(), 2);
-    QCOMPARE(window->CurrentSettings().preferences.last_folder, (tree_ + "/c").toStdString());
+    QCOMPARE(window->CurrentPreferences().last_folder, (tree_ + "/c").toStdString());
 
     // The folder used last wins over the list's last folder.
     window->FolderGrid()->selectRow(2);

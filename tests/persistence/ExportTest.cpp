@@ -13,23 +13,6 @@ namespace {
 using test::FaultEnv;
 using test::TempTree;
 
-TEST(XmlTextTest, FloatTexts) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  const Case cases[] = {{95.0f, "95"},
-                        {95.5f, "95.5"},
-                        {96.3f, "96.3000030517578"},
-                        {0.97f, "0.970000028610229"},
-                        {1.0f, "1"},
-                        {0.0f, "0"},
-                        {30.0f, "30"},
-                        {99.9f, "99.9000015258789"}};
-  for (const Case& c : cases)
-    EXPECT_EQ(FormatFloatDot(c.value), c.text);
-}
-
 TEST(XmlTextTest, EscapesTheFourEntitiesOnly) {
   EXPECT_EQ(EscapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
   EXPECT_EQ(EscapeXml(""), "");

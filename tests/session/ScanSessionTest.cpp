@@ -84,7 +84,7 @@ TEST_F(ScanSessionTest, AScanEndsWithTheSharedSteps) {
   ASSERT_TRUE(session_.WaitFor(60s));
   EXPECT_TRUE(ended.load());
   EXPECT_FALSE(session_.Running());
-  EXPECT_TRUE(session_.Finish().Ok());
+  EXPECT_TRUE(session_.Finish().exported.Ok());
   EXPECT_EQ(Groups(), "big1 big2* | small1 small2* | ");
   EXPECT_NE(tree_.Read("out.csv").find("big1"), std::string::npos);
   ScanProgress p = session_.Progress();
@@ -98,8 +98,30 @@ TEST_F(ScanSessionTest, AScanEndsWithTheSharedSteps) {
   tree_.Remove("bb");
   session_.Start(Request());
   session_.Wait();
-  EXPECT_TRUE(session_.Finish().Ok());
+  EXPECT_TRUE(session_.Finish().exported.Ok());
   EXPECT_EQ(Groups(), "");
+}
+
+// The window writes its export list before the rule marks; the command line after. Either way
+// the front end's show step sees the marked result.
+TEST_F(ScanSessionTest, TheExportComesBeforeOrAfterTheMarks) {
+  for (bool before : {true, false}) {
+    SCOPED_TRACE(before);
+    ScanRequest r = Request();
+    r.auto_check = true;
+    r.marking.rule = AutoCheckRule::LongerPath;
+    r.export_list = tree_.Path("out.csv");
+    r.export_before_marks = before;
+    session_.Start(r);
+    std::string shown;
+    const ScanEnd end = session_.Finish([&](const ScanResult&) { shown = Groups(); });
+    EXPECT_TRUE(end.exported.Ok());
+    EXPECT_FALSE(end.cancelled);
+    EXPECT_EQ(shown, "big1 big2* | small1 small2* | ");
+    const std::string csv = tree_.Read("out.csv");
+    // A line of a marked file starts with its mark, 1.
+    EXPECT_EQ(csv.find("\r\n1,") != std::string::npos, !before) << csv;
+  }
 }
 
 TEST_F(ScanSessionTest, AFailedExportIsTheFinishsStatus) {
@@ -107,7 +129,7 @@ TEST_F(ScanSessionTest, AFailedExportIsTheFinishsStatus) {
   r.export_list = tree_.Path("missing/out.csv");
   session_.Start(r);
   session_.Wait();
-  Status status = session_.Finish();
+  Status status = session_.Finish().exported;
   EXPECT_EQ(status.Code(), ENOENT);
   EXPECT_EQ(session_.Result().groups.size(), 2u);  // the result stays
 }
@@ -139,7 +161,9 @@ TEST_F(ScanSessionTest, PauseResumeAndCancel) {
   EXPECT_TRUE(session_.Progress().stopping || !session_.Running());
   ASSERT_TRUE(session_.WaitFor(60s));
   EXPECT_TRUE(session_.Cancelled());
-  ASSERT_TRUE(session_.Finish().Ok());
+  const ScanEnd end = session_.Finish();
+  ASSERT_TRUE(end.exported.Ok());
+  EXPECT_TRUE(end.cancelled);
   for (const auto& record : session_.Result().files)
     EXPECT_FALSE(record->Marked());  // no marking after a cancelled scan
 }
@@ -160,7 +184,7 @@ TEST_F(ScanSessionTest, ProgressMayBeReadFromAnyThreadWhileScanning) {
   for (int round = 0; round < 3; ++round) {
     session_.Start(Request());
     session_.Wait();
-    EXPECT_TRUE(session_.Finish().Ok());
+    EXPECT_TRUE(session_.Finish().exported.Ok());
     EXPECT_EQ(session_.Result().groups.size(), 6u);
   }
   stop.store(true);
@@ -207,8 +231,9 @@ class HashCacheScanTest : public ::testing::Test {
     r.scan.method = method;
     session.Start(r);
     session.Wait();
-    EXPECT_TRUE(session.Finish().Ok());
-    if (notice != nullptr) *notice = session.TakeCacheNotice();
+    const ScanEnd end = session.Finish();
+    EXPECT_TRUE(end.exported.Ok());
+    if (notice != nullptr) *notice = end.cache_notice;
     read = env_.Opened().size() - before;
     std::string out;
     for (const auto& g : session.Result().groups) {
@@ -335,10 +360,11 @@ TEST_F(HashCacheScanTest, AnUnusableCacheFolderIsToldOnceAndTheScanRunsWithout) 
   for (int round = 0; round < 2; ++round) {
     session.Start(r);
     session.Wait();
-    ASSERT_TRUE(session.Finish().Ok());
+    const ScanEnd end = session.Finish();
+    ASSERT_TRUE(end.exported.Ok());
     ASSERT_EQ(session.Result().groups.size(), 1u);
     EXPECT_EQ(session.Result().groups[0]->Count(), 3);
-    std::string notice = session.TakeCacheNotice();
+    const std::string& notice = end.cache_notice;
     if (round == 0)
       EXPECT_NE(notice.find("cannot be used"), std::string::npos) << notice;
     else
@@ -355,7 +381,7 @@ TEST_F(HashCacheScanTest, TheSwitchTurnsTheCacheOff) {
     ScanSession session(env_);
     session.Start(r);
     session.Wait();
-    ASSERT_TRUE(session.Finish().Ok());
+    ASSERT_TRUE(session.Finish().exported.Ok());
     EXPECT_EQ(env_.Opened().size() - before, 3u);
   }
   EXPECT_FALSE(std::filesystem::exists(test::NativePath(cache_.Path("quillane"))));

@@ -1,15 +1,10 @@
-// Every stored option, by the layer that uses it: the scan's, marking's, the actions' and the
-// window's preferences. The settings store keeps them all in one file (persistence/SettingsIo.h
-// loads and saves them through each layer's list of stored settings).
+// The window's preferences: what the window shows and how, and what happens after a scan.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "actions/ActionOptions.h"
-#include "engine/ScanOptions.h"
-#include "marking/MarkingOptions.h"
-#include "platform/Env.h"
+#include "engine/Status.h"
 
 namespace quillane {
 
@@ -24,7 +19,7 @@ enum class AfterScan : uint8_t {
   SaveAndShutDown,   // "Save project and Shutdown Computer"
 };
 
-// The window's own preferences (the desktop window will keep them in its layer).
+// The window's own preferences, kept in the settings store beside the options of the core.
 struct Preferences {
   uint32_t columns = 0x7FFFFFFF;  // the visible result columns, one bit each
   bool minimize_to_tray = false;
@@ -52,14 +47,9 @@ void VisitSettings(Visitor& v, Preferences& o) {
   v.Bool("PreserveGroupOrder", o.preserve_group_order, true);
 }
 
-struct Settings {
-  // Every date bound defaults to today at 00:00.
-  explicit Settings(Env& env);
-
-  ScanOptions scan;
-  MarkingOptions marking;
-  ActionOptions actions;
-  Preferences preferences;
-};
+// Whether the after-scan choice can be carried out here: nothing when it can, otherwise the
+// message to show. Displaying, saving and closing need nothing; logging off, stand-by,
+// hibernation and shutting down are not offered yet.
+Status CheckAfterScanAction(AfterScan after_scan);
 
 }  // namespace quillane

@@ -1,52 +1,64 @@
-#include "persistence/SettingsIo.h"
+// Loading and saving options through the settings store, for any layer's options: each layer
+// lists its stored settings once (a VisitSettings overload naming each value, its type, its
+// default and the field it fills), and the visitors here read them from the store's content or
+// write them into it. Reading never fails: a missing value, one of another type or size, and one
+// outside its range give the default. Folder lists keep only folders that exist.
+#pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/DosDateTime.h"
+#include "engine/FileCriteria.h"
+#include "engine/ScanOptions.h"
 #include "engine/Text.h"
+#include "persistence/SettingsStore.h"
+#include "platform/Env.h"
 
 namespace quillane {
-namespace {
 
-const std::string kSettings = "Settings";
+// The key that holds every single value (lists have keys of their own).
+inline const std::string kSettingsKey = "Settings";
 
 // Reads every value a layer lists. A value outside its range gives the default, as a missing
 // one does: a settings file edited by hand or written by another version must never make a
 // scan write a project that cannot be opened again.
-class Loader {
+class StoredSettingsLoader {
  public:
-  Loader(const StoreData& data, Env& env) : d_(data), env_(env), today_(TodayPacked(env)) {}
+  StoredSettingsLoader(const StoreData& data, Env& env)
+      : d_(data), env_(env), today_(TodayPacked(env)) {}
 
   void Bool(const char* name, bool& field, bool fallback) {
-    field = d_.ReadBool(kSettings, name, fallback);
+    field = d_.ReadBool(kSettingsKey, name, fallback);
   }
   void Integer(const char* name, int& field, int fallback, int low, int high) {
-    int32_t v = d_.ReadInteger(kSettings, name, fallback);
+    int32_t v = d_.ReadInteger(kSettingsKey, name, fallback);
     field = v >= low && v <= high ? v : fallback;
   }
   template <typename E>
   void Enum(const char* name, E& field, E fallback, E last) {
-    int32_t v = d_.ReadInteger(kSettings, name, static_cast<int32_t>(fallback));
+    int32_t v = d_.ReadInteger(kSettingsKey, name, static_cast<int32_t>(fallback));
     field = v >= 0 && v <= static_cast<int32_t>(last) ? static_cast<E>(v) : fallback;
   }
   // A size bound: stored in 32 bits, never negative.
   void Size(const char* name, int64_t& field) {
-    int32_t v = d_.ReadInteger(kSettings, name, 0);
+    int32_t v = d_.ReadInteger(kSettingsKey, name, 0);
     field = v >= 0 ? v : 0;
   }
   void Bits(const char* name, uint32_t& field, uint32_t fallback) {
-    field = static_cast<uint32_t>(d_.ReadInteger(kSettings, name, static_cast<int32_t>(fallback)));
+    field = static_cast<uint32_t>(d_.ReadInteger(kSettingsKey, name, static_cast<int32_t>(fallback)));
   }
   // A percentage of 30-100, stored as an 8-byte double and held as a float.
   void Percent(const char* name, float& field, float fallback) {
-    double v = d_.ReadFloat(kSettings, name, fallback);
+    double v = d_.ReadFloat(kSettingsKey, name, fallback);
     field = std::isfinite(v) && v >= 30 && v <= 100 ? static_cast<float>(v) : fallback;
   }
-  void Text(const char* name, std::string& field) { field = d_.ReadString(kSettings, name, ""); }
+  void Text(const char* name, std::string& field) { field = d_.ReadString(kSettingsKey, name, ""); }
   // A list text, trimmed. keep_when_empty: an empty text leaves the list's items as they were.
   void Words(const char* name, WordList& field, bool keep_when_empty) {
-    std::string text = TrimBlanks(d_.ReadString(kSettings, name, ""));
+    std::string text = TrimBlanks(d_.ReadString(kSettingsKey, name, ""));
     if (!keep_when_empty || !text.empty()) {
       field.Set(text);
     } else {
@@ -55,12 +67,12 @@ class Loader {
   }
   // A packed date that names a real day; otherwise today at 00:00.
   void Date(const char* name, int32_t& field) {
-    int32_t v = d_.ReadInteger(kSettings, name, today_);
+    int32_t v = d_.ReadInteger(kSettingsKey, name, today_);
     CalendarTime t;
     field = UnpackDosDateTime(v, t) ? v : today_;
   }
   // A warning's "hide" text: "0" shows it, any other text hides it.
-  void Shown(const char* name, bool& field) { field = d_.ReadString(kSettings, name, "0") == "0"; }
+  void Shown(const char* name, bool& field) { field = d_.ReadString(kSettingsKey, name, "0") == "0"; }
   // Folder values "0", "1", ... of key up to the first missing or empty one; only existing
   // folders.
   void Folders(const char* key, std::vector<std::string>& field) {
@@ -81,34 +93,34 @@ class Loader {
 };
 
 // Writes every value a layer lists.
-class Saver {
+class StoredSettingsSaver {
  public:
-  explicit Saver(StoreData& data) : d_(data) {}
+  explicit StoredSettingsSaver(StoreData& data) : d_(data) {}
 
-  void Bool(const char* name, const bool& field, bool) { d_.WriteBool(kSettings, name, field); }
+  void Bool(const char* name, const bool& field, bool) { d_.WriteBool(kSettingsKey, name, field); }
   void Integer(const char* name, const int& field, int, int, int) {
-    d_.WriteInteger(kSettings, name, field);
+    d_.WriteInteger(kSettingsKey, name, field);
   }
   template <typename E>
   void Enum(const char* name, const E& field, E, E) {
-    d_.WriteInteger(kSettings, name, static_cast<int32_t>(field));
+    d_.WriteInteger(kSettingsKey, name, static_cast<int32_t>(field));
   }
   void Size(const char* name, const int64_t& field) {
-    d_.WriteInteger(kSettings, name, static_cast<int32_t>(field));  // the low 32 bits
+    d_.WriteInteger(kSettingsKey, name, static_cast<int32_t>(field));  // the low 32 bits
   }
   void Bits(const char* name, const uint32_t& field, uint32_t) {
-    d_.WriteInteger(kSettings, name, static_cast<int32_t>(field));
+    d_.WriteInteger(kSettingsKey, name, static_cast<int32_t>(field));
   }
   void Percent(const char* name, const float& field, float) {
-    d_.WriteFloat(kSettings, name, static_cast<double>(field));
+    d_.WriteFloat(kSettingsKey, name, static_cast<double>(field));
   }
-  void Text(const char* name, const std::string& field) { d_.WriteString(kSettings, name, field); }
+  void Text(const char* name, const std::string& field) { d_.WriteString(kSettingsKey, name, field); }
   void Words(const char* name, const WordList& field, bool) {
-    d_.WriteString(kSettings, name, field.text);
+    d_.WriteString(kSettingsKey, name, field.text);
   }
-  void Date(const char* name, const int32_t& field) { d_.WriteInteger(kSettings, name, field); }
+  void Date(const char* name, const int32_t& field) { d_.WriteInteger(kSettingsKey, name, field); }
   void Shown(const char* name, const bool& field) {
-    d_.WriteString(kSettings, name, field ? "0" : "-1");
+    d_.WriteString(kSettingsKey, name, field ? "0" : "-1");
   }
   void Folders(const char* key, const std::vector<std::string>& field) {
     d_.ClearKey(key);
@@ -121,10 +133,10 @@ class Saver {
   StoreData& d_;
 };
 
-// Sets every date bound to today; leaves every other value alone.
-class TodaySetter {
+// Sets every date bound to a day; leaves every other value alone.
+class DateBoundsSetter {
  public:
-  explicit TodaySetter(int32_t today) : today_(today) {}
+  explicit DateBoundsSetter(int32_t today) : today_(today) {}
   void Date(const char*, int32_t& field) { field = today_; }
   template <typename... Ignored>
   void Bool(Ignored&&...) {}
@@ -151,58 +163,26 @@ class TodaySetter {
   int32_t today_;
 };
 
-// Every layer's list, the scan's (and so the filter's) first.
-template <typename Visitor, typename S>
-void VisitAll(Visitor& v, S& s) {
-  VisitSettings(v, s.scan);
-  VisitSettings(v, s.marking);
-  VisitSettings(v, s.actions);
-  VisitSettings(v, s.preferences);
+// Every value options lists, from the store's content.
+template <typename Options>
+void LoadStoredSettings(Options& options, const StoreData& data, Env& env) {
+  StoredSettingsLoader loader(data, env);
+  VisitSettings(loader, options);
 }
 
-}  // namespace
-
-Settings::Settings(Env& env) {
-  TodaySetter today(TodayPacked(env));
-  VisitAll(today, *this);
+// Every value options lists, into the store's content.
+template <typename Options>
+void SaveStoredSettings(const Options& options, StoreData& data) {
+  StoredSettingsSaver saver(data);
+  Options copy = options;  // the lists hand out their fields to fill; the saver reads them
+  VisitSettings(saver, copy);
 }
 
-void LoadSettings(Settings& settings, const StoreData& data, Env& env) {
-  Loader loader(data, env);
-  VisitAll(loader, settings);
-}
-
-void SaveSettings(const Settings& settings, StoreData& data) {
-  Saver saver(data);
-  Settings copy = settings;  // the lists hand out their fields to fill; the saver reads them
-  VisitAll(saver, copy);
-}
-
-void LoadSettings(Settings& settings, const SettingsStore& store, Env& env) {
-  LoadSettings(settings, store.Read(), env);
-}
-
-Status SaveSettings(const Settings& settings, SettingsStore& store) {
-  return store.Update([&](StoreData& d) { SaveSettings(settings, d); });
-}
-
-Status CheckAfterScanAction(AfterScan after_scan) {
-  switch (after_scan) {
-    case AfterScan::SaveAndLogOff:
-    case AfterScan::SaveAndShutDown:
-      return Status::Error(
-          "You don't have permissions to log-off or shutdown the system!\r\nPlease change "
-          "the after scan setting.");
-    case AfterScan::SaveAndStandBy:
-      return Status::Error(
-          "Stand-by is not supported on this system!\r\nPlease change the after scan setting.");
-    case AfterScan::SaveAndHibernate:
-      return Status::Error(
-          "Hibernate is not supported on this system!\r\nPlease change the after "
-          "scan setting.");
-    default:
-      return {};
-  }
+// Every date bound options lists set to today at 00:00 (their default).
+template <typename Options>
+void SetDateBoundsToToday(Options& options, Env& env) {
+  DateBoundsSetter today(TodayPacked(env));
+  VisitSettings(today, options);
 }
 
 }  // namespace quillane
