@@ -11,8 +11,11 @@
 namespace quillane {
 
 FileReach::FileReach(Env& env, const ScanResult& results) : env_(env) {
-  for (const ScanFolder& f : results.folders)
+  for (const ScanFolder& f : results.folders) {
     roots_.push_back({WithTrailingSeparator(f.path), std::string()});
+    // A folder given as a link was walked as its canonical target, reached through no link.
+    if (!f.target.empty()) roots_.push_back({f.target, f.target});
+  }
   for (const std::string& r : results.scanned_roots)
     roots_.push_back({WithTrailingSeparator(r), std::string()});
   for (const auto& [link, target] : results.followed_links)

@@ -11,7 +11,8 @@ namespace quillane {
 
 bool InScannedFolder(const ScanResult& results, std::string_view path) {
   for (const ScanFolder& f : results.folders)
-    if (IsPathUnder(path, f.path) && path.size() > f.path.size()) return true;
+    for (const std::string& folder : {f.path, f.target})
+      if (IsPathUnder(path, folder) && path.size() > folder.size()) return true;
   for (const std::string& root : results.scanned_roots)
     if (IsPathUnder(path, root) && path.size() > root.size()) return true;
   return false;

@@ -27,26 +27,17 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);
 }
 
-// Adds a folder given by the user, or warns and skips it when it is not an existing folder. A
-// link is replaced by its target, as the scan itself does, so that the folder's flags apply to
-// the paths the scan finds.
+// Adds a folder given by the user, as given, or warns and skips it when it is not an existing
+// folder.
 void AddUserFolder(FolderList& folders, Env& env, const std::string& arg, FolderFlags flags,
                    std::FILE* err) {
-  std::string path = AbsolutePath(arg, env.WorkingFolder());
-  FileInfo info;
-  int error = env.Stat(path, true, info);
-  if (error != 0) {
+  std::string folder;
+  if (Status usable = FolderToAdd(env, arg, env.WorkingFolder(), folder); !usable.Ok()) {
     std::fprintf(err, "quillane-cli: warning: skipping \"%s\": %s\n", EscapeControl(arg).c_str(),
-                 ErrorText(error).c_str());
+                 usable.Message().c_str());
     return;
   }
-  if (info.kind != EntryKind::Folder) {
-    std::fprintf(err, "quillane-cli: warning: skipping \"%s\": not a folder\n",
-                 EscapeControl(arg).c_str());
-    return;
-  }
-  std::string resolved = ResolveLinkTarget(env, WithTrailingSeparator(path));
-  AddFolder(folders, resolved.empty() ? path : resolved, flags);
+  AddFolder(folders, folder, flags);
 }
 
 // The options given override the settings the scan starts from.

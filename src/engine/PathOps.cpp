@@ -23,6 +23,17 @@ std::string ResolveLinkTarget(Env& env, const std::string& path) {
   return WithTrailingSeparator(canonical);
 }
 
+Status FolderToAdd(Env& env, std::string_view given, std::string_view working_folder,
+                   std::string& folder) {
+  const std::string path = AbsolutePath(given, working_folder);
+  FileInfo info;
+  if (int error = env.Stat(path, true, info); error != 0)
+    return Status::Error(ErrorText(error), error);
+  if (info.kind != EntryKind::Folder) return Status::Error("not a folder");
+  folder = WithTrailingSeparator(path);
+  return Status();
+}
+
 std::string SpecialFolder(Env& env, SpecialFolderKind id) {
   switch (id) {
     case SpecialFolderKind::Profile:

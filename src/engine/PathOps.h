@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Status.h"
 #include "platform/Env.h"
 #include "platform/PathStyle.h"
 
@@ -23,6 +24,13 @@ bool IsPathUnder(std::string_view path, std::string_view root,
 // A folder that is a symbolic link resolves to its canonical path with a trailing separator; any
 // other existing entry to path itself; a failure (no such entry, a dangling link) to "".
 std::string ResolveLinkTarget(Env& env, const std::string& path);
+
+// Whether a folder the user names may join a folder list: it must exist and be a folder (a link
+// to one counts). folder receives it absolute (taken from working_folder when relative), spelled
+// as the user gave it, a link kept as a link, with a trailing separator. A refusal says why: "not
+// a folder", or the system's text with its code.
+Status FolderToAdd(Env& env, std::string_view given, std::string_view working_folder,
+                   std::string& folder);
 
 enum class SpecialFolderKind { Profile, Desktop, Documents, Program };
 // The folder with a trailing separator, or "" when the system cannot name it.

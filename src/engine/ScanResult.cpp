@@ -121,6 +121,13 @@ Totals ScanResult::GetTotals() const {
   return t;
 }
 
+void ResolveFolderTargets(FolderList& folders, Env& env) {
+  for (ScanFolder& f : folders) {
+    std::string resolved = ResolveLinkTarget(env, f.path);
+    f.target = !resolved.empty() && !SamePath(resolved, f.path) ? std::move(resolved) : "";
+  }
+}
+
 int64_t ScanResult::FreeableBytes() const {
   int64_t freeable = 0;
   for (const auto& group : groups) {
@@ -137,7 +144,9 @@ int64_t ScanResult::FreeableBytes() const {
 
 bool ScanResult::InFolderExcludedFromAutoCheck(std::string_view path) const {
   for (const ScanFolder& f : folders) {
-    if (f.flags.exclude_from_auto_check && IsPathUnder(path, f.path)) return true;
+    if (f.flags.exclude_from_auto_check &&
+        (IsPathUnder(path, f.path) || IsPathUnder(path, f.target)))
+      return true;
   }
   return false;
 }

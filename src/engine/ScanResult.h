@@ -43,8 +43,16 @@ inline constexpr FolderFlags kExcludeFromAutoCheck{true, false};
 inline constexpr FolderFlags kNoSelfScan{false, true};
 
 struct ScanFolder {
-  std::string path;  // ends with a separator
+  ScanFolder() = default;
+  ScanFolder(std::string folder, FolderFlags folder_flags)
+      : path(std::move(folder)), flags(folder_flags) {}
+
+  std::string path;  // as the user gave it, ending with a separator
   FolderFlags flags;
+  // When path names a link to a folder: the folder's canonical path (ending with a separator),
+  // which the scan walks and the files found there carry; otherwise "". Set by the scan and
+  // when a project is read; never stored.
+  std::string target;
 };
 
 // The columns of the results, by which groups and their files can be ordered.
@@ -67,6 +75,9 @@ void SortRecords(std::vector<FileRecord*>& records, SortColumn column, bool desc
 // Adds a folder (trailing separator added) to a folder list unless it is listed, whose flags then
 // gain these; returns its index.
 int AddFolder(FolderList& folders, std::string_view path, FolderFlags flags = {});
+
+// Sets each entry's target: the canonical folder that an entry naming a link leads to, else "".
+void ResolveFolderTargets(FolderList& folders, Env& env);
 
 // The records of each size, in the order they were added. Built while enumerating in
 // "100% Equal Files" mode and sorted once on first lookup.
@@ -136,7 +147,8 @@ class ScanResult {
   Totals GetTotals() const;
   // The bytes that removing all but the largest file of every group would free.
   int64_t FreeableBytes() const;
-  // Whether path lies in a folder-list entry whose files the rules never mark.
+  // Whether path lies in a folder-list entry (or the folder its link leads to) whose files the
+  // rules never mark.
   bool InFolderExcludedFromAutoCheck(std::string_view path) const;
   std::string FullyMarkedGroups() const;
   // Orders the records inside every group by a column (Group keeps them) and the groups by the

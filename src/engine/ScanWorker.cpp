@@ -71,11 +71,13 @@ void ScanWorker::StartLog() {
 }
 
 std::vector<ScanFolder> ScanWorker::ReduceFolders() {
+  // The folder list keeps each folder as the user gave it; a link is walked as its target.
+  ResolveFolderTargets(results_.folders, env_);
   std::vector<ScanFolder> copy = results_.folders;
   // Links are replaced by their targets; a target already listed makes the link redundant.
   for (size_t i = copy.size(); i-- > 0;) {
-    std::string resolved = ResolveLinkTarget(env_, copy[i].path);
-    if (resolved == copy[i].path) continue;
+    const std::string resolved = copy[i].target;
+    if (resolved.empty()) continue;
     bool listed = std::any_of(copy.begin(), copy.end(),
                               [&](const ScanFolder& f) { return SamePath(f.path, resolved); });
     if (listed)
@@ -102,9 +104,7 @@ std::vector<ScanFolder> ScanWorker::ReduceFolders() {
     if (!f.flags.no_self_scan) continue;
     auto key = static_cast<uint16_t>(i + 1);
     self_scan_roots_.emplace_back(f.path, key);
-    std::string resolved = ResolveLinkTarget(env_, f.path);
-    if (!resolved.empty() && !SamePath(resolved, f.path))
-      self_scan_roots_.emplace_back(resolved, key);
+    if (!f.target.empty()) self_scan_roots_.emplace_back(f.target, key);
   }
   // Outermost first: a shorter matching path contains a longer one.
   std::stable_sort(self_scan_roots_.begin(), self_scan_roots_.end(),

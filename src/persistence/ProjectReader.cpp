@@ -335,7 +335,10 @@ Status LoadProject(const std::string& path, Env& env, ScanResult& results, ScanO
   int err = env.ReadWholeFile(path, kMaxProjectSize + 4, bytes);
   if (err == EFBIG) return Status::Error("the file is too large to be a project", err);
   if (err != 0) return Status::Error(ErrorText(err), err);
-  return LoadProjectBytes(bytes, results, options);
+  Status loaded = LoadProjectBytes(bytes, results, options);
+  // A folder listed as a link was scanned as the folder it leads to, where its files are.
+  if (loaded.Ok()) ResolveFolderTargets(results.folders, env);
+  return loaded;
 }
 
 }  // namespace quillane

@@ -274,7 +274,7 @@ TEST_F(ActionRunTest, EmptyFoldersTheRunLeftAreRemoved) {
   tree_.Write("src/z/other.txt", "different");
   tree_.Folder("src/empty-before");
   Scan();
-  results_.folders.push_back({tree_.Path("src/x/y/"), 0});  // a folder-list entry itself stays
+  results_.folders.push_back({tree_.Path("src/x/y/"), {}});  // a folder-list entry itself stays
   options_.delete_empty_folders = true;
   Run(ActionKind::Delete);
   EXPECT_TRUE(Exists(tree_.Path("src/x/y")));

@@ -205,6 +205,25 @@ TEST_F(ActRegressionTest, ExclusionFoldersGivenThroughALinkCount) {
   EXPECT_FALSE(Has(r.out, "*" + tree_.Path("pics/x.jpg"))) << r.out;
 }
 
+// A folder given through a link stays in the project as given; the files, found where the link
+// leads, are still acted on when the project is read back.
+TEST_F(ActRegressionTest, AFolderGivenThroughALinkStaysAsGiven) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
+  tree_.Write("pics/a/x.jpg", "same");
+  tree_.Write("pics/b/longer/y.jpg", "same");
+  tree_.Symlink("piclink", tree_.Path("pics"));
+  ScanAndSave("longer-path", "piclink");
+  ScanResult saved;
+  ScanOptions options;
+  ASSERT_TRUE(LoadProject(P(), env_, saved, options).Ok());
+  ASSERT_EQ(saved.folders.size(), 1u);
+  EXPECT_EQ(saved.folders[0].path, tree_.Path("piclink/"));
+  CliRun r = Run({"act", P(), "--action", "delete", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(tree_.Path("pics/b/longer/y.jpg")));
+  EXPECT_TRUE(IsFile("pics/a/x.jpg"));
+}
+
 // A folder that can no longer be read is a failure, not a file found missing.
 TEST_F(ActRegressionTest, AnUnreachableFileIsAFailureNotAMissingFile) {
   tree_.Write("d/keep.txt", "same");

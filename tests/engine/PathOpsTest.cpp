@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "support/TempTree.h"
+
 namespace quillane {
 namespace {
 
@@ -30,6 +34,38 @@ TEST(PathOpsTest, AbsolutePathsOfEachStyle) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(AbsolutePath(c.path, c.working, c.style), c.absolute) << c.path;
+}
+
+// Which folders may join a folder list, and how they are kept: absolute, as given (a link stays a
+// link), with a trailing separator.
+TEST(PathOpsTest, FoldersToAdd) {
+  test::TempTree tree;
+  tree.Folder("dir/sub");
+  tree.Write("file.txt", "x");
+  const bool links = test::SymlinksWork();
+  if (links) tree.Symlink("alias", tree.Path("dir"));
+  Env& env = Env::Default();
+  struct Case {
+    std::string given;
+    std::string folder;  // "" when refused
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {tree.Path("dir"), tree.Path("dir/"), ""},
+      {"sub", tree.Path("dir/sub/"), ""},  // relative to the working folder
+      {tree.Path("dir/sub/../sub/"), tree.Path("dir/sub/"), ""},
+      {tree.Path("file.txt"), "", "not a folder"},
+      {tree.Path("missing"), "", ErrorText(ENOENT)},
+      {links ? tree.Path("alias") : tree.Path("dir"), links ? tree.Path("alias/") : tree.Path("dir/"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string folder;
+    Status status = FolderToAdd(env, c.given, tree.Path("dir/"), folder);
+    EXPECT_EQ(status.Ok(), c.refusal.empty()) << c.given;
+    EXPECT_EQ(status.Message(), c.refusal) << c.given;
+    EXPECT_EQ(folder, c.folder) << c.given;
+  }
 }
 
 TEST(PathOpsTest, ParentsAndContainment) {
