@@ -38,10 +38,13 @@ test-windows: windows build
 	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS) -V
 	scripts/same-answers.sh $(BUILD_DIR)/src/cli/quillane-cli $(WINDOWS_DIR)/src/cli/quillane-cli.exe
 
-# The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb.
+# The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb (one of
+# them in German: its dates come from a locale compiled here, not the machine's).
 screenshots: build
 	python3 scripts/make-demo-tree.py $(BUILD_DIR)/demo-tree
-	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
+	mkdir -p $(BUILD_DIR)/locale
+	localedef -i de_DE -f UTF-8 $(BUILD_DIR)/locale/de_DE.UTF-8 2>/dev/null || true
+	LOCPATH=$(BUILD_DIR)/locale QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
 	  $(BUILD_DIR)/tools/screenshots/quillane-screenshots $(BUILD_DIR)/demo-tree docs/screenshots
 
 test: build

@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "gui/ResultsModel.h"
+#include "gui/results/ResultsModel.h"
 
 namespace {
 

@@ -11,6 +11,8 @@ packages=(
   # the desktop window: Qt 6 Widgets, its SVG icon engine and the platform plugins; Xvfb and a
   # font render the screenshots
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth fonts-dejavu-core
+  # the German locale's sources, compiled into the build for one of the screenshots
+  locales
   # tests and benchmarks
   libgtest-dev
   # a private message bus for the window's D-Bus tests

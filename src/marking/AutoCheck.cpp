@@ -119,4 +119,8 @@ Status CheckAutoCheckRule(CompareMethod method, AutoCheckRule rule) {
   return {};
 }
 
+AutoCheckRule RuleForMethod(CompareMethod method, AutoCheckRule rule) {
+  return CheckAutoCheckRule(method, rule).Ok() ? rule : AutoCheckRule::Older;
+}
+
 }  // namespace quillane

@@ -42,5 +42,8 @@ size_t DropSingleFileGroups(ScanResult& results);
 
 // Choosing a rule: the size rules cannot apply when every file of a group has one size.
 Status CheckAutoCheckRule(CompareMethod method, AutoCheckRule rule);
+// The rule that stays chosen when the method changes: a size rule becomes "Older file dates"
+// with identical content; any other rule stays.
+AutoCheckRule RuleForMethod(CompareMethod method, AutoCheckRule rule);
 
 }  // namespace quillane

@@ -2,11 +2,12 @@
 // as the test says.
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 #include <deque>
 
-#include "gui/DesktopServices.h"
-#include "gui/Prompter.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/common/Prompter.h"
 
 namespace quillane {
 
@@ -21,7 +22,9 @@ class FakeDesktop : public DesktopServices {
     last_state = state;
     last_fraction = fraction;
   }
+  bool PowerActionAllowed(PowerAction action) override { return allowed.contains(int(action)); }
   bool tray = false;
+  QSet<int> allowed;  // the power actions allowed
   QStringList opened;
   TaskbarState last_state = TaskbarState::None;
   double last_fraction = 0;

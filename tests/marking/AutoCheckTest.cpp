@@ -132,6 +132,11 @@ TEST_F(AutoCheckTest, PrechecksAndRuleChoice) {
   EXPECT_EQ(CheckAutoCheckRule(equal, AutoCheckRule::Bigger).Message(), kNotApplicableInEqualMode);
   EXPECT_TRUE(CheckAutoCheckRule(equal, AutoCheckRule::LongerPath).Ok());
   EXPECT_TRUE(CheckAutoCheckRule(CompareMethod::EqualSize, AutoCheckRule::Smaller).Ok());
+  // Switching to identical content keeps "Longer paths" and turns "Bigger file sizes" into
+  // "Older file dates".
+  EXPECT_EQ(RuleForMethod(equal, AutoCheckRule::LongerPath), AutoCheckRule::LongerPath);
+  EXPECT_EQ(RuleForMethod(equal, AutoCheckRule::Bigger), AutoCheckRule::Older);
+  EXPECT_EQ(RuleForMethod(CompareMethod::SimilarNames, AutoCheckRule::Bigger), AutoCheckRule::Bigger);
 }
 
 TEST_F(AutoCheckTest, SingleFileGroupsAreDropped) {

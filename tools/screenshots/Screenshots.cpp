@@ -1,22 +1,29 @@
-// Renders the main window after a real scan of a demo tree, its about box and the folder picker,
-// for the README and the manual:
+// Renders the main window after a real scan of a demo tree — as it comes, on a dark desktop, in
+// German with a larger font, and at its minimum size — its about box and the folder picker, for
+// the README and the manual:
 //   quillane-screenshots DEMO_TREE OUTPUT_FOLDER
 // The message boxes answer by themselves (the summary is recorded, not shown).
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
-#include <QAction>
 #include <QTableView>
-#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest/QTest>
+#include <clocale>
 #include <cstdio>
+#include <memory>
 
-#include "gui/DesktopServices.h"
-#include "gui/FolderPicker.h"
-#include "gui/MainWindow.h"
-#include "gui/Prompter.h"
+#include "gui/app/HelpCommands.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/common/Prompter.h"
+#include "gui/folders/FolderPicker.h"
+#include "gui/results/ResultsView.h"
+#include "gui/settings/AppSettings.h"
+#include "gui/shell/MainActions.h"
+#include "gui/shell/MainWindow.h"
 
 namespace {
 
@@ -39,7 +46,67 @@ class NoDesktop : public DesktopServices {
   bool OpenUrl(const QUrl&) override { return false; }
   bool TrayAvailable() override { return false; }
   void SetTaskbarProgress(TaskbarState, double) override {}
+  bool PowerActionAllowed(PowerAction) override { return false; }
 };
+
+// A window after a scan of the tree, in this palette, font and size.
+struct Look {
+  const char* file;
+  QPalette palette;
+  QFont font;
+  QSize size;  // an empty size: the window's minimum
+  const char* time_locale;  // "" keeps the locale the program started with
+};
+
+// Scans tree in a new window and saves its picture as the look says; the window is kept for
+// the pictures of its dialogs.
+std::unique_ptr<MainWindow> Shoot(const Look& look, const QString& tree, const QDir& out,
+                                  AppSettings& settings, DesktopServices& desktop,
+                                  Prompter& prompter, int& status) {
+  QApplication::setPalette(look.palette);
+  QApplication::setFont(look.font);
+  if (look.time_locale[0] != '\0' && std::setlocale(LC_TIME, look.time_locale) == nullptr)
+    std::fprintf(stderr, "no %s locale here: the dates keep their format\n", look.time_locale);
+  auto window = std::make_unique<MainWindow>(
+      MainWindowServices{Env::Default(), settings, desktop, prompter});
+  ConnectHelpCommands(*window, desktop);
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(look.size.isEmpty() ? window->minimumSize() : look.size);
+  window->show();
+  window->AddFolders({QFile::encodeName(tree).toStdString()});
+  QSignalSpy finished(window.get(), &MainWindow::ScanFinished);
+  window->StartScan();
+  if (!finished.wait(120000)) {
+    std::fprintf(stderr, "the scan did not end\n");
+    status = 1;
+    return window;
+  }
+  window->Grid().selectRow(1);
+  window->Grid().setFocus();
+  QApplication::processEvents();
+  QTest::qWait(300);
+  if (!window->grab().save(out.filePath(QString::fromLatin1(look.file)))) status = 1;
+  return window;
+}
+
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 48));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+  dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(55, 55, 58));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Highlight, QColor(42, 110, 190));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+  dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+  return dark;
+}
 
 }  // namespace
 
@@ -55,55 +122,52 @@ int main(int argc, char** argv) {
   Env& env = Env::Default();
   QTemporaryDir settings_dir;
   SettingsStore store(env, QDir(settings_dir.path()).filePath("settings.xml").toStdString());
+  AppSettings settings(env, store);
   NoDesktop desktop;
   SilentPrompter prompter;
   int status = 0;
-  {
-    MainWindow window({env, store, desktop, prompter}, {});
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(1280, 760);
-    window.show();
-    window.AddFolders({QFile::encodeName(tree).toStdString()});
-    QSignalSpy finished(&window, &MainWindow::ScanFinished);
-    window.StartScan();
-    if (!finished.wait(120000)) {
-      std::fprintf(stderr, "the scan did not end\n");
-      return 1;
-    }
-    window.Grid()->selectRow(1);
-    window.Grid()->setFocus();
-    QApplication::processEvents();
-    QTest::qWait(300);
-    if (!window.grab().save(out.filePath("main-window.png"))) status = 1;
+  const QPalette light = QApplication::palette();
+  const QFont font = QApplication::font();
+  QFont larger = font;
+  larger.setPointSizeF(font.pointSizeF() * 1.25);
 
-    // The about box, from the Help menu; it is modal, so it is grabbed once it shows.
-    for (QAction* action : window.findChildren<QAction*>()) {
-      if (action->text() != QStringLiteral("About")) continue;
-      QTimer::singleShot(500, [&] {
-        if (QWidget* about = QApplication::activeModalWidget()) {
-          if (!about->grab().save(out.filePath("about.png"))) status = 1;
-          about->close();
-        }
-      });
-      action->trigger();
-    }
+  // A dark desktop, a German one with a larger font at the window's minimum size, and a window
+  // at its minimum size.
+  Shoot({"main-window-dark.png", DarkPalette(), font, QSize(1280, 760), ""}, tree, out, settings,
+        desktop, prompter, status);
+  Shoot({"main-window-de-larger-font.png", light, larger, QSize(), "de_DE.UTF-8"}, tree, out,
+        settings, desktop, prompter, status);
+  std::setlocale(LC_TIME, "");
+  Shoot({"main-window-minimum.png", light, font, QSize(), ""}, tree, out, settings, desktop,
+        prompter, status);
+  std::unique_ptr<MainWindow> window =
+      Shoot({"main-window.png", light, font, QSize(1280, 760), ""}, tree, out, settings, desktop,
+            prompter, status);
 
-    // The folder picker, opened at the demo tree with two of its folders checked.
-    FolderPicker picker(prompter, store, &window);
-    picker.show();
-    picker.SetInitialFolder(tree);
-    const QDir demo(tree);
-    const QStringList subfolders = demo.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (qsizetype i = 0; i < subfolders.size() && i < 2; ++i)
-      picker.Model().setData(picker.Model().IndexOf(demo.filePath(subfolders[i])), Qt::Checked,
-                             Qt::CheckStateRole);
-    picker.Tree().expand(picker.Model().IndexOf(demo.absolutePath()));
-    QTest::qWait(800);  // the tree reads folders in the background
-    picker.Tree().scrollTo(picker.Model().IndexOf(demo.absolutePath()), QAbstractItemView::PositionAtTop);
-    QApplication::processEvents();
-    if (!picker.grab().save(out.filePath("folder-picker.png"))) status = 1;
-    picker.reject();
-    window.hide();
-  }
+  // The about box, from the Help menu; it is modal, so it is grabbed once it shows.
+  QTimer::singleShot(500, [&] {
+    if (QWidget* about = QApplication::activeModalWidget()) {
+      if (!about->grab().save(out.filePath("about.png"))) status = 1;
+      about->close();
+    }
+  });
+  window->Actions().about->trigger();
+
+  // The folder picker, opened at the demo tree with two of its folders checked.
+  FolderPicker picker(prompter, settings, window.get());
+  picker.show();
+  picker.SetInitialFolder(tree);
+  const QDir demo(tree);
+  const QStringList subfolders = demo.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (qsizetype i = 0; i < subfolders.size() && i < 2; ++i)
+    picker.Model().setData(picker.Model().IndexOf(demo.filePath(subfolders[i])), Qt::Checked,
+                           Qt::CheckStateRole);
+  picker.Tree().expand(picker.Model().IndexOf(demo.absolutePath()));
+  QTest::qWait(800);  // the tree reads folders in the background
+  picker.Tree().scrollTo(picker.Model().IndexOf(demo.absolutePath()), QAbstractItemView::PositionAtTop);
+  QApplication::processEvents();
+  if (!picker.grab().save(out.filePath("folder-picker.png"))) status = 1;
+  picker.reject();
+  window->hide();
   return status;
 }

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Status.h"
-
 namespace quillane {
 
 // What happens when a scan ends ("AfterScan" stores 0-6).
@@ -46,10 +44,5 @@ void VisitSettings(Visitor& v, Preferences& o) {
   v.Bool("PreviewOfficeFiles", o.preview_office_files, true);
   v.Bool("PreserveGroupOrder", o.preserve_group_order, true);
 }
-
-// Whether the after-scan choice can be carried out here: nothing when it can, otherwise the
-// message to show. Displaying, saving and closing need nothing; logging off, stand-by,
-// hibernation and shutting down are not offered yet.
-Status CheckAfterScanAction(AfterScan after_scan);
 
 }  // namespace quillane

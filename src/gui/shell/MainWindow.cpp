@@ -1,0 +1,395 @@
+#include "gui/shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "engine/NumberText.h"
+#include "engine/Text.h"
+#include "gui/common/DesktopServices.h"
+#include "gui/common/PanelSplitter.h"
+#include "gui/common/Placement.h"
+#include "gui/common/Product.h"
+#include "gui/common/Prompter.h"
+#include "gui/common/Text.h"
+#include "gui/folders/FolderListModel.h"
+#include "gui/results/ResultsModel.h"
+#include "gui/results/ResultsView.h"
+#include "gui/scan/ScanController.h"
+#include "gui/scan/ScanPanel.h"
+#include "gui/settings/AppSettings.h"
+#include "gui/shell/MainActions.h"
+#include "gui/shell/StatusArea.h"
+#include "gui/shell/TrayIcon.h"
+#include "gui/shell/WindowKeys.h"
+
+namespace quillane {
+namespace {
+
+const char kMainFormKey[] = "MainForm";
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent),
+      env_(services.env),
+      settings_(services.settings),
+      desktop_(services.desktop),
+      prompter_(services.prompter),
+      scans_(new ScanController({env_, settings_, prompter_, desktop_}, this)),
+      actions_(new MainActions(*this)),
+      status_(new StatusArea(*statusBar(), desktop_)),
+      results_model_(new ResultsModel(env_, this)),
+      folder_model_(new FolderListModel(this)) {
+  setObjectName(QString::fromLatin1(kMainFormKey));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/quillane.svg")));
+
+  main_splitter_ = new PanelSplitter(Qt::Horizontal, 20, this);
+  main_splitter_->addWidget(BuildLeftArea());
+  main_splitter_->addWidget(BuildRightPanel());
+  main_splitter_->setStretchFactor(0, 1);
+  main_splitter_->setStretchFactor(1, 0);
+  main_splitter_->setCollapsible(0, false);
+  main_splitter_->setSizes({644, 330});
+  main_splitter_->SetSizeRule([this](int width, int proposed) {
+    return AcceptPanelSize(width, proposed, 280, this->width() - 660);
+  });
+  setCentralWidget(main_splitter_);
+  FitMinimumSize();
+  resize(974, 677);
+  setAcceptDrops(true);
+
+  if (desktop_.TrayAvailable()) {
+    tray_ = new TrayIcon(windowIcon(), *actions_, this);
+    connect(tray_, &TrayIcon::RestoreRequested, this, &MainWindow::RestoreFromTray);
+    connect(tray_, &TrayIcon::ExitRequested, this, [this] {
+      RestoreFromTray();
+      close();
+    });
+  }
+  auto* keys = new WindowKeys(*this, [this] { return scans_->Scanning(); });
+  connect(keys, &WindowKeys::StopRequested, scans_, &ScanController::Stop);
+  connect(keys, &WindowKeys::UnmarkGroupRequested, grid_, &ResultsView::UnmarkCurrentGroup);
+
+  ApplyGridPreferences();
+  grid_->LoadLayout(settings_.Stored(), settings_.Prefs().columns);
+  ApplyPlacement(*this, settings_.Stored(), kMainFormKey, kMainFormKey, true);
+
+  WireActions();
+  WireScans();
+  connect(results_model_, &ResultsModel::MarkToggled, this, [this] {
+    scans_->SetModified(true);
+    UpdateTitlePanel();
+  });
+  connect(grid_, &ResultsView::ColumnsShown, this, [this](uint32_t bits) {
+    settings_.Update([&](AppSettings::Values& v) { v.preferences.columns = bits; });
+  });
+  SetCaption();
+  SetScanControlsEnabled(true);
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::BuildLeftArea() {
+  left_area_ = new QWidget(this);
+  auto* layout = new QVBoxLayout(left_area_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  title_panel_ = new QLabel(QStringLiteral("Duplicates"), left_area_);
+  QFont bold = title_panel_->font();
+  bold.setBold(true);
+  title_panel_->setFont(bold);
+  title_panel_->setContentsMargins(6, 3, 6, 3);
+  // A long status line takes a second line rather than widening the window or being cut.
+  title_panel_->setWordWrap(true);
+  title_panel_->setMinimumWidth(1);
+  title_panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  layout->addWidget(title_panel_);
+
+  grid_ = new ResultsView(*results_model_, left_area_);
+  title_panel_->setBuddy(grid_);
+
+  auto* vertical = new PanelSplitter(Qt::Vertical, 10, left_area_);
+  vertical->addWidget(grid_);
+  auto* bottom = new QWidget(vertical);
+  auto* bottom_layout = new QHBoxLayout(bottom);
+  bottom_layout->setContentsMargins(0, 4, 0, 0);
+  // Their controls come with the marking, action and preview commands.
+  auto* marking_box = new QGroupBox(QStringLiteral(" Autocheck && Delete / Move or Copy "), bottom);
+  marking_box->setMinimumWidth(337);
+  marking_box->setAccessibleName(QStringLiteral("Autocheck & Delete / Move or Copy"));
+  auto* preview_box = new QGroupBox(QStringLiteral(" Preview "), bottom);
+  preview_box->setAccessibleName(QStringLiteral("Preview"));
+  bottom_layout->addWidget(marking_box);
+  bottom_layout->addWidget(preview_box, 1);
+  bottom->setMinimumHeight(120);
+  vertical->addWidget(bottom);
+  vertical->setStretchFactor(0, 1);
+  vertical->setCollapsible(0, false);
+  vertical->setSizes({400, 220});
+  vertical->SetSizeRule([this](int height, int proposed) {
+    return AcceptPanelSize(height, proposed, 220, this->height() - 300);
+  });
+  layout->addWidget(vertical, 1);
+  return left_area_;
+}
+
+QWidget* MainWindow::BuildRightPanel() {
+  auto* splitter = new PanelSplitter(Qt::Vertical, 10, this);
+  splitter->setMinimumWidth(240);
+  folders_panel_ = new FoldersPanel(env_, *folder_model_, settings_, prompter_, splitter);
+  scan_panel_ = new ScanPanel(settings_, actions_->start_scan, actions_->stop_scan, splitter);
+  splitter->addWidget(folders_panel_);
+  splitter->addWidget(scan_panel_);
+  splitter->setStretchFactor(0, 1);
+  splitter->setCollapsible(0, false);
+  splitter->setCollapsible(1, false);
+  splitter->setSizes({340, 260});
+  // The "Scan" panel grows only while the folder list keeps a usable height.
+  splitter->SetSizeRule([this](int height, int proposed) {
+    return (proposed < height && height >= 240) ||
+           (height < proposed && folders_panel_->height() >= 250);
+  });
+  return splitter;
+}
+
+void MainWindow::WireActions() {
+  MainActions& a = *actions_;
+  connect(a.new_project, &QAction::triggered, this, &MainWindow::NewProject);
+  connect(a.start_scan, &QAction::triggered, this, &MainWindow::StartScan);
+  connect(a.stop_scan, &QAction::triggered, scans_, &ScanController::Stop);
+  connect(a.pause, &QAction::triggered, scans_, &ScanController::TogglePause);
+  connect(a.add_folder, &QAction::triggered, folders_panel_, &FoldersPanel::AddFromPicker);
+  connect(a.exit, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::WireScans() {
+  ScanController& s = *scans_;
+  connect(&s, &ScanController::ResultsCleared, this, [this] {
+    results_model_->SetResult(nullptr);
+    title_panel_->setText(QStringLiteral("Duplicates"));
+  });
+  connect(&s, &ScanController::Started, this, [this] {
+    ApplyGridPreferences();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    SetScanControlsEnabled(false);
+    status_->Rest();
+    if (tray_ != nullptr) tray_->Animate(true);
+  });
+  connect(&s, &ScanController::Progress, this, [this](const ProgressDisplay& shown) {
+    status_->Show(shown);
+    if (shown.caption) setWindowTitle(*shown.caption);
+    if (tray_ != nullptr && shown.tray_hint) tray_->SetHint(*shown.tray_hint);
+  });
+  connect(&s, &ScanController::PausedChanged, this, [this](bool paused) {
+    actions_->SetPaused(paused);
+    if (tray_ != nullptr) tray_->Animate(!paused);
+    if (paused) {
+      if (status_->Bar().maximum() == 0) status_->Rest();
+      QApplication::restoreOverrideCursor();
+    } else {
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+  });
+  connect(&s, &ScanController::Ending, this, [this] {
+    actions_->SetPaused(false);
+    actions_->pause->setEnabled(false);
+    status_->Rest();
+    // A grid sorted by its check boxes shows the names' order once the rule has marked.
+    QHeaderView* header = grid_->horizontalHeader();
+    if (!scans_->Stopping() && header->sortIndicatorSection() == ResultsModel::kCheckColumn)
+      header->setSortIndicator(ResultsModel::kNameColumn, header->sortIndicatorOrder());
+  });
+  connect(&s, &ScanController::StatusText, status_, &StatusArea::SetText);
+  connect(&s, &ScanController::ResultsReady, this, &MainWindow::ShowResults);
+  connect(&s, &ScanController::FoldersLoaded, folder_model_, &FolderListModel::SetFolders);
+  connect(&s, &ScanController::ProjectChanged, this, &MainWindow::SetCaption);
+  connect(&s, &ScanController::RestoreRequested, this, [this] {
+    if (isHidden()) RestoreFromTray();
+  });
+  connect(&s, &ScanController::Idle, this, [this] {
+    status_->Rest();
+    while (QApplication::overrideCursor() != nullptr)
+      QApplication::restoreOverrideCursor();
+    if (tray_ != nullptr) {
+      tray_->SetHint(ProductName());
+      tray_->Animate(false);
+    }
+    SetScanControlsEnabled(true);
+    if (isVisible()) {
+      grid_->setFocus();
+      if (results_model_->rowCount() > 0) grid_->selectRow(std::max(grid_->rowAt(0), 0));
+    }
+    emit ScanFinished();
+  });
+  connect(&s, &ScanController::QuitRequested, this, [this](int exit_code) {
+    exit_code_ = exit_code;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::ApplyGridPreferences() {
+  const Preferences& prefs = settings_.Prefs();
+  ResultsAppearance look = results_model_->Appearance();
+  look.user_marks_colored = prefs.show_user_checked_color;
+  look.user_marks_bold = prefs.show_user_checked_bold;
+  look.keep_groups_whole = prefs.preserve_group_order;
+  // The similarity bar turns red below the threshold the scan uses.
+  const float similarity = settings_.Options().scan.similarity;
+  if (similarity + 1 < 100) look.low_similarity_bound = static_cast<int>(similarity) + 1;
+  results_model_->SetAppearance(look);
+}
+
+void MainWindow::ShowResults() {
+  ResultsAppearance look = results_model_->Appearance();
+  look.collected_files = scans_->CollectedFiles();
+  results_model_->SetAppearance(look);
+  results_model_->SetResult(&scans_->Result());
+  // Rows of several groups interleave in the grid's own order; whole groups were ordered when
+  // the scan ended.
+  QHeaderView* header = grid_->horizontalHeader();
+  if (!look.keep_groups_whole && header->sortIndicatorSection() >= 0)
+    grid_->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+  UpdateTitlePanel();
+}
+
+void MainWindow::StartScan() {
+  GridOrder order;
+  const QHeaderView* header = grid_->horizontalHeader();
+  const int sorted = header->sortIndicatorSection();
+  if (sorted >= ResultsModel::kNameColumn && sorted < ResultsModel::kColumnCount) {
+    order.column = static_cast<SortColumn>(sorted);
+    order.descending = header->sortIndicatorOrder() == Qt::DescendingOrder;
+  }
+  scans_->Start(folder_model_->Folders(), order);
+}
+
+std::vector<FoldersPanel::Refused> MainWindow::AddFolders(const std::vector<std::string>& paths) {
+  return folders_panel_->AddFolders(paths);
+}
+
+bool MainWindow::OpenProject(const std::string& path) {
+  return scans_->OpenProject(path);
+}
+
+void MainWindow::NewProject() {
+  scans_->NewProject();
+  folder_model_->SetFolders({});
+  folders_panel_->AddFromPicker();
+}
+
+void MainWindow::SetScanControlsEnabled(bool enabled) {
+  actions_->SetScanning(!enabled);
+  left_area_->setEnabled(enabled);
+  folders_panel_->setEnabled(enabled);
+  scan_panel_->SetScanning(!enabled);
+}
+
+void MainWindow::SetCaption() {
+  const Project& project = scans_->CurrentProject();
+  const QString name = QFileInfo(PathText(project.file_name)).fileName();
+  setWindowTitle(ProgramTitle() + QStringLiteral(" - [%1]%2").arg(
+                                      name, project.is_modified ? QStringLiteral(" *") : QString()));
+}
+
+void MainWindow::UpdateTitlePanel() {
+  const ScanResult* result = results_model_->Result();
+  if (result == nullptr) return;
+  const Totals totals = result->GetTotals();
+  auto size = [](int64_t bytes) { return QString::fromStdString(FormatByteSize(bytes)); };
+  title_panel_->setText(
+      QStringLiteral(
+          "Check the files to be moved/deleted: %1 files checked (%2) / Duplicated files: %3 (%4)")
+          .arg(totals.marked_count)
+          .arg(size(totals.marked_size))
+          .arg(totals.total_count)
+          .arg(size(totals.total_size)));
+}
+
+QString MainWindow::StatusText() const {
+  return status_->Text();
+}
+
+QString MainWindow::TitlePanelText() const {
+  return title_panel_->text();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (scans_->Scanning()) {
+    if (!prompter_.Confirm(QStringLiteral("Do you want to stop the current operation?"), this)) {
+      event->ignore();
+      return;
+    }
+    scans_->Abandon();
+  }
+  const bool maximized = isMaximized();
+  const QRect frame = maximized ? normalGeometry() : geometry();
+  const Status saved = settings_.Write([&](StoreData& stored) {
+    grid_->SaveLayout(stored);
+    SavePlacement(stored, kMainFormKey, kMainFormKey, frame, maximized);
+  });
+  if (!saved.Ok()) std::fprintf(stderr, "quillane: %s\n", saved.Message().c_str());
+  if (tray_ != nullptr) tray_->Hide();
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  // The dropped items stay where they are: the list only names them.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const DroppedItems dropped = FolderListModel::Dropped(event->mimeData()->urls());
+  // Dropped files and vanished items are left out without a word.
+  AddFolders(dropped.folders);
+  if (!dropped.project.empty() && !scans_->Scanning()) OpenProject(dropped.project);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void MainWindow::FitMinimumSize() {
+  // The designed minimum, or what the tool bar and the panels need in a larger font.
+  setMinimumSize(QSize(945, 640).expandedTo(
+      QSize(actions_->tool_bar->sizeHint().width(), centralWidget()->minimumSizeHint().height() +
+                                                        actions_->tool_bar->sizeHint().height() +
+                                                        menuBar()->sizeHint().height() +
+                                                        statusBar()->sizeHint().height())));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitMinimumSize();
+  if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+      settings_.Prefs().minimize_to_tray && tray_ != nullptr)
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          tray_->ShowInsteadOfWindow();
+          hide();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::RestoreFromTray() {
+  showNormal();
+  if (tray_ != nullptr) tray_->Hide();
+  raise();
+  activateWindow();
+}
+
+}  // namespace quillane

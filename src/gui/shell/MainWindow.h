@@ -1,0 +1,110 @@
+// MainWindow: the desktop program's main window. It lays out the panels — the results grid
+// with its title and the bottom panel on the left, the "Folders" and "Scan" panels on the
+// right — and wires them to the scan controller, the settings and the desktop. What each part
+// does lives in that part: the commands in MainActions, the scan in ScanController, the grid's
+// keys in ResultsView, the folder list in FoldersPanel.
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+#include <vector>
+
+#include "gui/folders/FoldersPanel.h"
+#include "platform/Env.h"
+
+class QLabel;
+
+namespace quillane {
+
+class AppSettings;
+class DesktopServices;
+class FolderListModel;
+class MainActions;
+class PanelSplitter;
+class Prompter;
+class ResultsModel;
+class ResultsView;
+class ScanController;
+class ScanPanel;
+class StatusArea;
+class TrayIcon;
+
+// What the window needs from outside; all must outlive it.
+struct MainWindowServices {
+  Env& env;
+  AppSettings& settings;
+  DesktopServices& desktop;
+  Prompter& prompter;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(MainWindowServices services, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // "Start Scan": the folder list, in the grid's order.
+  void StartScan();
+  // Folders from a drop or the command line; returns those refused and why.
+  std::vector<FoldersPanel::Refused> AddFolders(const std::vector<std::string>& paths);
+  bool OpenProject(const std::string& path);
+  // The status the program ends with (a scan the command line asked for may set it).
+  int ExitCode() const { return exit_code_; }
+
+  ScanController& Scans() { return *scans_; }
+  MainActions& Actions() { return *actions_; }
+  ResultsModel& Results() { return *results_model_; }
+  ResultsView& Grid() { return *grid_; }
+  FolderListModel& FolderModel() { return *folder_model_; }
+  FoldersPanel& Folders() { return *folders_panel_; }
+  ScanPanel& ScanSettings() { return *scan_panel_; }
+  PanelSplitter& MainSplitter() { return *main_splitter_; }
+  QString StatusText() const;
+  QString TitlePanelText() const;
+
+ signals:
+  // The window is idle again after a scan.
+  void ScanFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* BuildLeftArea();
+  QWidget* BuildRightPanel();
+  void WireActions();
+  void WireScans();
+  void NewProject();
+  void SetScanControlsEnabled(bool enabled);
+  void SetCaption();
+  void UpdateTitlePanel();
+  void ShowResults();
+  // The grid's colours and order from the preferences, and its similarity bound from the scan's.
+  void ApplyGridPreferences();
+  void RestoreFromTray();
+  void FitMinimumSize();
+
+  Env& env_;
+  AppSettings& settings_;
+  DesktopServices& desktop_;
+  Prompter& prompter_;
+  ScanController* scans_;
+  MainActions* actions_;
+  StatusArea* status_;
+  TrayIcon* tray_ = nullptr;  // made when the desktop has a tray
+  ResultsModel* results_model_;
+  FolderListModel* folder_model_;
+  QLabel* title_panel_ = nullptr;
+  ResultsView* grid_ = nullptr;
+  QWidget* left_area_ = nullptr;
+  PanelSplitter* main_splitter_ = nullptr;
+  FoldersPanel* folders_panel_ = nullptr;
+  ScanPanel* scan_panel_ = nullptr;
+  int exit_code_ = 0;
+};
+
+}  // namespace quillane
