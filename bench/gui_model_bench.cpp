@@ -1,8 +1,10 @@
 // The results grid's model on a million files in 250,000 groups: what a reset and a first screen
-// cost, what a column sort through the model costs against the same sort on the core alone, and
-// the memory the model adds per row. Prints one line:
-//   rows=N fill_ms=A sort_ms=B core_sort_ms=C bytes_per_row=D
+// cost, what a column sort through the model costs against the same sort on the core alone — the
+// first with nothing selected, the second with a hundred selected rows and a current row that the
+// sort keeps on their files — and the memory the model adds per row. Prints one line:
+//   rows=N fill_ms=A sort_ms=B (core C) selected_sort_ms=D (core E) bytes_per_row=F
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +70,26 @@ int main(int argc, char** argv) {
   model.sort(ResultsModel::kNameColumn, Qt::AscendingOrder);
   const double sort_ms = Milliseconds(start);
 
+  // A selection as a view keeps it: rows spread over the grid, and the current row.
+  QItemSelectionModel selection(&model);
+  for (int row = 0; row < model.rowCount(); row += model.rowCount() / 100)
+    selection.select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection.setCurrentIndex(model.index(model.rowCount() / 2, 1), QItemSelectionModel::NoUpdate);
+  start = std::chrono::steady_clock::now();
+  model.sort(ResultsModel::kSizeColumn, Qt::AscendingOrder);
+  const double selected_sort_ms = Milliseconds(start);
+
   start = std::chrono::steady_clock::now();
   for_core.SortGroups(SortColumn::Name, false, env);
-  const double core_sort_ms = Milliseconds(start);
+  const double core_name_sort_ms = Milliseconds(start);
+  start = std::chrono::steady_clock::now();
+  for_core.SortGroups(SortColumn::Size, false, env);
+  const double core_size_sort_ms = Milliseconds(start);
 
-  std::printf("rows=%d fill_ms=%.1f sort_ms=%.1f core_sort_ms=%.1f bytes_per_row=%.1f\n",
-              model.rowCount(), fill_ms, sort_ms, core_sort_ms,
-              static_cast<double>(model.ReservedBytes()) / model.rowCount());
+  std::printf(
+      "rows=%d fill_ms=%.1f sort_ms=%.1f (core %.1f) selected_sort_ms=%.1f (core %.1f) "
+      "bytes_per_row=%.1f\n",
+      model.rowCount(), fill_ms, sort_ms, core_name_sort_ms, selected_sort_ms, core_size_sort_ms,
+      static_cast<double>(model.ReservedBytes()) / model.rowCount());
   return 0;
 }
