@@ -68,8 +68,23 @@ if [ $windows -eq 1 ] && ! have_windows_sources; then
   echo "Fetching the Debian sources of pugixml, expat and SQLite into $windows_sources" >&2
   list=/etc/apt/sources.list.d/quillane-deb-src.sources
   if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
-      "Suites: $(. /etc/os-release && echo "$VERSION_CODENAME")" "Components: main" \
+    # The sources come from the archive the system's own packages come from: the address of
+    # its entry for this release (deb822 files first, then the one-line list).
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    archive=$(awk -v suite="$codename" '
+      /^URIs:/ { uri = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && uri != "") { print uri; exit } }
+      /^$/ { uri = "" }' /etc/apt/sources.list.d/*.sources 2>/dev/null)
+    if [ -z "$archive" ]; then
+      archive=$(awk -v suite="$codename" '$1 == "deb" {
+        for (i = 2; i < NF; i++) if ($i ~ /^[a-z]+:\/\// && $(i + 1) == suite) { print $i; exit } }' \
+        /etc/apt/sources.list 2>/dev/null)
+    fi
+    if [ -z "$archive" ]; then
+      echo "No archive for $codename in the system's apt sources to fetch source packages from" >&2
+      exit 1
+    fi
+    printf '%s\n' "Types: deb-src" "URIs: $archive" "Suites: $codename" "Components: main" \
       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
       "${sudo_cmd[@]}" tee "$list" >/dev/null
     "${sudo_cmd[@]}" apt-get update -qq

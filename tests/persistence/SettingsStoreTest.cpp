@@ -16,16 +16,7 @@ using test::TempTree;
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  SettingsStoreTest() : store_(env_, tree_.Path("config/quillane/settings.xml")) {
-    env_.now = 1464093000;  // 2016-05-24 12:30 UTC, local here
-  }
-  StoredValue Raw(ValueType type, std::string text, uint32_t dword = 0) {
-    StoredValue v;
-    v.type = type;
-    v.text = std::move(text);
-    v.dword = dword;
-    return v;
-  }
+  SettingsStoreTest() : store_(env_, tree_.Path("config/quillane/settings.xml")) {}
   TempTree tree_;
   FaultEnv env_;
   SettingsStore store_;

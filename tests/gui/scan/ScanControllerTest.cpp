@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "FakeServices.h"
-#include "engine/CompareMethods.h"
+#include "ScanFixtures.h"
 #include "gui/scan/AfterScan.h"
 #include "gui/scan/ScanController.h"
 #include "gui/settings/AppSettings.h"
@@ -13,19 +13,6 @@
 
 namespace quillane {
 namespace {
-
-void SpinUntilStopped(ScanContext& context) {
-  while (!context.stop.stop_requested())
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-const MethodSteps kSpin{nullptr, SpinUntilStopped};
-
-void WriteFile(const QString& path, const QByteArray& content) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(content);
-}
 
 // What the controller told the window, in order (progress ticks left out).
 class Told : public QObject {
@@ -102,6 +89,21 @@ class ScanControllerTest : public QObject {
       QVERIFY(group->items[0]->Marked() || group->items[1]->Marked());
     }
     QCOMPARE(c->CollectedFiles(), 5);
+  }
+
+  // A hash cache that cannot be used is said in the status line (the scan read every file).
+  void AnUnusableCacheIsSaidInTheStatusLine() {
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir_.filePath("cache").toUtf8());
+    WriteFile(dir_.filePath("cache/quillane"), "a file where the cache's folder should be");
+    auto c = Controller();
+    QString status;
+    connect(c.get(), &ScanController::StatusText, this, [&](const QString& text) { status = text; });
+    QVERIFY(c->Start(Tree(), {}));
+    QVERIFY(WaitForIdle(*c));
+    qputenv("XDG_CACHE_HOME", before);
+    QVERIFY2(status.startsWith("Scan finished. ") && status.contains("cannot be used"), qPrintable(status));
+    QCOMPARE(c->Result().groups.size(), size_t{2});
   }
 
   // Pausing holds the scan; a stop asks, and the end then shows no results and marks nothing.

@@ -18,8 +18,8 @@
 #include <cstdio>
 
 #include "FakeServices.h"
+#include "ScanFixtures.h"
 #include "cli/Cli.h"
-#include "engine/CompareMethods.h"
 #include "gui/app/CommandLine.h"
 #include "gui/common/PanelSplitter.h"
 #include "gui/common/Product.h"
@@ -35,20 +35,6 @@
 
 namespace quillane {
 namespace {
-
-// A scan that runs until it is stopped.
-void SpinUntilStopped(ScanContext& context) {
-  while (!context.stop.stop_requested())
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-const MethodSteps kSpin{nullptr, SpinUntilStopped};
-
-void WriteFile(const QString& path, const QByteArray& content) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(content);
-}
 
 // What a screen reader says a control is called.
 QString HeardName(QObject* control) {
