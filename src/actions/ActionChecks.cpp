@@ -165,7 +165,42 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
     c.message = "File changed since the scan: " + path;
     return c;
   }
+  if (KeptOf(step).empty()) {  // the user marked the whole group and confirmed it
+    c.verdict = Verdict::Go;
+    return c;
+  }
+  // A delete and a link compare the bytes once the file is set aside (ProveKept).
+  const KeptSearch found = FindKept(step, c, /*compare=*/false, c.kept_path);
+  if (found == KeptSearch::Found) {
+    c.verdict = Verdict::Go;
+    return c;
+  }
+  c.message = KeptMessage(found, step);
+  return c;
+}
 
+std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) {
+  if (KeptOf(step).empty()) return "";
+  std::string found_path;
+  const KeptSearch found = FindKept(step, aside, equal_content_, found_path);
+  if (found == KeptSearch::Found) return "";
+  // The kept file the checks found went away with its twin: one file under two paths.
+  if (!aside.kept_path.empty()) {
+    std::unique_ptr<FolderHandle> folder;
+    std::string name;
+    FileInfo info;
+    const int err = reach_.OpenParent(aside.kept_path, folder, name) == 0
+                        ? folder->StatEntry(name, info)
+                        : ENOENT;
+    if (err == ENOENT || (err == 0 && info.device == aside.info.device &&
+                          info.inode == aside.info.inode))
+      return "Left alone, " + step.source + " and " + aside.kept_path +
+             " are one file seen through two paths.";
+  }
+  return KeptMessage(found, step);
+}
+
+std::vector<const FileRecord*> ActionChecks::KeptOf(const ActionStep& step) {
   std::vector<const FileRecord*> kept;
   if (step.kind == StepKind::Link) {
     kept.push_back(step.link_target);
@@ -173,43 +208,44 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
     for (const FileRecord* m : step.group->items)
       if (!m->Marked()) kept.push_back(m);
   }
-  if (kept.empty()) {  // the user marked the whole group and confirmed it
-    c.verdict = Verdict::Go;
-    return c;
-  }
-  const bool compare =
-      equal_content_ && (step.kind == StepKind::Delete || step.kind == StepKind::Link);
+  return kept;
+}
+
+ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedFile& file,
+                                                bool compare, std::string& found_path) {
   bool differs = false;
-  for (const FileRecord* k : kept) {
+  for (const FileRecord* k : KeptOf(step)) {
     std::unique_ptr<FolderHandle> folder;
     std::string name;
     FileInfo info;
-    if (reach_.OpenParent(k->FullPath(), folder, name) != 0 || folder->StatEntry(name, info) != 0 ||
+    const std::string path = k->FullPath();
+    if (reach_.OpenParent(path, folder, name) != 0 || folder->StatEntry(name, info) != 0 ||
         !Unchanged(*k, info))
       continue;
     // The same file under another name keeps nothing once this name goes.
-    if (info.device == c.info.device && info.inode == c.info.inode) continue;
+    if (info.device == file.info.device && info.inode == file.info.inode) continue;
     if (!compare) {
-      c.verdict = Verdict::Go;
-      return c;
+      found_path = path;
+      return KeptSearch::Found;
     }
     int error = 0;
-    ContentMatch same = SameContent(c, *folder, name, info, error);
+    ContentMatch same = SameContent(file, *folder, name, info, error);
     if (same == ContentMatch::Same) {
-      c.verdict = Verdict::Go;
-      return c;
+      found_path = path;
+      return KeptSearch::Found;
     }
     if (same == ContentMatch::Differ) differs = true;
   }
+  return differs ? KeptSearch::Differs : KeptSearch::NoneLeft;
+}
+
+std::string ActionChecks::KeptMessage(KeptSearch found, const ActionStep& step) {
+  if (found == KeptSearch::Differs)
+    return "Left alone, its content is no longer that of the file its group keeps: " + step.source;
   char line[96];
-  if (differs) {
-    c.message = "Left alone, its content is no longer that of the file its group keeps: " + path;
-  } else {
-    std::snprintf(line, sizeof line,
-                  "Left alone, group %d has no unchanged file left to keep: ", step.group->number);
-    c.message = line + path;
-  }
-  return c;
+  std::snprintf(line, sizeof line,
+                "Left alone, group %d has no unchanged file left to keep: ", step.group->number);
+  return line + step.source;
 }
 
 }  // namespace quillane

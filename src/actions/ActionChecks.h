@@ -30,6 +30,9 @@ namespace quillane {
 // The code of a step whose file is not the one checked any more (it changed since the scan, or
 // while it was being copied). Never an errno value.
 inline constexpr int kFileChanged = -1;
+// The code of a delete or a link whose set-aside file did not find the file its group keeps
+// standing apart from it. Never an errno value.
+inline constexpr int kKeptNotProven = -2;
 
 // How the file actions reach files: from the scanned folders downward, through no symbolic link
 // but the folder links the scan itself followed. Every call may come from any thread.
@@ -77,6 +80,7 @@ struct CheckedFile {
   std::unique_ptr<FolderHandle> folder;
   std::string name;
   FileInfo info;  // the file as checked
+  std::string kept_path;  // the file its group keeps, as the checks found it ("" for none)
 };
 
 class ActionChecks {
@@ -85,8 +89,14 @@ class ActionChecks {
   ActionChecks(Env& env, const ScanResult& results, bool equal_content);
 
   FileReach& Reach() { return reach_; }
-  // Checks 1-4 for the file of a step (not a Skip step).
+  // Checks 1-3 for the file of a step (not a Skip step), and check 4 for the actions that keep
+  // the file's content.
   CheckedFile Check(const ActionStep& step);
+  // The proof a delete or a link gives once the file is set aside (FileHelpers.h): its group's
+  // kept file must still stand apart from it — there, unchanged, another file, and for
+  // identical content of the same bytes. A kept file that went away with its twin shows the
+  // two were one file seen through two paths. "" when proven, else the line for the log.
+  std::string ProveKept(const ActionStep& step, CheckedFile& aside);
   // Check 5: the name still holds the file checked.
   static bool StillTheSame(CheckedFile& file);
   // Whether a file's state now is the state recorded for it (the identity check).
@@ -96,6 +106,14 @@ class ActionChecks {
 
  private:
   enum class ContentMatch { Same, Differ, Error };
+  enum class KeptSearch { Found, Differs, NoneLeft };
+  // The files the step's group keeps: its unmarked members, or the link's target.
+  static std::vector<const FileRecord*> KeptOf(const ActionStep& step);
+  // Looks for a kept file that passes the checks and is another file than file (and, compare,
+  // has its bytes); found_path receives its path.
+  KeptSearch FindKept(const ActionStep& step, CheckedFile& file, bool compare,
+                      std::string& found_path);
+  static std::string KeptMessage(KeptSearch found, const ActionStep& step);
   ContentMatch SameContent(CheckedFile& a, FolderHandle& folder_b, const std::string& name_b,
                            const FileInfo& info_b, int& error);
 

@@ -179,12 +179,14 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     return result;
   }
   int err = 0;
+  std::string refusal;
+  const KeptProof prove = [&](CheckedFile& aside) { return checks.ProveKept(step, aside); };
   switch (step.kind) {
     case StepKind::Trash:
       err = TrashCheckedFile(env, file);
       break;
     case StepKind::Delete:
-      err = DeleteCheckedFile(file);
+      err = DeleteCheckedFile(file, prove, refusal);
       break;
     case StepKind::Move:
     case StepKind::Copy: {
@@ -202,7 +204,7 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
       break;
     }
     case StepKind::Link:
-      err = LinkCheckedFile(file, step.target);
+      err = LinkCheckedFile(file, step.target, prove, refusal);
       if (err > 0) {
         // "symboilc" as the action log has always spelt it: scripts search the log for it.
         result.line = "Error while creating symboilc links of file " + step.source + " to " +
@@ -217,10 +219,14 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     result.emptied = step.kind != StepKind::Copy && step.kind != StepKind::Link;
   } else if (err == kFileChanged) {
     result.state = StepResult::State::Refused;
-    result.line = "File changed while it was being handled: " + step.source;
+    result.line = "File changed while it was being handled: " + step.source + refusal;
+  } else if (err == kKeptNotProven) {
+    result.state = StepResult::State::Refused;
+    result.line = refusal;
   } else {
     result.state = StepResult::State::Failed;
     result.code = err;
+    if (!refusal.empty()) result.line = "Not put back under its name: " + step.source + refusal;
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "actions/ActionChecks.h"
@@ -66,9 +67,75 @@ int TrashCheckedFile(Env& env, CheckedFile& file) {
   return file.folder->MoveEntryToTrash(file.name, HomeTrash(env));
 }
 
-int DeleteCheckedFile(CheckedFile& file) {
+namespace {
+
+// Renames the checked file aside, to a free temporary name in its own folder; file then names
+// it there, with its state after the rename (which may change its change time). A file found
+// swapped under the name is put back and kFileChanged returned.
+int SetAside(CheckedFile& file, std::string& original) {
   if (!ActionChecks::StillTheSame(file)) return kFileChanged;
-  return file.folder->RemoveEntry(file.name);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string aside = TemporaryName(file.name, "aside", attempt);
+    int err = file.folder->RenameEntry(file.name, *file.folder, aside, false);
+    if (err == EEXIST) continue;
+    if (err != 0) return err;
+    FileInfo now;
+    err = file.folder->StatEntry(aside, now);
+    const bool same = err == 0 && now.device == file.info.device && now.inode == file.info.inode &&
+                      now.size == file.info.size &&
+                      now.modified_utc == file.info.modified_utc &&
+                      now.modified_nanoseconds == file.info.modified_nanoseconds;
+    if (!same) {
+      // Another file took the name between the check and the rename: it goes back untouched.
+      file.folder->RenameEntry(aside, *file.folder, file.name, false);
+      return err != 0 ? err : kFileChanged;
+    }
+    original = file.name;
+    file.name = aside;
+    file.info = now;
+    return 0;
+  }
+  return EEXIST;
+}
+
+// Gives a set-aside file its name again. Where the name has been taken meanwhile the file stays
+// under the temporary name, and the reason says where it is.
+void PutBack(CheckedFile& file, const std::string& original, std::string& reason) {
+  if (file.folder->RenameEntry(file.name, *file.folder, original, false) == 0) {
+    file.name = original;
+    return;
+  }
+  reason += " (the file is kept as " + file.folder->Path() + file.name + ")";
+}
+
+// The set-aside step of the actions that remove a file's content: aside, proven, finished.
+int ThroughSetAside(CheckedFile& file, const KeptProof& prove, std::string& refusal,
+                    const std::function<int(CheckedFile& aside, const std::string& name)>& finish) {
+  std::string original;
+  if (int err = SetAside(file, original); err != 0) return err;
+  refusal = prove(file);
+  if (!refusal.empty()) {
+    PutBack(file, original, refusal);
+    return kKeptNotProven;
+  }
+  if (!ActionChecks::StillTheSame(file)) {
+    PutBack(file, original, refusal);
+    return kFileChanged;
+  }
+  if (int err = finish(file, original); err != 0) {
+    PutBack(file, original, refusal);
+    return err;
+  }
+  const int err = file.folder->RemoveEntry(file.name);
+  // Not removed: back under its name, or where a link holds the name now, kept aside.
+  if (err != 0) PutBack(file, original, refusal);
+  return err;
+}
+
+}  // namespace
+
+int DeleteCheckedFile(CheckedFile& file, const KeptProof& prove, std::string& refusal) {
+  return ThroughSetAside(file, prove, refusal, [](CheckedFile&, const std::string&) { return 0; });
 }
 
 Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
@@ -123,21 +190,13 @@ int MoveCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_n
   return kFileChanged;
 }
 
-int LinkCheckedFile(CheckedFile& file, const std::string& target) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string temp = TemporaryName(file.name, "link", attempt);
-    int err = file.folder->CreateSymlink(temp, target);
-    if (err == EEXIST) continue;
-    if (err != 0) return err;
-    if (!ActionChecks::StillTheSame(file)) {
-      file.folder->RemoveEntry(temp);
-      return kFileChanged;
-    }
-    err = file.folder->RenameEntry(temp, *file.folder, file.name, true);
-    if (err != 0) file.folder->RemoveEntry(temp);  // the file itself is untouched
-    return err;
-  }
-  return EEXIST;
+int LinkCheckedFile(CheckedFile& file, const std::string& target, const KeptProof& prove,
+                    std::string& refusal) {
+  return ThroughSetAside(file, prove, refusal,
+                         [&](CheckedFile& aside, const std::string& name) {
+                           // Never over a file that took the name meanwhile.
+                           return aside.folder->CreateSymlink(name, target);
+                         });
 }
 
 bool AllOnFixedDrives(Env& env, const ScanResult& results) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -21,11 +22,14 @@ struct CheckedFile;
 
 // The actions on a file that passed the checks of ActionChecks.h. Each first makes sure the
 // name still holds the very file checked (kFileChanged otherwise) and returns 0, an errno
-// value or kFileChanged; none throws.
+// value, kFileChanged or kKeptNotProven; none throws.
 
-// To the trash (never a permanent delete: a file no trash can take fails), or deleted.
+// The proof a file set aside must pass before it goes: "" when the file its group keeps still
+// stands apart from it, else the line that says why not.
+using KeptProof = std::function<std::string(CheckedFile& aside)>;
+
+// To the trash (never a permanent delete: a file no trash can take fails).
 int TrashCheckedFile(Env& env, CheckedFile& file);
-int DeleteCheckedFile(CheckedFile& file);
 // Opens the folder of target below the target folder root (ending with a separator), creating
 // missing folders, through no symbolic link; the name of the target file in it goes to name. A
 // failure names the folder that could not be opened or made ("the target folder X cannot be made").
@@ -38,9 +42,17 @@ Status OpenTargetFolder(Env& env, const std::string& root, const std::string& ta
 // travel with the file. A copy of a file that changes while it is read is not kept either.
 int MoveCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name);
 int CopyCheckedFile(CheckedFile& file, FolderHandle& to, const std::string& to_name);
-// Replaces the file by a symbolic link to target: the link is made under a temporary name beside
-// it and renamed over the file, so a failure leaves the file as it was.
-int LinkCheckedFile(CheckedFile& file, const std::string& target);
+// Deleted through the set-aside step: the file is first renamed to a free temporary name in its
+// own folder (never replacing), then prove must pass on it (kKeptNotProven with the reason in
+// refusal otherwise), and only then is the temporary name removed. Any failure gives the file
+// its name back (or, where the name was taken meanwhile, keeps it under the temporary name and
+// says so in refusal).
+int DeleteCheckedFile(CheckedFile& file, const KeptProof& prove, std::string& refusal);
+// Replaces the file by a symbolic link to target through the same set-aside step: once the
+// proof passed, the link takes the file's name (never replacing) and then the set-aside file
+// goes.
+int LinkCheckedFile(CheckedFile& file, const std::string& target, const KeptProof& prove,
+                    std::string& refusal);
 
 // False when a marked file lies on removable media or a network file system.
 bool AllOnFixedDrives(Env& env, const ScanResult& results);

@@ -51,10 +51,13 @@ int Declined(CliIo& io) {
 
 int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   const std::string path = AbsolutePath(options.project, env.WorkingFolder());
-  // Two runs on one project take turns: each reads what the other saved.
+  // Two runs on one project take turns: each reads what the other saved. The lock is beside the
+  // file itself, so that two names of one project share it.
+  std::string real = path;
+  if (env.CanonicalPath(path, real) != 0) real = path;
   std::unique_ptr<FileLock> lock;
   if (!options.dry_run) {
-    if (int err = env.LockFile(path + ".lock", lock); err != 0) {
+    if (int err = env.LockFile(real + ".lock", lock); err != 0) {
       std::fprintf(io.err, "quillane-cli: cannot lock \"%s\": %s\n", EscapeControl(path).c_str(),
                    ErrorText(err).c_str());
       return 1;
@@ -81,6 +84,7 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
   request.scan = settings.scan;
   request.drop_single_file_groups = settings.marking.drop_single_file_groups;
   request.project_path = loaded;
+  request.other_runs = options.no_wait ? OtherRuns::Refuse : OtherRuns::Wait;
   ActionSession session(env, results, std::move(request));
 
   // One plan: printed by the dry run and for the question, carried out by the run.

@@ -16,7 +16,8 @@ const char* const kSynopsis =
     "  quillane-cli open PROJECT.qwpj [--export LIST] [--date-type TYPE] [--settings]\n"
     "                    [--print0 | --json] [--omit-first]\n"
     "  quillane-cli act PROJECT.qwpj --action trash|delete|move|copy|link [--target DIR]\n"
-    "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes] [--settings]\n"
+    "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes] [--no-wait]\n"
+    "                   [--settings]\n"
     "  quillane-cli COMMAND --help\n"
     "  quillane-cli --version | --help\n";
 
@@ -91,6 +92,8 @@ const char* const kActOptions =
     "  --delete-empty-folders              remove the folders a delete or move left empty\n"
     "  --dry-run                           show what would happen; touch nothing\n"
     "  --yes                               do not ask (needed when input is no terminal)\n"
+    "  --no-wait                           when another action run of yours is under way,\n"
+    "                                      exit with status 1 instead of waiting for it\n"
     "  --settings                          start from your stored settings\n";
 
 const char* const kActChecks =
@@ -569,6 +572,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--delete-empty-folders", false, Flag(o.delete_empty_folders)},
         {"--dry-run", false, Flag(o.dry_run)},
         {"--yes", false, Flag(o.yes)},
+        {"--no-wait", false, Flag(o.no_wait)},
         {"--settings", false, Flag(o.use_stored_settings)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;

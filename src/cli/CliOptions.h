@@ -96,6 +96,7 @@ struct ActArgs {
   bool dry_run = false;
   bool yes = false;
   bool use_stored_settings = false;
+  bool no_wait = false;  // another action run under way: exit instead of waiting
 };
 
 enum class Command { Help, Version, Scan, Open, Act };

@@ -288,8 +288,11 @@ class Env {
   // Creates the folder and its missing parents; 0 when it exists afterwards.
   virtual int CreateFolders(const std::string& path) = 0;
   // Holds an exclusive lock on the file (created if missing) until the handle is destroyed, so
-  // that programs updating one file take turns.
+  // that programs updating one file take turns. The file is removed with the lock; a program
+  // that waited for it then locks a file of the same name anew.
   virtual int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
+  // The same without waiting: EWOULDBLOCK while another holds the lock.
+  virtual int TryLockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
 
   // ---- file actions (the action run works through FolderHandle instead) ----
   // Renames without ever replacing: EEXIST when the target exists, EXDEV across devices.
@@ -321,6 +324,9 @@ class Env {
   // Where the program keeps data it can always rebuild: the XDG cache home (the local AppData
   // folder on Windows).
   virtual std::string CacheFolder() = 0;
+  // Where the program keeps what lasts as long as the user's session, private to the user: the
+  // XDG runtime folder; "" where the system names none (Windows).
+  virtual std::string RuntimeFolder() = 0;
   virtual std::string DocumentsFolder() = 0;
   // The folder of the running program.
   virtual std::string ProgramFolder() = 0;
@@ -393,10 +399,14 @@ class EnvWrapper : public Env {
   int LockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
     return target_.LockFile(p, l);
   }
+  int TryLockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
+    return target_.TryLockFile(p, l);
+  }
   std::string HomeFolder() override { return target_.HomeFolder(); }
   std::vector<std::string> OtherUsersHomes() override { return target_.OtherUsersHomes(); }
   std::vector<std::string> UserDataFolders() override { return target_.UserDataFolders(); }
   std::string CacheFolder() override { return target_.CacheFolder(); }
+  std::string RuntimeFolder() override { return target_.RuntimeFolder(); }
   std::vector<std::string> SystemFolders() override { return target_.SystemFolders(); }
   std::vector<std::string> PseudoFolders() override { return target_.PseudoFolders(); }
   std::string DesktopFolder() override { return target_.DesktopFolder(); }

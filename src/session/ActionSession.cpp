@@ -1,10 +1,13 @@
 #include "session/ActionSession.h"
 
+#include <cerrno>
+
 #include "actions/FileHelpers.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
 #include "marking/AutoCheck.h"
 #include "persistence/Project.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -16,7 +19,37 @@ std::string RunTarget(const std::string& given, Env& env) {
   return WithTrailingSeparator(AbsolutePath(trimmed, env.WorkingFolder()));
 }
 
+// Takes the user's run lock; "" when held, else the line that says why the run did not start.
+std::string TakeRunLock(Env& env, OtherRuns other_runs, const ActionHooks& hooks,
+                        const std::atomic<bool>& stop, std::unique_ptr<FileLock>& lock) {
+  const std::string path = ActionRunLockPath(env);
+  if (path.empty()) return "Cannot run: there is no folder to hold the run's lock in.";
+  bool told = false;
+  for (;;) {
+    const int err = env.TryLockFile(path, lock);
+    if (err == 0) return "";
+    if (err != EWOULDBLOCK)
+      return "Cannot run: the lock \"" + path + "\" cannot be taken: " + ErrorText(err);
+    if (other_runs == OtherRuns::Refuse)
+      return "Another action run of yours is under way; nothing was done.";
+    if (!told && hooks.log) hooks.log("Waiting for another action run of yours to end...");
+    told = true;
+    if (stop.load()) return "Stopped while waiting for another action run; nothing was done.";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 }  // namespace
+
+std::string ActionRunLockPath(Env& env) {
+  const std::string runtime = env.RuntimeFolder();
+  if (!runtime.empty()) return runtime + "quillane-actions.lock";
+  const std::string cache = env.CacheFolder();
+  if (cache.empty()) return "";
+  const std::string folder = cache + "quillane" + NativePathStyle().Separator();
+  if (env.CreateFolders(folder) != 0) return "";
+  return folder + "actions.lock";
+}
 
 ActionSession::ActionSession(Env& env, ScanResult& results, ActionRequest request)
     : env_(env), results_(results), request_(std::move(request)) {
@@ -89,7 +122,17 @@ void ActionSession::Start(ActionHooks hooks) {
   running_.store(true);
   hooks.stop = [this] { return stop_.load(); };
   run_ = std::thread([this, hooks = std::move(hooks)] {
-    outcome_ = RunAction(results_, plan_, request_.actions, env_, hooks);
+    std::unique_ptr<FileLock> run_lock;
+    const std::string refused = TakeRunLock(env_, request_.other_runs, hooks, stop_, run_lock);
+    if (refused.empty()) {
+      outcome_ = RunAction(results_, plan_, request_.actions, env_, hooks);
+    } else {
+      outcome_ = ActionOutcome();
+      outcome_.total = plan_.steps.size();
+      outcome_.left = outcome_.total;
+      if (hooks.log) hooks.log(refused);
+    }
+    run_lock.reset();
     {
       MutexLock guard(&mutex_);
       running_.store(false);

@@ -30,6 +30,10 @@
 
 namespace quillane {
 
+// What a run does when another action run of the same user is under way: every run holds the
+// user's run lock from its first file to its last.
+enum class OtherRuns : uint8_t { Wait, Refuse };
+
 struct ActionRequest {
   // The action, its target and options, and the two warnings' settings. The target folder is
   // taken from the working folder when relative.
@@ -41,7 +45,12 @@ struct ActionRequest {
   bool drop_single_file_groups = false;
   // Where the results are saved after the run; "" saves nothing.
   std::string project_path;
+  OtherRuns other_runs = OtherRuns::Wait;
 };
+
+// The lock one action run of the user holds at a time: in the runtime folder, else in the
+// program's cache folder.
+std::string ActionRunLockPath(Env& env);
 
 // How the front end is to ask.
 enum class QuestionKind : uint8_t {
@@ -107,7 +116,9 @@ class ActionSession {
   // the folder made for the target stays. Then the plan is made anew.
   Readiness Prepare(const Asker& ask);
 
-  // Carries out the plan on a thread of its own. hooks.stop is the session's own (Stop).
+  // Carries out the plan on a thread of its own, once it holds the user's run lock (waiting for
+  // another run, saying so through hooks.log, or refusing as the request says). hooks.stop is
+  // the session's own (Stop), which also ends the wait.
   void Start(ActionHooks hooks);
   // Asks the run to end before its next file.
   void Stop() { stop_.store(true); }

@@ -171,10 +171,12 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
   tree_.Write("src/m2.txt", "SAME");  // same size; a later write time at most two seconds later
   fs::last_write_time(tree_.Path("src/m2.txt"),
                       fs::last_write_time(tree_.Path("src/m2.txt")) + std::chrono::hours(1));
+  // Its removal fails (under the temporary name it is given first).
   env_.fail = [&](const std::string& op, const std::string& p) {
-    return op == "delete" && p == tree_.Path("src/m3.txt") ? EACCES : 0;
+    return op == "delete" && p.find("m3.txt") != std::string::npos ? EACCES : 0;
   };
   ActionOutcome o = Run(ActionKind::Delete);
+  EXPECT_EQ(tree_.Read("src/m3.txt"), "same");  // back under its name
   EXPECT_NE(log_.find("File not found: " + tree_.Path("src/m1.txt") + "\n"), std::string::npos);
   EXPECT_NE(log_.find("File changed since the scan: " + tree_.Path("src/m2.txt") + "\n"),
             std::string::npos);

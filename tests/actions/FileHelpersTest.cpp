@@ -13,6 +13,7 @@ namespace quillane {
 namespace {
 
 namespace fs = std::filesystem;
+const KeptProof kProven = [](CheckedFile&) { return std::string(); };
 using test::FaultEnv;
 using test::SeededBytes;
 using test::TempTree;
@@ -107,11 +108,12 @@ TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
   env.data_home = tree.Path("data/");
   tree.Write("kept", "same");
   auto root = Folder(env, tree.Root());
+  std::string refusal;
   const std::function<int(CheckedFile&)> actions[] = {
       [&](CheckedFile& f) { return TrashCheckedFile(env, f); },
-      [&](CheckedFile& f) { return DeleteCheckedFile(f); },
+      [&](CheckedFile& f) { return DeleteCheckedFile(f, kProven, refusal); },
       [&](CheckedFile& f) { return MoveCheckedFile(f, *root, "moved"); },
-      [&](CheckedFile& f) { return LinkCheckedFile(f, tree.Path("kept")); },
+      [&](CheckedFile& f) { return LinkCheckedFile(f, tree.Path("kept"), kProven, refusal); },
   };
   for (const auto& action : actions) {
     tree.Write("f", "old!");
@@ -124,23 +126,56 @@ TEST(FileHelpersTest, AFileChangedAfterItsCheckIsLeftAlone) {
   EXPECT_FALSE(Exists(tree.Path("moved")));
 }
 
-TEST(FileHelpersTest, LinksReplaceTheFileInOneStep) {
-  QUILLANE_SKIP_WITHOUT_SYMLINKS();
+// A delete and a link set the file aside, prove, then finish; whatever fails on the way puts the
+// file back under its name, and no temporary name is left behind.
+TEST(FileHelpersTest, SetAsideProveThenFinish) {
+  const bool links = test::SymlinksWork();
   TempTree tree;
   FaultEnv env;
   tree.Write("kept", "same");
-  tree.Write("copy", "same");
-  env.fail = [&](const std::string& op, const std::string&) {
-    return op == "rename-replace" ? EIO : 0;
+  struct Case {
+    const char* action;
+    const char* failing;  // the operation that fails with EIO, or ""
+    bool proven;
+    int code;
   };
-  CheckedFile copy = Checked(env, tree.Path("copy"));
-  EXPECT_EQ(LinkCheckedFile(copy, tree.Path("kept")), EIO);
-  EXPECT_FALSE(fs::is_symlink(tree.Path("copy")));  // the file is as it was
-  EXPECT_EQ(tree.Read("copy"), "same");
-  EXPECT_EQ(Entries(tree.Root()), 2u);
+  const Case cases[] = {
+      {"delete", "", true, 0},         {"delete", "", false, kKeptNotProven},
+      {"delete", "delete", true, EIO}, {"link", "", true, 0},
+      {"link", "symlink", true, EIO},  {"link", "", false, kKeptNotProven},
+  };
+  for (const Case& c : cases) {
+    const bool link = std::string(c.action) == "link";
+    if (link && !links) continue;
+    SCOPED_TRACE(std::string(c.action) + " " + c.failing + (c.proven ? " proven" : " not proven"));
+    tree.Write("copy", "same");
+    env.fail = [&](const std::string& op, const std::string&) {
+      return op == c.failing ? EIO : 0;
+    };
+    CheckedFile copy = Checked(env, tree.Path("copy"));
+    std::string seen_aside, refusal;
+    const KeptProof prove = [&](CheckedFile& aside) {
+      seen_aside = aside.name;
+      // While proven, the file is under its temporary name, its own name free.
+      EXPECT_FALSE(Exists(tree.Path("copy")));
+      return c.proven ? std::string() : std::string("not proven");
+    };
+    const int code = link ? LinkCheckedFile(copy, tree.Path("kept"), prove, refusal)
+                          : DeleteCheckedFile(copy, prove, refusal);
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(seen_aside.empty());
+    EXPECT_FALSE(Exists(tree.Path(seen_aside)));  // no temporary name left
+    if (c.code != 0) {
+      EXPECT_EQ(tree.Read("copy"), "same");  // back under its name
+    } else if (link) {
+      EXPECT_EQ(fs::read_symlink(tree.Path("copy")), tree.Path("kept"));
+    } else {
+      EXPECT_FALSE(Exists(tree.Path("copy")));
+    }
+    EXPECT_EQ(refusal, c.proven ? "" : "not proven");
+  }
   env.fail = nullptr;
-  ASSERT_EQ(LinkCheckedFile(copy, tree.Path("kept")), 0);
-  EXPECT_EQ(fs::read_symlink(tree.Path("copy")), tree.Path("kept"));
+  EXPECT_EQ(tree.Read("kept"), "same");
 }
 
 TEST(FileHelpersTest, SplitPathNeedsAnExistingFolder) {

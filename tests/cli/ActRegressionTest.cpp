@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "cli/CliTestSupport.h"
 #include "engine/DosDateTime.h"
@@ -96,6 +97,79 @@ TEST_F(ActRegressionTest, TheFileToKeepIsCheckedBeforeActing) {
     change();
     EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes"}).status, 1);
     EXPECT_EQ(tree_.Read("d/old.txt"), "same");
+  }
+}
+
+// Two runs at once on opposite sides of the same pairs (one project marks the a/ copy of each,
+// the other the b/ copy): every pair keeps a copy, for a delete and for a link.
+TEST_F(ActRegressionTest, TwoRunsAtOnceLeaveACopyOfEachPair) {
+  for (const char* action : {"delete", "link"}) {
+    if (std::string(action) == "link" && !test::SymlinksWork()) continue;
+    SCOPED_TRACE(action);
+    tree_.Remove("pairs");
+    constexpr int kPairs = 60;
+    for (int i = 0; i < kPairs; ++i) {
+      const std::string content = "pair " + std::to_string(i);
+      tree_.Write("pairs/a/x" + std::to_string(i), content);
+      tree_.Write("pairs/b/y" + std::to_string(i), content);
+      Age("pairs/a/x" + std::to_string(i), 48);
+    }
+    for (const char* rule : {"older", "newer"})
+      ASSERT_EQ(Run({"scan", "--autocheck", rule, "--date-type", "modified", "--export",
+                     tree_.Path(std::string("p-") + rule + ".qwpj"), tree_.Path("pairs")})
+                    .status,
+                0);
+    CliRun first{}, second{};
+    std::thread one([&] {
+      first = Run({"act", tree_.Path("p-older.qwpj"), "--action", action, "--yes"});
+    });
+    std::thread two([&] {
+      second = Run({"act", tree_.Path("p-newer.qwpj"), "--action", action, "--yes"});
+    });
+    one.join();
+    two.join();
+    EXPECT_NE(first.status == 0, second.status == 0) << first.err << second.err;
+    for (int i = 0; i < kPairs; ++i) {
+      const bool a = IsFile("pairs/a/x" + std::to_string(i));
+      const bool b = IsFile("pairs/b/y" + std::to_string(i));
+      EXPECT_TRUE(a || b) << "pair " << i << " lost both copies";
+    }
+  }
+}
+
+// The same file shown under two folders with other device numbers (a FUSE mirror, an overlay
+// and its lower folder): the bytes compare equal, yet deleting either name deletes the one
+// file. It is set aside first, its twin goes with it, and it comes back.
+TEST_F(ActRegressionTest, OneFileThroughTwoMountsKeepsItsOnlyCopy) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
+  tree_.Write("photos/a.jpg", "the only copy");
+  tree_.Symlink("mirror", tree_.Path("photos"));
+  env_.alter_info = [](const std::string& path, FileInfo& info) {
+    if (path.find("/mirror/") != std::string::npos) info.device += 1000;
+  };
+  for (const char* action : {"delete", "link"}) {
+    for (bool mirror_marked : {true, false}) {
+      SCOPED_TRACE(std::string(action) + (mirror_marked ? " the mirror's" : " the photo's"));
+      const std::string photo = tree_.Path("photos/a.jpg"), mirrored = tree_.Path("mirror/a.jpg");
+      std::string xml =
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
+          "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
+          "</ScanEqualExtOnly><G ID=\"1\">" +
+          FileElement(photo, mirror_marked ? 0 : 1) + FileElement(mirrored, mirror_marked ? 1 : 0) +
+          "</G><Folders><Folder V=\"0\">" + EscapeXml(tree_.Path("photos/")) +
+          "</Folder><Folder V=\"0\">" + EscapeXml(tree_.Path("mirror/")) +
+          "</Folder></Folders></Project>";
+      std::string body = ScrambleText(xml);
+      std::string bytes(4, '\0');
+      for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i));
+      tree_.Write("p.qwpj", bytes + body);
+      CliRun r = Run({"act", P(), "--action", action, "--yes"});
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(Has(r.err, "are one file seen through two paths")) << r.err;
+      EXPECT_EQ(tree_.Read("photos/a.jpg"), "the only copy");
+      EXPECT_TRUE(IsFile("photos/a.jpg"));
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EnvImplementations.h"
@@ -296,6 +297,27 @@ TEST_P(EnvContractTest, OddNames) {
   }
   std::sort(trashed.begin(), trashed.end());
   EXPECT_EQ(GetParam().trash_contents(home_trash), trashed);
+}
+
+// A lock is held by one at a time; the file goes with it, also when another waited for it.
+TEST_P(EnvContractTest, LocksTakeTurnsAndLeaveNoFile) {
+  const std::string path = tree_.Path("run.lock");
+  std::unique_ptr<FileLock> first, second;
+  ASSERT_EQ(env_.TryLockFile(path, first), 0);
+  EXPECT_TRUE(fs::exists(test::NativePath(path)));
+  EXPECT_EQ(env_.TryLockFile(path, second), EWOULDBLOCK);
+  std::thread waiter([&] { EXPECT_EQ(env_.LockFile(path, second), 0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  first.reset();
+  waiter.join();
+  // The waiter holds a lock that a newcomer must respect.
+  std::unique_ptr<FileLock> third;
+  EXPECT_EQ(env_.TryLockFile(path, third), EWOULDBLOCK);
+  second.reset();
+  EXPECT_FALSE(fs::exists(test::NativePath(path)));
+  ASSERT_EQ(env_.TryLockFile(path, third), 0);
+  third.reset();
+  EXPECT_FALSE(fs::exists(test::NativePath(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Env, EnvContractTest, ::testing::ValuesIn(SystemImplementations()),

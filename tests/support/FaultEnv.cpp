@@ -32,7 +32,11 @@ class FaultEnv::FaultReadableFile : public ReadableFile {
     if (int64_t e = Check(offset); e != 0) return e;
     return inner_->ReadSome(offset, buffer, length);
   }
-  int Info(FileInfo& info) override { return inner_->Info(info); }
+  int Info(FileInfo& info) override {
+    int err = inner_->Info(info);
+    if (err == 0 && env_.alter_info) env_.alter_info(path_, info);
+    return err;
+  }
   int ExtendedAttributes(std::vector<ExtendedAttribute>& a) override {
     return inner_->ExtendedAttributes(a);
   }
@@ -122,8 +126,11 @@ class FaultEnv::FaultFolder : public FolderHandle {
   const std::string& Path() const override { return inner_->Path(); }
   const FileInfo& Info() const override { return inner_->Info(); }
   int StatEntry(const std::string& name, FileInfo& info) override {
-    if (env_.Locked(Join(Path(), name))) return EACCES;
-    return inner_->StatEntry(name, info);
+    const std::string path = Join(Path(), name);
+    if (env_.Locked(path)) return EACCES;
+    int err = inner_->StatEntry(name, info);
+    if (err == 0 && env_.alter_info) env_.alter_info(path, info);
+    return err;
   }
   int OpenBeneath(const std::string& relative, std::unique_ptr<FolderHandle>& folder) override {
     std::string path = Join(Path(), relative) + NativePathStyle().Separator();

@@ -38,11 +38,16 @@ class FaultEnv : public EnvWrapper {
   std::string data_home;
   // When not empty: the cache folder (the hash cache's home).
   std::string cache_home;
+  // The runtime folder (where an action run's lock is held); none when empty.
+  std::string runtime_home;
   // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
   // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "create" (a
   // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
   // "folders" (creating folders), "open-folder" (a folder handle), "lock".
   std::function<int(const std::string& operation, const std::string& path)> fail;
+  // Called on what the system says of a file (Stat, a folder's StatEntry, an open file's Info)
+  // with the file's path, to change it: a mount that shows files under other device numbers.
+  std::function<void(const std::string& path, FileInfo& info)> alter_info;
   // When at least 0: the free space reported for every folder.
   int64_t free = -1;
   // When above 0: the number of logical processors reported.
@@ -71,7 +76,9 @@ class FaultEnv : public EnvWrapper {
   int OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) override;
   int Stat(const std::string& p, bool follow, FileInfo& i) override {
     if (Locked(p)) return EACCES;
-    return Target().Stat(p, follow, i);
+    int err = Target().Stat(p, follow, i);
+    if (err == 0 && alter_info) alter_info(p, i);
+    return err;
   }
   std::vector<std::string> UserDataFolders() override {
     std::vector<std::string> folders = Target().UserDataFolders();
@@ -84,6 +91,8 @@ class FaultEnv : public EnvWrapper {
   std::string CacheFolder() override {
     return cache_home.empty() ? Target().CacheFolder() : cache_home;
   }
+  // The runtime folder is the test's own: none unless set (the cache folder then serves).
+  std::string RuntimeFolder() override { return runtime_home; }
   int RenameNoReplace(const std::string& f, const std::string& t) override {
     if (int e = Check("rename", t); e != 0) return e;
     return Target().RenameNoReplace(f, t);
@@ -107,6 +116,10 @@ class FaultEnv : public EnvWrapper {
   int LockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
     if (int e = Check("lock", p); e != 0) return e;
     return Target().LockFile(p, l);
+  }
+  int TryLockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
+    if (int e = Check("lock", p); e != 0) return e;
+    return Target().TryLockFile(p, l);
   }
   std::string DocumentsFolder() override {
     return documents.empty() ? Target().DocumentsFolder() : documents;

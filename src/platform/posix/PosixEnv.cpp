@@ -125,11 +125,23 @@ class PosixWritableFile : public WritableFile {
 
 class PosixFileLock : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { close(fd_); }  // closing releases the lock
+  // removable: the path names the locked file (a path beyond PATH_MAX cannot be checked).
+  PosixFileLock(int fd, std::string path, bool removable)
+      : fd_(fd), path_(std::move(path)), removable_(removable) {}
+  ~PosixFileLock() override {
+    // The file goes before the lock does, and only while it still is the file locked: a waiter
+    // that then gets the lock finds its file gone and locks a new one.
+    struct stat mine, named;
+    if (removable_ && fstat(fd_, &mine) == 0 && stat(path_.c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+      unlink(path_.c_str());
+    close(fd_);  // closing releases the lock
+  }
 
  private:
   int fd_;
+  std::string path_;
+  bool removable_;
 };
 
 std::string WithSlash(std::string s) {
@@ -337,17 +349,42 @@ class PosixEnv : public Env {
   int CreateFolders(const std::string& path) override { return CreateFoldersDeep(path, 0755); }
 
   int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
-    int fd = OpenDeep(path, O_RDWR | O_CREAT | O_NOCTTY, 0644);
-    if (fd < 0) return errno;
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int err = errno;
+    return Lock(path, LOCK_EX, lock);
+  }
+  int TryLockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
+    return Lock(path, LOCK_EX | LOCK_NB, lock);
+  }
+
+  static int Lock(const std::string& path, int operation, std::unique_ptr<FileLock>& lock) {
+    for (;;) {
+      int fd = OpenDeep(path, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+      if (fd < 0) return errno;
+      while (flock(fd, operation) != 0) {
+        if (errno != EINTR) {
+          const int err = errno == EAGAIN ? EWOULDBLOCK : errno;
+          close(fd);
+          return err;
+        }
+      }
+      // The holder before us may have removed the file while we waited: then the lock is on a
+      // file nobody else will find, and a new one is taken.
+      struct stat mine, named;
+      if (fstat(fd, &mine) != 0) {
+        const int err = errno;
         close(fd);
         return err;
       }
+      const bool named_found = stat(path.c_str(), &named) == 0;
+      if (!named_found && errno != ENOENT) {  // a path stat cannot take: kept as it is
+        lock = std::make_unique<PosixFileLock>(fd, path, false);
+        return 0;
+      }
+      if (named_found && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+        lock = std::make_unique<PosixFileLock>(fd, path, true);
+        return 0;
+      }
+      close(fd);
     }
-    lock = std::make_unique<PosixFileLock>(fd);
-    return 0;
   }
 
   std::string HomeFolder() override {
@@ -393,6 +430,15 @@ class PosixEnv : public Env {
   std::string CacheFolder() override {
     std::string home = HomeFolder();
     return home.empty() ? "" : EnvFolder("XDG_CACHE_HOME", home + ".cache");
+  }
+
+  std::string RuntimeFolder() override {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    if (runtime == nullptr || runtime[0] != '/' || stat(runtime, &info) != 0 ||
+        !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+      return "";
+    return WithSlash(runtime);
   }
 
   std::string DesktopFolder() override {

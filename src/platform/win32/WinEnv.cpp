@@ -266,15 +266,24 @@ class WinEnv : public Env {
   }
 
   int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
-    HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return Lock(path, LOCKFILE_EXCLUSIVE_LOCK, lock);
+  }
+  int TryLockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
+    return Lock(path, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, lock);
+  }
+
+  static int Lock(const std::string& path, DWORD flags, std::unique_ptr<FileLock>& lock) {
+    // The file goes when the last program holding it open closes it.
+    HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     OVERLAPPED whole{};
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-      const int err = LastError();
+    if (!LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+      const DWORD code = GetLastError();
       CloseHandle(h);
-      return err;
+      return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? EWOULDBLOCK
+                                                                      : ErrnoFromWin32(code);
     }
     lock = std::make_unique<WinFileLock>(h);
     return 0;
@@ -329,6 +338,7 @@ class WinEnv : public Env {
 
   std::string DesktopFolder() override { return KnownFolder(FOLDERID_Desktop); }
   std::string CacheFolder() override { return KnownFolder(FOLDERID_LocalAppData); }
+  std::string RuntimeFolder() override { return ""; }
 
   std::string DocumentsFolder() override {
     std::string documents = KnownFolder(FOLDERID_Documents);
