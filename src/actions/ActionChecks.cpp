@@ -89,7 +89,9 @@ int FileReach::OpenParentOfFolder(const std::string& folder, std::unique_ptr<Fol
 }
 
 ActionChecks::ActionChecks(Env& env, const ScanResult& results, bool equal_content)
-    : reach_(env, results), equal_content_(equal_content) {}
+    : reach_(env, results),
+      equal_content_(equal_content),
+      from_project_(results.scanned_roots.empty() && results.followed_links.empty()) {}
 
 bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
@@ -154,7 +156,11 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
   }
   if (err == ELOOP) {
     c.message =
-        "Left alone, a folder on its path is a symbolic link the scan did not follow: " + path;
+        from_project_
+            ? "Left alone, a folder on its path is a symbolic link, and a project cannot prove it "
+              "is the link its scan followed (scan the folder it leads to, to act on its files): " +
+                  path
+            : "Left alone, a folder on its path is a symbolic link the scan did not follow: " + path;
     return c;
   }
   if (err != 0) {

@@ -119,6 +119,7 @@ class ActionChecks {
 
   FileReach reach_;
   bool equal_content_;
+  bool from_project_;  // the results were read from a project: no followed link is known
 };
 
 }  // namespace quillane

@@ -1,6 +1,7 @@
 #include "actions/ActionRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <set>
 #include <unordered_map>
@@ -102,6 +103,7 @@ struct StepResult {
     Failed,   // a system call failed: Code
     Refused,  // a check left it alone: Line says why
     Skipped,  // the plan left it alone
+    NotReached,  // the run ended before this file (a target folder replaced)
   };
   State state = State::Pending;
   int code = 0;
@@ -131,7 +133,9 @@ class Reporter {
   void Emit(size_t i) REQUIRES(lock_) {
     const ActionStep& step = plan_.steps[i];
     const StepResult& r = results_[i];
-    if (!step.notice.empty() && r.state != StepResult::State::Skipped) Log(step.notice);
+    if (!step.notice.empty() && r.state != StepResult::State::Skipped &&
+        r.state != StepResult::State::NotReached)
+      Log(step.notice);
     if (!r.line.empty()) Log(r.line);
     if (r.state == StepResult::State::Done && hooks_.done) hooks_.done(step);
   }
@@ -162,10 +166,41 @@ std::string ErrorLine(int code) {
   return std::string(" ( Error code: 0x") + hex + "; Message: " + ErrorText(code) + " )";
 }
 
+// The target folder of a move or copy, opened once for the run: every file goes relative to it,
+// whatever its path names later. A folder put in its place ends the run.
+class TargetGuard {
+ public:
+  TargetGuard(Env& env, std::string path, std::unique_ptr<FolderHandle> folder)
+      : env_(env), path_(std::move(path)), folder_(std::move(folder)) {}
+  FolderHandle& Folder() { return *folder_; }
+  // Whether the path names another folder than the one opened; once it did, always true.
+  bool Replaced() {
+    if (replaced_.load()) return true;
+    FileInfo now;
+    if (env_.Stat(path_, true, now) == 0 && now.device == folder_->Info().device &&
+        now.inode == folder_->Info().inode)
+      return false;
+    replaced_.store(true);
+    return true;
+  }
+  bool WasReplaced() const { return replaced_.load(); }
+
+ private:
+  Env& env_;
+  std::string path_;
+  std::unique_ptr<FolderHandle> folder_;
+  std::atomic<bool> replaced_{false};
+};
+
 // Takes one step: the checks, then the action.
 StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks& checks,
-                    Env& env) {
+                    TargetGuard* target, Env& env) {
   StepResult result;
+  const bool transfer = step.kind == StepKind::Move || step.kind == StepKind::Copy;
+  if (transfer && target->Replaced()) {
+    result.state = StepResult::State::NotReached;
+    return result;
+  }
   CheckedFile file = checks.Check(step);
   if (file.verdict == Verdict::Missing) {
     result.state = StepResult::State::Missing;
@@ -192,11 +227,17 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     case StepKind::Copy: {
       std::unique_ptr<FolderHandle> to;
       std::string name;
-      Status opened = OpenTargetFolder(env, plan.target_folder, step.target, to, name);
+      Status opened = OpenTargetFolder(target->Folder(), plan.target_folder, step.target, to, name);
       if (!opened.Ok()) {
         result.state = StepResult::State::Refused;
         result.line =
             "Left alone, " + opened.Message() + ErrorLine(opened.Code()) + ": " + step.source;
+        return result;
+      }
+      // Checked again right before the file goes: a run that found its target replaced
+      // sends nothing more.
+      if (target->Replaced()) {
+        result.state = StepResult::State::NotReached;
         return result;
       }
       err = step.kind == StepKind::Move ? MoveCheckedFile(file, *to, name)
@@ -258,6 +299,35 @@ void DeleteEmptyFolders(FileReach& reach, const std::set<std::string>& folders) 
 
 }  // namespace
 
+std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& plan, Env& env) {
+  ActionChecks checks(env, results, plan.equal_content);
+  const std::string lower_word = LowerAscii(ActionWord(plan.action));
+  std::vector<std::string> lines;
+  lines.reserve(plan.steps.size());
+  for (const ActionStep& step : plan.steps) {
+    if (step.kind == StepKind::Skip) {
+      lines.push_back(DescribeStep(step));
+      continue;
+    }
+    CheckedFile file = checks.Check(step);
+    if (file.verdict == Verdict::Missing) {
+      lines.push_back("File not found: " + step.source);
+    } else if (file.verdict == Verdict::Refused) {
+      lines.push_back(file.code != 0
+                          ? "Cannot " + lower_word + " file: " + step.source + ErrorLine(file.code)
+                          : file.message);
+    } else if (std::string refusal = step.kind == StepKind::Delete || step.kind == StepKind::Link
+                                         ? checks.ProveKept(step, file)
+                                         : std::string();
+               !refusal.empty()) {
+      lines.push_back(refusal);
+    } else {
+      lines.push_back(DescribeStep(step));
+    }
+  }
+  return lines;
+}
+
 ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks) {
   ActionOutcome outcome;
@@ -273,12 +343,16 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
   const std::string shown = TrimBlanks(options.target_folder);  // as the user gave it
   uint64_t target_device = 0;
   int64_t free = -1;
+  std::unique_ptr<TargetGuard> target_guard;
   if (transfer) {
     FileInfo info;
-    if (target.empty() || env.Stat(target, true, info) != 0 || info.kind != EntryKind::Folder) {
+    std::unique_ptr<FolderHandle> opened;
+    if (target.empty() || env.Stat(target, true, info) != 0 || info.kind != EntryKind::Folder ||
+        env.OpenFolderHandle(target, opened) != 0) {
       log("Target folder " + shown + " doesn't exist!");
       return outcome;
     }
+    target_guard = std::make_unique<TargetGuard>(env, target, std::move(opened));
     target_device = info.device;
     if (env.FreeSpace(target, free) != 0) free = -1;
   }
@@ -322,16 +396,24 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
         reporter.Complete(i, std::move(skipped));
         continue;
       }
+      if (transfer && target_guard->Replaced()) {
+        --done;
+        break;
+      }
       if (hooks.status) hooks.status(StatusText(action, done, outcome.total));
+      TargetGuard* to = target_guard.get();
       if (step.kind == StepKind::Link) {
-        reporter.Complete(i, TakeStep(step, plan, checks, env));
+        reporter.Complete(i, TakeStep(step, plan, checks, to, env));
         continue;
       }
-      pool.Queue([&, i] { reporter.Complete(i, TakeStep(plan.steps[i], plan, checks, env)); });
+      pool.Queue([&, i, to] { reporter.Complete(i, TakeStep(plan.steps[i], plan, checks, to, env)); });
     }
   }  // waits for every task
 
   const std::vector<StepResult> step_results = reporter.TakeResults();
+  if (target_guard != nullptr && target_guard->WasReplaced())
+    log("The target folder " + shown +
+        " was replaced during the run: the files not yet moved or copied stay marked.");
   if (options.delete_empty_folders && action != ActionKind::Copy && action != ActionKind::Link) {
     std::set<std::string> emptied;
     for (size_t i = 0; i < step_results.size(); ++i)

@@ -58,6 +58,12 @@ struct ActionOutcome {
   size_t left = 0;     // left alone by the plan, or not reached because the run was stopped
 };
 
+// What the run would do now, one line per step, after every check that changes nothing on the
+// disk (bytes compared included): the step's own line ("delete PATH" ...) for a file that
+// passes, else the line the run would log for it ("File not found: PATH", "File changed since
+// the scan: PATH", "Left alone, ..."); a Skip step as planned.
+std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& plan, Env& env);
+
 // Carries out the plan over the marked files of results, each file only after it passed the checks.
 // Failed and untouched files stay marked in the results; the others leave them (after Copy
 // every record stays, but that of a file found missing).

@@ -138,15 +138,16 @@ int DeleteCheckedFile(CheckedFile& file, const KeptProof& prove, std::string& re
   return ThroughSetAside(file, prove, refusal, [](CheckedFile&, const std::string&) { return 0; });
 }
 
-Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
-                        std::unique_ptr<FolderHandle>& folder, std::string& name) {
+Status OpenTargetFolder(FolderHandle& root_folder, const std::string& root,
+                        const std::string& target, std::unique_ptr<FolderHandle>& folder,
+                        std::string& name) {
   auto failed = [](const std::string& path, int err) {
     return Status::Error("the target folder " + path + " cannot be made", err);
   };
   if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0)
     return failed(root, EINVAL);
   std::unique_ptr<FolderHandle> current;
-  if (int err = env.OpenFolderHandle(root, current); err != 0) return failed(root, err);
+  if (int err = root_folder.OpenBeneath("", current); err != 0) return failed(root, err);
   std::string relative = target.substr(root.size());
   size_t start = 0;
   const PathStyle& style = NativePathStyle();

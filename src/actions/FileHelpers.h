@@ -30,10 +30,11 @@ using KeptProof = std::function<std::string(CheckedFile& aside)>;
 
 // To the trash (never a permanent delete: a file no trash can take fails).
 int TrashCheckedFile(Env& env, CheckedFile& file);
-// Opens the folder of target below the target folder root (ending with a separator), creating
-// missing folders, through no symbolic link; the name of the target file in it goes to name. A
-// failure names the folder that could not be opened or made ("the target folder X cannot be made").
-Status OpenTargetFolder(Env& env, const std::string& root, const std::string& target,
+// Opens the folder of target below the target folder root (root_path, ending with a separator,
+// opened once for the whole run as root), creating missing folders, through no symbolic link;
+// the name of the target file in it goes to name. A failure names the folder that could not be
+// opened or made ("the target folder X cannot be made").
+Status OpenTargetFolder(FolderHandle& root, const std::string& root_path, const std::string& target,
                         std::unique_ptr<FolderHandle>& folder, std::string& name);
 // Never replaces an existing target. Within a file system a rename; across file systems a copy
 // under a temporary name in the target folder, flushed with that folder, and the source is

@@ -94,7 +94,9 @@ int RunActCommand(const ActArgs& options, Env& env, CliIo& io) {
     std::fflush(io.out);
   };
   if (options.dry_run) {
-    print_plan();
+    // Every check that changes nothing runs now: the lines are what the run would do.
+    for (const std::string& line : session.DryRun())
+      std::fprintf(io.out, "%s\n", EscapeControl(line).c_str());
     return 0;
   }
   if (!options.yes && !io.input_is_terminal) {

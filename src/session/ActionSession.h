@@ -103,6 +103,8 @@ class ActionSession {
   // What the run would do now, file by file (the dry run prints it; the run carries out the
   // plan Prepare makes, the same unless a question changed the target).
   const ActionPlan& Plan() const { return plan_; }
+  // The plan as the run would carry it out now (see DryRun in ActionRun.h).
+  std::vector<std::string> DryRun() const { return quillane::DryRun(results_, plan_, env_); }
   // The options as the questions left them: a target folder chosen, the trash advice silenced
   // ("HideMoveWarningMsg"). The front end keeps them in its settings.
   const ActionOptions& Options() const { return request_.actions; }

@@ -408,7 +408,8 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
   EXPECT_FALSE(Exists(tree_.Path("outside/sub/m1.txt")));
   EXPECT_TRUE(fs::is_directory(tree_.Path("outside/sub")));  // outside every scanned folder
 
-  // The same result read back from a project knows no followed link: the file is left alone.
+  // The same result read back from a project knows no followed link: the file is left alone,
+  // and the line says what to do.
   tree_.Write("outside/sub/m1.txt", "same");
   results_.Reset(true);
   Scan();
@@ -417,7 +418,9 @@ TEST_F(ActionRunTest, FilesBehindAFollowedLink) {
   log_.clear();
   o = Run(ActionKind::Delete);
   EXPECT_EQ(o.failed, 1u);
-  EXPECT_NE(log_.find("a folder on its path is a symbolic link the scan did not follow: " +
+  EXPECT_NE(log_.find("a folder on its path is a symbolic link, and a project cannot prove it is "
+                      "the link its scan followed (scan the folder it leads to, to act on its "
+                      "files): " +
                       tree_.Path("src/ext/sub/m1.txt")),
             std::string::npos)
       << log_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -170,6 +171,68 @@ TEST_F(ActRegressionTest, OneFileThroughTwoMountsKeepsItsOnlyCopy) {
       EXPECT_EQ(tree_.Read("photos/a.jpg"), "the only copy");
       EXPECT_TRUE(IsFile("photos/a.jpg"));
     }
+  }
+}
+
+// The target folder is swapped for a link to another folder as the first file goes: no file
+// reaches the other folder, the run ends saying so, and the files it did not reach stay marked.
+// (More files than the run has workers, so that some wait for their turn.)
+TEST_F(ActRegressionTest, TheMoveTargetIsTheFolderTheUserNamed) {
+  QUILLANE_SKIP_WITHOUT_SYMLINKS();
+  constexpr int kFiles = 40;
+  tree_.Write("src/keep", "same");
+  for (int i = 0; i < kFiles; ++i)
+    tree_.Write("src/sub/m" + std::to_string(i), "same");
+  ScanAndSave("shorter-path", "src");
+  tree_.Folder("target");
+  tree_.Folder("elsewhere");
+  std::atomic<bool> swapped{false};
+  env_.fail = [&](const std::string& op, const std::string& path) {
+    if (op == "rename" && path.find("/target/") != std::string::npos && !swapped.exchange(true)) {
+      fs::rename(tree_.Path("target"), tree_.Path("target-was"));
+      fs::create_directory_symlink(tree_.Path("elsewhere"), tree_.Path("target"));
+    }
+    return 0;
+  };
+  CliRun r = Run({"act", P(), "--action", "move", "--target", tree_.Path("target"), "--flat", "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "was replaced during the run")) << r.err;
+  EXPECT_TRUE(fs::is_empty(tree_.Path("elsewhere")));
+  int moved = 0, stayed = 0;
+  for (const auto& entry : fs::directory_iterator(tree_.Path("target-was"))) {
+    EXPECT_TRUE(entry.path().filename().string().starts_with("m")) << entry.path();
+    ++moved;
+  }
+  for (int i = 0; i < kFiles; ++i)
+    stayed += IsFile("src/sub/m" + std::to_string(i)) ? 1 : 0;
+  EXPECT_EQ(moved + stayed, kFiles);
+  EXPECT_GE(stayed, 1);
+  EXPECT_TRUE(Has(Run({"open", P()}).out, "*" + tree_.Path("src/sub/m")));
+}
+
+// The dry run checks what the run checks: with the kept file gone or changed it lists the
+// refusals the run would make, and the run agrees.
+TEST_F(ActRegressionTest, TheDryRunRefusesWhatTheRunRefuses) {
+  const std::function<void()> changes[] = {
+      [&] { tree_.Remove("d/new.txt"); },
+      [&] { tree_.Write("d/new.txt", "SAME"); },  // same size, other bytes: the compare finds it
+      [&] { tree_.Remove("d/old.txt"); },
+  };
+  const char* expected[] = {"Left alone, group 1 has no unchanged file left to keep: ",
+                            "Left alone, its content is no longer that of the file its group keeps: ",
+                            "File not found: "};
+  for (int i = 0; i < 3; ++i) {
+    tree_.Remove("d");
+    tree_.Write("d/old.txt", "same");
+    tree_.Write("d/new.txt", "same");
+    Age("d/old.txt", 48);
+    ScanAndSave("older", "d");
+    changes[i]();
+    CliRun dry = Run({"act", P(), "--action", "delete", "--dry-run"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, expected[i] + tree_.Path("d/old.txt") + "\n");
+    CliRun real = Run({"act", P(), "--action", "delete", "--yes"});
+    EXPECT_TRUE(Has(real.err, expected[i] + tree_.Path("d/old.txt"))) << real.err;
   }
 }
 
