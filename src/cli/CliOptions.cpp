@@ -14,7 +14,7 @@ const char* const kSynopsis =
     "Usage:\n"
     "  quillane-cli scan [options] FOLDER...\n"
     "  quillane-cli open PROJECT.qwpj [--export LIST] [--date-type TYPE] [--settings]\n"
-    "                    [--print0 | --json] [--omit-first]\n"
+    "                    [--print0 | --json] [--omit-first] [--marked]\n"
     "  quillane-cli act PROJECT.qwpj --action trash|delete|move|copy|link [--target DIR]\n"
     "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes] [--no-wait]\n"
     "                   [--settings]\n"
@@ -73,7 +73,10 @@ const char* const kListingOptions =
     "  --print0                            every path followed by a NUL, an empty entry\n"
     "                                      between groups (for xargs -0)\n"
     "  --json                              the groups as JSON: paths, sizes, marks, similarity\n"
-    "  --omit-first                        leave out the first file of each group\n";
+    "  --omit-first                        leave out the file each group keeps: its first\n"
+    "                                      unmarked file where files are marked, else its\n"
+    "                                      first file\n"
+    "  --marked                            only the marked files\n";
 
 const char* const kOpenOptions =
     "Open options:\n"
@@ -483,7 +486,8 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--export", true, ExportOption(o.export_list)},
         {"--print0", false, ListingOption(o.listing, Listing::Print0)},
         {"--json", false, ListingOption(o.listing, Listing::Json)},
-        {"--omit-first", false, Flag(o.omit_first)},
+        {"--omit-first", false, Flag(o.filter.omit_kept)},
+        {"--marked", false, Flag(o.filter.marked_only)},
         {"--autocheck", true,
          [&](const std::string& v) {
            AutoCheckRule rule = AutoCheckRule::None;
@@ -539,7 +543,8 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--settings", false, Flag(o.use_stored_settings)},
         {"--print0", false, ListingOption(o.listing, Listing::Print0)},
         {"--json", false, ListingOption(o.listing, Listing::Json)},
-        {"--omit-first", false, Flag(o.omit_first)},
+        {"--omit-first", false, Flag(o.filter.omit_kept)},
+        {"--marked", false, Flag(o.filter.marked_only)},
     };
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     if (positional.size() != 1) {

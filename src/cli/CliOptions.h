@@ -33,6 +33,14 @@ enum class Listing {
   Json,    // one JSON document
 };
 
+// Which files of each group a listing shows.
+struct ListingFilter {
+  // --omit-first: leave out the file the group keeps, its first unmarked file when anything in
+  // it is marked, else its first file (none when every file is marked).
+  bool omit_kept = false;
+  bool marked_only = false;  // --marked: only the marked files
+};
+
 // Options that change settings are optional: only those given override the settings a command
 // starts from (the built-in defaults, or the stored ones with --settings).
 struct ScanArgs {
@@ -50,7 +58,7 @@ struct ScanArgs {
   bool use_stored_settings = false;
   std::string export_list;  // ";"-separated export targets
   Listing listing = Listing::Human;
-  bool omit_first = false;  // leave out the first file of each group
+  ListingFilter filter;
 
   // Marking after the scan.
   std::optional<AutoCheckRule> auto_check;  // "AutoCheckType"; nothing is marked without it
@@ -84,7 +92,7 @@ struct OpenArgs {
   std::optional<DateKind> date_kind;
   bool use_stored_settings = false;
   Listing listing = Listing::Human;
-  bool omit_first = false;
+  ListingFilter filter;
 };
 
 struct ActArgs {

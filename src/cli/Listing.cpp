@@ -10,12 +10,21 @@ namespace quillane {
 
 namespace {
 
+// Whether the bytes at i are a C1 control character in UTF-8 (U+0080 to U+009F: 0xC2 0x80-0x9F),
+// which terminals obey as they obey C0 ones.
+bool C1At(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
 // Whether EscapeControl leaves the text as it is (most paths).
 bool Plain(std::string_view text, bool escape_backslash) {
-  return std::none_of(text.begin(), text.end(), [&](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return c < 0x20 || c == 0x7F || (c == '\\' && escape_backslash);
-  });
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || (c == '\\' && escape_backslash) || C1At(text, i)) return false;
+  }
+  return true;
 }
 
 bool EscapesBackslash() {
@@ -40,8 +49,19 @@ std::string EscapeControl(std::string_view text) {
   if (Plain(text, escape_backslash)) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
+  auto hex_escape = [&](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     auto c = static_cast<unsigned char>(ch);
+    if (C1At(text, i)) {
+      hex_escape(c);
+      hex_escape(static_cast<unsigned char>(text[++i]));
+      continue;
+    }
     switch (c) {
       case '\n':
         out += "\\n";
@@ -57,13 +77,10 @@ std::string EscapeControl(std::string_view text) {
         out += escape_backslash ? "\\\\" : "\\";
         break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
+        if (c < 0x20 || c == 0x7F)
+          hex_escape(c);
+        else
           out += ch;
-        }
     }
   }
   return out;
@@ -92,7 +109,7 @@ std::string JsonString(std::string_view bytes) {
       out += "\\t";
     } else if (cp == '\r') {
       out += "\\r";
-    } else if (cp < 0x20 || cp == 0x7F) {
+    } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
       out += "\\u00";
       out += kHex[cp >> 4];
       out += kHex[cp & 15];
@@ -102,6 +119,18 @@ std::string JsonString(std::string_view bytes) {
     i += n;
   }
   return out + "\"";
+}
+
+bool Shown(const DuplicateGroup& group, size_t index, const ListingFilter& filter) {
+  const FileRecord* r = group.items[index];
+  if (filter.marked_only && !r->Marked()) return false;
+  if (!filter.omit_kept) return true;
+  const auto kept = std::find_if(group.items.begin(), group.items.end(),
+                                 [](const FileRecord* m) { return !m->Marked(); });
+  const bool any_marked = std::any_of(group.items.begin(), group.items.end(),
+                                      [](const FileRecord* m) { return m->Marked(); });
+  if (!any_marked) return index != 0;
+  return kept == group.items.end() || *kept != r;
 }
 
 namespace {
@@ -118,7 +147,7 @@ const char* MarkName(Mark mark) {
   return "none";
 }
 
-void PrintHuman(const ScanResult& results, bool omit_first, std::FILE* out) {
+void PrintHuman(const ScanResult& results, const ListingFilter& filter, std::FILE* out) {
   const bool escape_backslash = EscapesBackslash();
   bool first = true;
   for (const auto& group : results.groups) {
@@ -137,7 +166,8 @@ void PrintHuman(const ScanResult& results, bool omit_first, std::FILE* out) {
     else
       std::fprintf(out, "Group %d: %zu files, %s in all\n", group->number, group->Count(),
                    FormatByteSize(total).c_str());
-    for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
+    for (size_t i = 0; i < group->Count(); ++i) {
+      if (!Shown(*group, i, filter)) continue;
       const FileRecord* r = group->items[i];
       if (r->Marked()) std::fputc('*', out);
       // The path is escaped a character at a time: its folder and name may go apart.
@@ -148,13 +178,14 @@ void PrintHuman(const ScanResult& results, bool omit_first, std::FILE* out) {
   }
 }
 
-void PrintNul(const ScanResult& results, bool omit_first, std::FILE* out) {
+void PrintNul(const ScanResult& results, const ListingFilter& filter, std::FILE* out) {
   bool first = true;
   for (const auto& group : results.groups) {
     if (group->Count() == 0) continue;
     if (!first) std::fputc('\0', out);  // the empty entry between groups
     first = false;
-    for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
+    for (size_t i = 0; i < group->Count(); ++i) {
+      if (!Shown(*group, i, filter)) continue;
       const std::string_view folder = group->items[i]->Folder(), name = group->items[i]->Name();
       std::fwrite(folder.data(), 1, folder.size(), out);
       std::fwrite(name.data(), 1, name.size(), out);
@@ -163,7 +194,7 @@ void PrintNul(const ScanResult& results, bool omit_first, std::FILE* out) {
   }
 }
 
-void PrintJson(const ScanResult& results, bool omit_first, std::FILE* out) {
+void PrintJson(const ScanResult& results, const ListingFilter& filter, std::FILE* out) {
   std::fputs("{\"groups\":[", out);
   bool first = true;
   for (const auto& group : results.groups) {
@@ -171,13 +202,16 @@ void PrintJson(const ScanResult& results, bool omit_first, std::FILE* out) {
     std::fputs(first ? "\n" : ",\n", out);
     first = false;
     std::fprintf(out, "{\"group\":%d,\"files\":[", group->number);
-    for (size_t i = omit_first ? 1 : 0; i < group->Count(); ++i) {
+    bool first_file = true;
+    for (size_t i = 0; i < group->Count(); ++i) {
+      if (!Shown(*group, i, filter)) continue;
       const FileRecord* r = group->items[i];
       std::string file =
           "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->size) +
           ",\"marked\":" + (r->Marked() ? "true" : "false") + ",\"mark\":\"" + MarkName(r->mark) +
           "\",\"similarity\":" + FormatFloatDot(r->similarity) + "}";
-      if (i > (omit_first ? 1u : 0u)) std::fputc(',', out);
+      if (!first_file) std::fputc(',', out);
+      first_file = false;
       std::fputs(file.c_str(), out);
     }
     std::fputs("]}", out);
@@ -187,19 +221,20 @@ void PrintJson(const ScanResult& results, bool omit_first, std::FILE* out) {
 
 }  // namespace
 
-void PrintGroups(const ScanResult& results, Listing listing, bool omit_first, std::FILE* out) {
+bool PrintGroups(const ScanResult& results, Listing listing, const ListingFilter& filter,
+                 std::FILE* out) {
   switch (listing) {
     case Listing::Human:
-      PrintHuman(results, omit_first, out);
+      PrintHuman(results, filter, out);
       break;
     case Listing::Print0:
-      PrintNul(results, omit_first, out);
+      PrintNul(results, filter, out);
       break;
     case Listing::Json:
-      PrintJson(results, omit_first, out);
+      PrintJson(results, filter, out);
       break;
   }
-  std::fflush(out);
+  return std::fflush(out) == 0 && std::ferror(out) == 0;
 }
 
 void PrintTotals(const ScanResult& results, std::string_view groups_word, std::FILE* err) {

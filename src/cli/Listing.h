@@ -12,9 +12,9 @@
 
 namespace quillane {
 
-// A name or path for a line of text: line breaks, tabs, other control characters and (on POSIX,
-// where it can be part of a name) the backslash escaped (\n, \t, \r, \\, \x1b ...); every
-// other byte as it is.
+// A name or path for a line of text: line breaks, tabs, other control characters (C1 ones, as
+// UTF-8 holds them, byte by byte: \xc2\x9b) and (on POSIX, where it can be part of a name) the
+// backslash escaped (\n, \t, \r, \\, \x1b ...); every other byte as it is.
 std::string EscapeControl(std::string_view text);
 
 // A JSON string (quotes included) of bytes: valid UTF-8 as it is, control characters escaped,
@@ -22,8 +22,13 @@ std::string EscapeControl(std::string_view text);
 // "surrogateescape" decodes it), so that the exact bytes can be restored.
 std::string JsonString(std::string_view bytes);
 
-// Prints every group in the chosen form; omit_first leaves out the first file of each group.
-void PrintGroups(const ScanResult& results, Listing listing, bool omit_first, std::FILE* out);
+// Whether a listing with this filter shows the group's file at index.
+bool Shown(const DuplicateGroup& group, size_t index, const ListingFilter& filter);
+
+// Prints every group in the chosen form, its files as the filter says. False when the output
+// could not be written (a full disk, a closed pipe).
+bool PrintGroups(const ScanResult& results, Listing listing, const ListingFilter& filter,
+                 std::FILE* out);
 
 // The summary line after the groups: "N duplicate groups found, M duplicate files (B bytes);
 // keeping one file per group would free S." with groups_word in place of "duplicate groups

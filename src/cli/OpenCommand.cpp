@@ -30,7 +30,10 @@ int RunOpenCommand(const OpenArgs& options, Env& env, CliIo& io) {
   if (!options.export_list.empty() &&
       !RunExports(results, settings.scan, settings.marking.date_kind, env, options.export_list, io))
     status = 1;
-  PrintGroups(results, options.listing, options.omit_first, io.out);
+  if (!PrintGroups(results, options.listing, options.filter, io.out)) {
+    std::fprintf(io.err, "quillane-cli: cannot write the groups to standard output\n");
+    status = 1;
+  }
   PrintTotals(results, "duplicate groups", io.err);
   return status;
 }

@@ -197,9 +197,14 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
   bool stopped = interrupted != 0;
   int status = stopped ? 130 : 0;
   // The groups go out while the hash cache writes what this scan computed.
+  bool printed = true;
   const ScanEnd end = session.Finish([&](const ScanResult& result) {
-    PrintGroups(result, options.listing, options.omit_first, io.out);
+    printed = PrintGroups(result, options.listing, options.filter, io.out);
   });
+  if (!printed) {
+    std::fprintf(io.err, "quillane-cli: cannot write the groups to standard output\n");
+    if (!stopped) status = 1;
+  }
   if (!end.exported.Ok()) {
     std::fprintf(io.err, "quillane-cli: %s\n", EscapeControl(end.exported.Message()).c_str());
     if (!stopped) status = 1;
@@ -208,11 +213,24 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
     std::fprintf(io.err, "quillane-cli: warning: %s\n", EscapeControl(end.cache_notice).c_str());
   const ScanResult& result = session.Result();
 
+  // What could not be read is named, counted, and makes the status 1: a scan that missed
+  // files must not pass for a complete one.
+  const auto& unreadable_folders = session.Walker().unreadable_folders;
+  for (const auto& [folder, error] : unreadable_folders)
+    std::fprintf(io.err, "quillane-cli: warning: cannot read the folder \"%s\": %s\n",
+                 EscapeControl(folder).c_str(), ErrorText(error).c_str());
+  for (const auto& [file, error] : result.unreadable_files)
+    std::fprintf(io.err, "quillane-cli: warning: cannot read \"%s\": %s\n",
+                 EscapeControl(file).c_str(), ErrorText(error).c_str());
+  if ((!unreadable_folders.empty() || !result.unreadable_files.empty()) && !stopped) status = 1;
+
   if (stopped) std::fprintf(io.err, "Aborted by user.\n");
   PrintTotals(result, "duplicate groups found", io.err);
-  std::fprintf(io.err, "Skipped folders: %zu protected, %zu by the filter.\n",
+  std::fprintf(io.err, "Skipped folders: %zu protected, %zu by the filter, %zu unreadable.\n",
                session.Walker().skipped_system_folders.size(),
-               session.Walker().skipped_filter_folders.size());
+               session.Walker().skipped_filter_folders.size(), unreadable_folders.size());
+  if (!result.unreadable_files.empty())
+    std::fprintf(io.err, "Files that could not be read: %zu.\n", result.unreadable_files.size());
   if (session.Request().scan.write_log && result.scan_log != nullptr) {
     const std::string& log = result.scan_log->FileName();
     if (result.scan_log->IsOpen())

@@ -451,11 +451,21 @@ void PreprocessEqualContent(ScanContext& context) {
   }
   ReturnBuffers(*context.block_pool, buffers);
 
-  // A file that cannot be read loses its record; it leaves its class first.
+  // A file that cannot be read loses its record; it leaves its class first. One that vanished
+  // or grew since the walk changed; one that opens as it was cannot be read, and is named.
   std::vector<const FileRecord*> unreadable;
   for (Candidate& m : candidates) {
     if (m.state != CandidateState::Failed) continue;
     unreadable.push_back(m.record);
+    const std::string path = m.record->FullPath();
+    std::unique_ptr<ReadableFile> file;
+    FileInfo info;
+    int err = context.env.OpenForReading(path, file);
+    if (err == 0) err = file->Info(info) != 0 || info.size != m.record->size ? ENOENT : EIO;
+    if (err != ENOENT) {
+      results.unreadable_files.emplace_back(path, err);
+      context.LogLine("Cannot read file: " + path + " (" + ErrorText(err) + ")");
+    }
     m.record = nullptr;
   }
   if (!unreadable.empty()) {

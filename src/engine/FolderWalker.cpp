@@ -1,5 +1,7 @@
 #include "engine/FolderWalker.h"
 
+#include <cerrno>
+
 #include "engine/PathOps.h"
 
 namespace quillane {
@@ -16,6 +18,7 @@ FolderWalker::FolderWalker(Env& env) : env_(env), separator_(NativePathStyle().S
 void FolderWalker::Execute() {
   skipped_system_folders.clear();
   skipped_filter_folders.clear();
+  unreadable_folders.clear();
   followed_links.clear();
   files.clear();
   walked_folders_.clear();
@@ -124,7 +127,8 @@ void FolderWalker::ReadAhead(const QueuedFolder& folder, Ahead& ahead) const {
   // Pseudo paths, and every folder once a stop is requested, are left to the walking thread.
   if (stop.stop_requested() || IsPseudoPath(folder.Location())) return;
   ahead.read = true;
-  ahead.opened = env_.OpenFolder(folder.path, ahead.listing) == 0;
+  ahead.error = env_.OpenFolder(folder.path, ahead.listing);
+  ahead.opened = ahead.error == 0;
   if (!ahead.opened) return;
   ahead.pseudo = OnPseudoFileSystem(folder, *ahead.listing);
   if (ahead.pseudo) return;
@@ -180,11 +184,14 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
   }
   std::unique_ptr<FolderListing> listing;
   bool opened;
+  int open_error;
   if (ahead != nullptr) {
     listing = std::move(ahead->listing);
     opened = ahead->opened;
+    open_error = ahead->error;
   } else {
-    opened = env_.OpenFolder(p, listing) == 0;
+    open_error = env_.OpenFolder(p, listing);
+    opened = open_error == 0;
   }
   if (opened) {
     const FileInfo& self = listing->Info();
@@ -202,7 +209,11 @@ void FolderWalker::WalkFolder(const QueuedFolder& folder, std::deque<QueuedFolde
     if (on_new_path) on_new_path(*this, p, files.size());
     if (stop.stop_requested()) return;
   }
-  if (!opened) return;  // an unreadable folder yields nothing; the walk goes on
+  if (!opened) {
+    // An unreadable folder yields nothing and is named; the walk goes on.
+    if (!skip_files && open_error != ENOENT) unreadable_folders.emplace_back(p, open_error);
+    return;
+  }
 
   uint64_t device = listing->Info().device;
   FolderContext context{p, SharedText(), IsPathUnder(p, desktop_folder)};

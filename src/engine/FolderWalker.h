@@ -67,6 +67,9 @@ class FolderWalker {
   std::string desktop_folder;
   std::set<std::string> skipped_system_folders;
   std::set<std::string> skipped_filter_folders;
+  // Folders the walk could not list (a folder gone meanwhile is not one), with the errno, in the
+  // order met.
+  std::vector<std::pair<std::string, int>> unreadable_folders;
   // The folder links the walk followed: link path -> canonical target, both ending with a
   // separator.
   std::map<std::string, std::string> followed_links;
@@ -135,6 +138,7 @@ class FolderWalker {
   struct Ahead {
     bool read = false;  // false: left to the walking thread
     bool opened = false;
+    int error = 0;  // why it could not be opened
     bool pseudo = false;  // on a pseudo file system; nothing was listed
     std::unique_ptr<FolderListing> listing;
     Chunk first;

@@ -57,6 +57,7 @@ void ScanResult::Reset(bool keep_folders) {
   if (!keep_folders) folders.clear();
   scanned_roots.clear();
   followed_links.clear();
+  unreadable_files.clear();
   groups.clear();
   size_index.Clear();
   files.clear();

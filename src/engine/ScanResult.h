@@ -131,6 +131,10 @@ class ScanResult {
 
   bool sort_descending = false;
 
+  // Files the latest scan could not read (a file gone or changed meanwhile is not one), with the
+  // errno, in no particular order; they joined no group.
+  std::vector<std::pair<std::string, int>> unreadable_files;
+
   // The scan log of the latest scan; kept until the next scan starts one.
   std::unique_ptr<TextLog> scan_log;
 

@@ -191,6 +191,8 @@ void ScanWorker::Execute() {
     walker_.parallel = nullptr;
   }
   results_.followed_links = walker_.followed_links;
+  for (const auto& [folder, error] : walker_.unreadable_folders)
+    LogLine("Cannot read folder: " + folder + " (" + ErrorText(error) + ")");
 
   walker_.on_new_path = nullptr;
   walker_.on_new_file_event = nullptr;

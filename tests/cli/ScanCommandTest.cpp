@@ -32,7 +32,8 @@ TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
                        "per group would free 12 bytes."),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("Skipped folders: 0 protected, 0 by the filter."), std::string::npos);
+  EXPECT_NE(r.err.find("Skipped folders: 0 protected, 0 by the filter, 0 unreadable."),
+            std::string::npos);
 }
 
 TEST_F(ScanCommandTest, TheHashCacheIsUsedUnlessRefused) {
@@ -146,6 +147,60 @@ TEST_F(ScanCommandTest, ExportsAfterTheScan) {
   EXPECT_NE(failed.err.find("cannot write \"" + tree_.Path("no/such/folder/out.csv") + "\""),
             std::string::npos);
   EXPECT_FALSE(failed.out.empty());  // the groups are printed all the same
+}
+
+// A script that deletes what the listing names must never get the file the rules keep: with a
+// rule, --omit-first leaves out each group's first unmarked file (here the one in a folder the
+// rules may not mark), and --marked lists only what is marked, in every form.
+TEST_F(ScanCommandTest, ScriptsGetWhatTheRulesMarkNotWhatTheyKeep) {
+  tree_.Write("photos/x.jpg", "same");
+  tree_.Write("backup/old/x.jpg", "same");
+  tree_.Write("photos/y.jpg", "pair");
+  tree_.Write("photos/sub/y.jpg", "pair");
+  const std::vector<std::string> scan = {"scan",         "--quiet",    "--autocheck", "shorter-path",
+                                         "--exclude-from-autocheck", tree_.Path("backup"),
+                                         tree_.Path("photos")};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = scan;
+    args.insert(args.begin() + 1, more.begin(), more.end());
+    return Run(args).out;
+  };
+  const std::string nul(1, '\0');
+  // The first group: x.jpg in photos/ (listed first, marked), the kept one in backup/old/.
+  EXPECT_EQ(with({"--print0", "--omit-first"}),
+            tree_.Path("photos/x.jpg") + nul + nul + tree_.Path("photos/y.jpg") + nul);
+  EXPECT_EQ(with({"--print0", "--marked"}), with({"--print0", "--omit-first"}));
+  const std::string json = with({"--json", "--omit-first"});
+  EXPECT_EQ(json.find("backup"), std::string::npos) << json;
+  EXPECT_EQ(json.find("sub/y.jpg"), std::string::npos) << json;
+  const std::string human = with({"--marked"});
+  EXPECT_EQ(human.find("backup"), std::string::npos) << human;
+  EXPECT_NE(human.find("*" + tree_.Path("photos/x.jpg")), std::string::npos) << human;
+  // Without a rule nothing is marked: --omit-first leaves out each group's first file.
+  EXPECT_EQ(Run({"scan", "--quiet", "--print0", "--omit-first", tree_.Path("photos")}).out,
+            tree_.Path("photos/sub/y.jpg") + nul);
+}
+
+// A folder that cannot be listed and a file that cannot be read are named, counted, and make the
+// status 1; what could be read is still listed.
+TEST_F(ScanCommandTest, WhatCannotBeReadIsNamedAndCounted) {
+  tree_.Write("a/one", "same");
+  tree_.Write("a/two", "same");
+  tree_.Write("a/three", "same");
+  tree_.Write("locked/four", "same");
+  env_.unlistable_folders = {tree_.Path("locked/")};
+  env_.unopenable_files = {tree_.Path("a/three")};
+  CliRun r = Run({"scan", "--quiet", "--no-cache", tree_.Root()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "warning: cannot read the folder \"" + tree_.Path("locked/") + "\": " +
+                             ErrorText(EACCES)))
+      << r.err;
+  EXPECT_TRUE(Has(r.err, "warning: cannot read \"" + tree_.Path("a/three") + "\": " +
+                             ErrorText(EACCES)))
+      << r.err;
+  EXPECT_TRUE(Has(r.err, "Skipped folders: 0 protected, 0 by the filter, 1 unreadable.")) << r.err;
+  EXPECT_TRUE(Has(r.err, "Files that could not be read: 1.")) << r.err;
+  EXPECT_TRUE(Has(r.out, tree_.Path("a/one"))) << r.out;
 }
 
 TEST_F(ScanCommandTest, InterruptStopsTheScanAndStillPrints) {

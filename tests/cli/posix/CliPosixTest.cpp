@@ -20,6 +20,26 @@ TEST_F(CliPosixTest, NamesThatAreNotUtf8ArePrintedAsTheyAre) {
   EXPECT_NE(r.out.find(tree_.Path("bad\xFF.txt") + "\n"), std::string::npos);
 }
 
+// A C1 control character (in UTF-8) is escaped as a C0 one is: no name can steer the terminal.
+// A listing that cannot be written fails the command.
+TEST_F(CliPosixTest, C1ControlsAreEscapedAndAFailedWriteFails) {
+  tree_.Write("esc\xc2\x9b" "2J.txt", "same");
+  tree_.Write("plain.txt", "same");
+  CliRun human = Run({"scan", "--quiet", tree_.Root()});
+  EXPECT_NE(human.out.find(tree_.Path("esc\\xc2\\x9b2J.txt") + "\n"), std::string::npos)
+      << human.out;
+  CliRun json = Run({"scan", "--quiet", "--json", tree_.Root()});
+  EXPECT_NE(json.out.find("esc\\u009b2J.txt"), std::string::npos) << json.out;
+
+  CliIo io;
+  io.out = std::fopen("/dev/full", "w");
+  ASSERT_NE(io.out, nullptr);
+  io.err = std::tmpfile();
+  EXPECT_EQ(RunCli({"scan", "--quiet", "--json", tree_.Root()}, env_, io), 1);
+  std::fclose(io.out);
+  EXPECT_TRUE(Has(ReadAll(io.err), "cannot write the groups to standard output"));
+}
+
 TEST_F(CliPosixTest, ListingsForPeopleAndForScripts) {
   tree_.WriteSized("big/a.bin", 1536, 1);
   tree_.WriteSized("big/b.bin", 1536, 1);
