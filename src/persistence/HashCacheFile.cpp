@@ -200,6 +200,25 @@ std::string HashCacheFile::DefaultFolder(Env& env) {
 HashCacheFile::HashCacheFile(Env& env, std::string folder, const Limits& limits)
     : env_(env), folder_(std::move(folder)), path_(folder_ + kFileName), limits_(limits) {}
 
+namespace {
+
+// Why a folder or file of the cache may not be trusted: it is a link, of another kind, another
+// user's, or others may write to it; "" when it is the user's own (or does not exist yet).
+std::string NotPrivate(Env& env, const std::string& path, EntryKind kind) {
+  FileInfo info;
+  const int err = env.Stat(path, false, info);
+  if (err == ENOENT && kind == EntryKind::File) return "";
+  if (err != 0) return ErrorText(err);
+  if (info.kind == EntryKind::Link) return "it is a symbolic link";
+  if (info.kind != kind) return kind == EntryKind::File ? "it is not a file" : "it is not a folder";
+  if (std::optional<uint32_t> user = env.UserId(); user && info.owner_id != *user)
+    return "it belongs to another user";
+  if ((info.mode & 022) != 0) return "others may write to it";
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<HashCacheFile> HashCacheFile::Open(Env& env, const std::string& folder,
                                                    const Limits& limits, std::string& notice) {
   notice.clear();
@@ -210,10 +229,21 @@ std::unique_ptr<HashCacheFile> HashCacheFile::Open(Env& env, const std::string& 
   Limits settled = limits;
   if (settled.today == 0) settled.today = env.NowUtc() / 86400;
   std::unique_ptr<HashCacheFile> cache(new HashCacheFile(env, folder, settled));
-  if (int err = env.CreateFolders(folder); err != 0) {
+  if (int err = env.CreatePrivateFolders(folder); err != 0) {
     notice = "The hash cache \"" + cache->path_ + "\" cannot be used (" + ErrorText(err) +
              "); files are read without it.";
     return nullptr;
+  }
+  // Hashes decide which files are read: only a cache of the user's own, that nobody else can
+  // write, is used; a link in its place is never followed.
+  const std::string bare_folder = folder.substr(0, folder.size() - 1);
+  for (const auto& [path, kind] : {std::pair<std::string, EntryKind>{bare_folder, EntryKind::Folder},
+                                  {cache->path_, EntryKind::File}}) {
+    if (std::string why = NotPrivate(env, path, kind); !why.empty()) {
+      notice = "The hash cache \"" + path + "\" cannot be used (" + why +
+               "); files are read without it.";
+      return nullptr;
+    }
   }
   std::string problem;
   bool damaged = false;
@@ -243,7 +273,8 @@ bool HashCacheFile::Connect(std::string& problem, bool& damaged) {
     return false;
   };
   // Each connection serves one thread, so SQLite's own locking of a connection is not needed.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   for (sqlite3** db : {&writer_, &reader_}) {
     int rc = sqlite3_open_v2(path_.c_str(), db, flags, nullptr);
     if (rc != SQLITE_OK) return failed(rc, "open");

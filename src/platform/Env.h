@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -287,6 +288,9 @@ class Env {
   virtual int ReadWholeFile(const std::string& path, size_t max_size, std::string& content) = 0;
   // Creates the folder and its missing parents; 0 when it exists afterwards.
   virtual int CreateFolders(const std::string& path) = 0;
+  // The same, the folders made only the user's own (POSIX: mode 0700); an existing one is kept
+  // as it is.
+  virtual int CreatePrivateFolders(const std::string& path) = 0;
   // Holds an exclusive lock on the file (created if missing) until the handle is destroyed, so
   // that programs updating one file take turns. The file is removed with the lock; a program
   // that waited for it then locks a file of the same name anew.
@@ -330,6 +334,9 @@ class Env {
   virtual std::string DocumentsFolder() = 0;
   // The folder of the running program.
   virtual std::string ProgramFolder() = 0;
+  // The user this program runs as, where files carry their owner's number (POSIX); none
+  // elsewhere.
+  virtual std::optional<uint32_t> UserId() = 0;
   // The current working folder.
   virtual std::string WorkingFolder() = 0;
 
@@ -396,6 +403,9 @@ class EnvWrapper : public Env {
     return target_.ReadWholeFile(p, m, c);
   }
   int CreateFolders(const std::string& p) override { return target_.CreateFolders(p); }
+  int CreatePrivateFolders(const std::string& p) override {
+    return target_.CreatePrivateFolders(p);
+  }
   int LockFile(const std::string& p, std::unique_ptr<FileLock>& l) override {
     return target_.LockFile(p, l);
   }
@@ -412,6 +422,7 @@ class EnvWrapper : public Env {
   std::string DesktopFolder() override { return target_.DesktopFolder(); }
   std::string DocumentsFolder() override { return target_.DocumentsFolder(); }
   std::string ProgramFolder() override { return target_.ProgramFolder(); }
+  std::optional<uint32_t> UserId() override { return target_.UserId(); }
   std::string WorkingFolder() override { return target_.WorkingFolder(); }
   bool IsTerminal(int stream) override { return target_.IsTerminal(stream); }
   SystemFacts ReadSystemFacts() override { return target_.ReadSystemFacts(); }

@@ -347,6 +347,10 @@ class PosixEnv : public Env {
   }
 
   int CreateFolders(const std::string& path) override { return CreateFoldersDeep(path, 0755); }
+  int CreatePrivateFolders(const std::string& path) override {
+    return CreateFoldersDeep(path, 0700);
+  }
+  std::optional<uint32_t> UserId() override { return static_cast<uint32_t>(getuid()); }
 
   int LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     return Lock(path, LOCK_EX, lock);

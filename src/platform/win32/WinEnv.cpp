@@ -245,6 +245,10 @@ class WinEnv : public Env {
     return 0;
   }
 
+  // A folder below the user's profile is the user's own already.
+  int CreatePrivateFolders(const std::string& path) override { return CreateFolders(path); }
+  std::optional<uint32_t> UserId() override { return std::nullopt; }
+
   int CreateFolders(const std::string& path) override {
     const std::wstring full = LongPath(path);
     // After the long-path prefix and the volume ("C:\" or "UNC\server\share\"), folder by folder.
