@@ -88,10 +88,50 @@ int FileReach::OpenParentOfFolder(const std::string& folder, std::unique_ptr<Fol
   return OpenParent(path, parent, name);
 }
 
-ActionChecks::ActionChecks(Env& env, const ScanResult& results, bool equal_content)
-    : reach_(env, results),
-      equal_content_(equal_content),
+ActionChecks::ActionChecks(Env& env, const ScanResult& results, const ActionPlan& plan)
+    : env_(env),
+      reach_(env, results),
+      method_(plan.method),
+      similarity_threshold_(plan.similarity_threshold),
       from_project_(results.scanned_roots.empty() && results.followed_links.empty()) {}
+
+ActionChecks::Compare ActionChecks::ProofFor(const ActionStep& step) const {
+  switch (method_) {
+    case CompareMethod::EqualContent:
+      return Compare::Bytes;
+    case CompareMethod::SimilarContent:
+      // Files found wholly alike (their fingerprints may come from the cache) must have one
+      // content; others must still be as alike as the scan asked.
+      return step.record->similarity >= 1.0f ? Compare::Bytes : Compare::Similarity;
+    default:
+      // Alike names or sizes: the user chose to remove a different file.
+      return Compare::Nothing;
+  }
+}
+
+ActionChecks::ContentMatch ActionChecks::SimilarEnough(CheckedFile& a, FolderHandle& folder_b,
+                                                       const std::string& name_b,
+                                                       const FileInfo& info_b, int& error) {
+  SimilarFile fa{WithTrailingSeparator(a.folder->Path()) + a.name, a.info.size, std::nullopt};
+  SimilarFile fb{WithTrailingSeparator(folder_b.Path()) + name_b, info_b.size, std::nullopt};
+  MutexLock guard(&similar_lock_);
+  if (similar_pools_ == nullptr)
+    similar_pools_ = std::make_unique<SimilarPools>(
+        SimilarPools{std::make_shared<ByteArrayPool>(1, 1 << 20),
+                     std::make_shared<ByteArrayPool>(2, kDiffBlockLength + 1),
+                     std::make_shared<IntArrayPool>(4, kDiffBlockLength + 1)});
+  const SimilarityResult result = SimilarityTo(env_, fa, fb, *similar_pools_, similarity_threshold_);
+  if (!result.ok) {
+    error = EIO;
+    return ContentMatch::Error;
+  }
+  // Neither may have changed while it was read.
+  FileInfo now_a, now_b;
+  if (a.folder->StatEntry(a.name, now_a) != 0 || folder_b.StatEntry(name_b, now_b) != 0 ||
+      !SameState(now_a, a.info) || !SameState(now_b, info_b))
+    return ContentMatch::Differ;
+  return result.value >= similarity_threshold_ ? ContentMatch::Same : ContentMatch::Differ;
+}
 
 bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
@@ -175,8 +215,10 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
     c.verdict = Verdict::Go;
     return c;
   }
-  // A delete and a link compare the bytes once the file is set aside (ProveKept).
-  const KeptSearch found = FindKept(step, c, /*compare=*/false, c.kept_path);
+  // A delete and a link compare once the file is set aside (ProveKept); a trash or move of
+  // identical files the cache vouched for compares here.
+  const KeptSearch found =
+      FindKept(step, c, step.compare_bytes ? Compare::Bytes : Compare::Nothing, c.kept_path);
   if (found == KeptSearch::Found) {
     c.verdict = Verdict::Go;
     return c;
@@ -188,7 +230,7 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
 std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) {
   if (KeptOf(step).empty()) return "";
   std::string found_path;
-  const KeptSearch found = FindKept(step, aside, equal_content_, found_path);
+  const KeptSearch found = FindKept(step, aside, ProofFor(step), found_path);
   if (found == KeptSearch::Found) return "";
   // The kept file the checks found went away with its twin: one file under two paths.
   if (!aside.kept_path.empty()) {
@@ -218,7 +260,7 @@ std::vector<const FileRecord*> ActionChecks::KeptOf(const ActionStep& step) {
 }
 
 ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedFile& file,
-                                                bool compare, std::string& found_path) {
+                                                Compare compare, std::string& found_path) {
   bool differs = false;
   for (const FileRecord* k : KeptOf(step)) {
     std::unique_ptr<FolderHandle> folder;
@@ -230,12 +272,13 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
       continue;
     // The same file under another name keeps nothing once this name goes.
     if (info.device == file.info.device && info.inode == file.info.inode) continue;
-    if (!compare) {
+    if (compare == Compare::Nothing) {
       found_path = path;
       return KeptSearch::Found;
     }
     int error = 0;
-    ContentMatch same = SameContent(file, *folder, name, info, error);
+    ContentMatch same = compare == Compare::Bytes ? SameContent(file, *folder, name, info, error)
+                                                  : SimilarEnough(file, *folder, name, info, error);
     if (same == ContentMatch::Same) {
       found_path = path;
       return KeptSearch::Found;

@@ -23,6 +23,7 @@
 #include "actions/ActionPlan.h"
 #include "engine/Mutex.h"
 #include "engine/ScanResult.h"
+#include "engine/SimilarContent.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -85,8 +86,8 @@ struct CheckedFile {
 
 class ActionChecks {
  public:
-  // equal_content: the groups hold identical files ("100% Equal Files").
-  ActionChecks(Env& env, const ScanResult& results, bool equal_content);
+  // The plan tells how the groups were found, and so what proves a kept file.
+  ActionChecks(Env& env, const ScanResult& results, const ActionPlan& plan);
 
   FileReach& Reach() { return reach_; }
   // Checks 1-3 for the file of a step (not a Skip step), and check 4 for the actions that keep
@@ -107,19 +108,30 @@ class ActionChecks {
  private:
   enum class ContentMatch { Same, Differ, Error };
   enum class KeptSearch { Found, Differs, NoneLeft };
+  // What a kept file must share with the marked one besides standing apart from it.
+  enum class Compare { Nothing, Bytes, Similarity };
+  // What proves a kept file for a delete or a link: never a hash the scan took from the cache.
+  Compare ProofFor(const ActionStep& step) const;
+  // Computes the similarity of the two files afresh from their bytes, one at a time.
+  ContentMatch SimilarEnough(CheckedFile& a, FolderHandle& folder_b, const std::string& name_b,
+                             const FileInfo& info_b, int& error);
   // The files the step's group keeps: its unmarked members, or the link's target.
   static std::vector<const FileRecord*> KeptOf(const ActionStep& step);
   // Looks for a kept file that passes the checks and is another file than file (and, compare,
   // has its bytes); found_path receives its path.
-  KeptSearch FindKept(const ActionStep& step, CheckedFile& file, bool compare,
+  KeptSearch FindKept(const ActionStep& step, CheckedFile& file, Compare compare,
                       std::string& found_path);
   static std::string KeptMessage(KeptSearch found, const ActionStep& step);
   ContentMatch SameContent(CheckedFile& a, FolderHandle& folder_b, const std::string& name_b,
                            const FileInfo& info_b, int& error);
 
+  Env& env_;
   FileReach reach_;
-  bool equal_content_;
+  CompareMethod method_;
+  double similarity_threshold_;
   bool from_project_;  // the results were read from a project: no followed link is known
+  Mutex similar_lock_;  // one similarity computed at a time, with these pools
+  std::unique_ptr<SimilarPools> similar_pools_ GUARDED_BY(similar_lock_);
 };
 
 }  // namespace quillane

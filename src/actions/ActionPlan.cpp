@@ -1,5 +1,6 @@
 #include "actions/ActionPlan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -64,14 +65,17 @@ bool OneSize(const DuplicateGroup& group) {
 }  // namespace
 
 ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
-                      CompareMethod method) {
+                      CompareMethod method, float similarity_percent) {
   ActionPlan plan;
   plan.action = options.action;
+  plan.method = method;
   plan.equal_content = method == CompareMethod::EqualContent;
+  plan.similarity_threshold = similarity_percent / 100.0;
   const StepKind kind = KindOf(plan.action);
   const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
   if (transfer) plan.target_folder = WithTrailingSeparator(TrimBlanks(options.target_folder));
   std::unordered_set<std::string> used_names;
+  const bool from_project = results.scanned_roots.empty();
   for (const auto& g : results.groups) {
     const FileRecord* kept = nullptr;
     for (const FileRecord* r : g->items)
@@ -80,6 +84,12 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
         break;
       }
     const bool sizes_differ = plan.equal_content && !OneSize(*g);
+    // A group whose hashes came from the hash cache, or from a project (which cannot say where
+    // its hashes came from), is not trusted to hold one content.
+    const bool from_cache =
+        plan.equal_content &&
+        (from_project || std::any_of(g->items.begin(), g->items.end(),
+                                     [](const FileRecord* m) { return m->hashed_from_cache; }));
     for (size_t k = g->Count(); k-- > 0;) {
       FileRecord* r = g->items[k];
       if (!r->Marked()) continue;
@@ -88,6 +98,7 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
       step.group = g.get();
       step.source = r->FullPath();
       step.kind = kind;
+      step.compare_bytes = from_cache && (kind == StepKind::Trash || kind == StepKind::Move);
       if (!InScannedFolder(results, step.source)) {
         step.cause = SkipCause::OutsideScannedFolders;
       } else if (sizes_differ) {

@@ -36,6 +36,9 @@ struct ActionStep {
   // file, which the link will point at.
   std::string target;
   const FileRecord* link_target = nullptr;  // Link: that file's record
+  // Trash or move of identical files whose group's hashes came from the hash cache (or from a
+  // project): the bytes are compared with the kept file's first, as a delete does.
+  bool compare_bytes = false;
   std::string notice;  // a line for the log when the step is taken (a target name changed)
   SkipCause cause = SkipCause::None;
   std::string reason;  // Skip: why the file is left alone ("it lies outside ...")
@@ -44,9 +47,13 @@ struct ActionStep {
 struct ActionPlan {
   ActionKind action = ActionKind::Trash;
   std::string target_folder;  // Move and Copy, ending with a separator
-  // Identical content ("100% Equal Files"): a delete and a link first compare the marked file's
-  // bytes with those of a file the group keeps.
+  // The method that found the groups: with identical content ("100% Equal Files") a delete and
+  // a link first compare the marked file's bytes with those of a file the group keeps; with
+  // similar content they compare the bytes of files found 100 % alike, else they compute the
+  // similarity afresh, which must still reach similarity_threshold.
+  CompareMethod method = CompareMethod::EqualContent;
   bool equal_content = false;
+  double similarity_threshold = 0;  // a fraction
   // Every marked file, group by group in the results' order, the files of a group from the last
   // to the first.
   std::vector<ActionStep> steps;
@@ -58,7 +65,7 @@ struct ActionPlan {
 // holds files of different sizes, and for a link when its group has no unmarked file or that
 // file lies outside every scanned folder.
 ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
-                      CompareMethod method);
+                      CompareMethod method, float similarity_percent = 100);
 
 // True when path lies in a scanned folder of results (a folder-list entry, or a folder the
 // latest scan started from).

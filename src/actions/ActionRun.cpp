@@ -300,7 +300,7 @@ void DeleteEmptyFolders(FileReach& reach, const std::set<std::string>& folders) 
 }  // namespace
 
 std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& plan, Env& env) {
-  ActionChecks checks(env, results, plan.equal_content);
+  ActionChecks checks(env, results, plan);
   const std::string lower_word = LowerAscii(ActionWord(plan.action));
   std::vector<std::string> lines;
   lines.reserve(plan.steps.size());
@@ -375,7 +375,7 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
 
   // Every file: the checks and the action on the pool (links here, one at a time), results
   // reported in the plan's order. The results themselves stay untouched until the end.
-  ActionChecks checks(env, results, plan.equal_content);
+  ActionChecks checks(env, results, plan);
   Reporter reporter(plan, hooks);
   size_t done = 0;
   {

@@ -295,6 +295,8 @@ void HashLevel(ScanContext& context, EqualState& state, std::span<const Range> c
           if (log_files) context.LogLine("Processing file: " + m.record->FullPath());
           m.hash = known[level];
           m.state = CandidateState::Hashed;
+          // Acting on this file will not trust it: its bytes are compared then.
+          if (level < state.found.BlocksOf(m.slot).size()) m.record->hashed_from_cache = true;
           if (on_hashed) on_hashed();
           continue;
         }

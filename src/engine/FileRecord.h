@@ -106,6 +106,8 @@ class FileRecord {
   Mark mark : 2 = Mark::None;
   bool excluded_by_rule : 1 = false;
   bool in_excluded_folder : 1 = false;
+  // Identical content: a block hash of the file came from the hash cache, not from its bytes.
+  bool hashed_from_cache : 1 = false;
 
  private:
   // Names up to this length follow the fixed part; a longer one, and every name after a

@@ -54,7 +54,7 @@ std::string ActionRunLockPath(Env& env) {
 ActionSession::ActionSession(Env& env, ScanResult& results, ActionRequest request)
     : env_(env), results_(results), request_(std::move(request)) {
   request_.actions.target_folder = RunTarget(request_.actions.target_folder, env_);
-  plan_ = PlanAction(results_, request_.actions, request_.scan.method);
+  plan_ = PlanAction(results_, request_.actions, request_.scan.method, request_.scan.similarity);
 }
 
 ActionSession::~ActionSession() {
@@ -112,7 +112,7 @@ Readiness ActionSession::Prepare(const Asker& ask) {
       !asked(QuestionTopic::RemovableMedia, QuestionKind::YesNo, RemovableMediaQuestion(trash))
            .go_on)
     return Readiness::Declined;
-  plan_ = PlanAction(results_, o, request_.scan.method);
+  plan_ = PlanAction(results_, o, request_.scan.method, request_.scan.similarity);
   return Readiness::Ready;
 }
 

@@ -40,20 +40,23 @@ class ActRegressionTest : public test::CliTest {
     return fs::is_regular_file(fs::symlink_status(tree_.Path(relative)));
   }
   // A file element as a scan would write it, its size and dates read from the file itself.
-  std::string FileElement(const std::string& path, int mark, const std::string& size_from = "") {
+  std::string FileElement(const std::string& path, int mark, const std::string& size_from = "",
+                          const std::string& similarity = "1") {
     FileInfo info;
     std::string real = size_from.empty() ? path : size_from;
     if (env_.Stat(real.substr(0, real.find('\0')), false, info) != 0) info = FileInfo();
     return "<F FS=\"" + std::to_string(info.size) + "\" FN=\"" + EscapeXml(EncodeXmlText(path)) +
-           "\" C=\"" + std::to_string(mark) + "\" S=\"1\" CFD=\"" +
+           "\" C=\"" + std::to_string(mark) + "\" S=\"" + similarity + "\" CFD=\"" +
            std::to_string(DosDateTimeFromUtc(info.created_utc)) + "\" FD=\"" +
            std::to_string(DosDateTimeFromUtc(info.modified_utc)) + "\" AFD=\"" +
            std::to_string(DosDateTimeFromUtc(info.accessed_utc)) + "\" />";
   }
-  // Writes a project of the equal method with one group and one scanned folder.
-  void WriteProject(const std::string& group, const std::string& folder) {
+  // Writes a project of the method (0 identical content, 1 similar content) with one group and
+  // one scanned folder.
+  void WriteProject(const std::string& group, const std::string& folder, int mode = 0) {
     std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>" + std::to_string(mode) +
+        "</Mode><Similarity>95"
         "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
         "</ScanEqualExtOnly><G ID=\"1\">" +
         group + "</G><Folders><Folder V=\"0\">" + EscapeXml(folder) +
@@ -233,6 +236,45 @@ TEST_F(ActRegressionTest, TheDryRunRefusesWhatTheRunRefuses) {
     EXPECT_EQ(dry.out, expected[i] + tree_.Path("d/old.txt") + "\n");
     CliRun real = Run({"act", P(), "--action", "delete", "--yes"});
     EXPECT_TRUE(Has(real.err, expected[i] + tree_.Path("d/old.txt"))) << real.err;
+  }
+}
+
+// What the scan says of the content (a hash the cache gave, a similarity) never decides what is
+// removed: a delete compares afresh — the bytes of files said to be alike in full, the
+// similarity of the others — and a trash of identical files the scan did not read itself
+// compares the bytes too. Each project claims more than the files hold.
+TEST_F(ActRegressionTest, WhatTheScanSaidOfTheContentIsCheckedAfresh) {
+  std::string near(40000, 'a'), far(40000, 'a');
+  for (size_t i = 0; i < far.size(); i += 3) far[i] = static_cast<char>('b' + i % 20);
+  near[100] = 'z';
+  struct Case {
+    int mode;
+    const char* action;
+    const char* similarity;  // what the project says of the marked file
+    std::string kept_content;
+    bool removed;
+  };
+  const Case cases[] = {
+      {1, "delete", "1", far, false},           // "100 %" alike, yet different bytes
+      {1, "delete", "0.96", far, false},        // far below the threshold in truth
+      {1, "delete", "0.96", near, true},        // truly 99.99 % alike
+      {0, "trash", "1", std::string(40000, 'c'), false},  // "identical" (one size), not so
+      {0, "trash", "1", std::string(40000, 'a'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " similarity " + c.similarity);
+    tree_.Remove("d");
+    tree_.Write("d/kept.bin", c.kept_content);
+    tree_.Write("d/marked.bin", std::string(40000, 'a'));
+    WriteProject(FileElement(tree_.Path("d/kept.bin"), 0, "", c.similarity) +
+                     FileElement(tree_.Path("d/marked.bin"), 1, "", c.similarity),
+                 tree_.Path("d/"), c.mode);
+    CliRun r = Run({"act", P(), "--action", c.action, "--yes"});
+    EXPECT_EQ(IsFile("d/marked.bin"), !c.removed) << r.err;
+    EXPECT_EQ(r.status, c.removed ? 0 : 1) << r.err;
+    if (!c.removed) {
+      EXPECT_TRUE(Has(r.err, "its content is no longer that of the file its group keeps")) << r.err;
+    }
   }
 }
 
