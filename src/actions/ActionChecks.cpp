@@ -93,7 +93,9 @@ ActionChecks::ActionChecks(Env& env, const ScanResult& results, const ActionPlan
       reach_(env, results),
       method_(plan.method),
       similarity_threshold_(plan.similarity_threshold),
-      from_project_(results.scanned_roots.empty() && results.followed_links.empty()) {}
+      from_project_(results.scanned_roots.empty() && results.followed_links.empty()) {
+  if (plan.protect_system) protection_ = std::make_unique<FolderWalker>(env);
+}
 
 ActionChecks::Compare ActionChecks::ProofFor(const ActionStep& step) const {
   switch (method_) {
@@ -188,6 +190,14 @@ ActionChecks::ContentMatch ActionChecks::SameContent(CheckedFile& a, FolderHandl
 CheckedFile ActionChecks::Check(const ActionStep& step) {
   CheckedFile c;
   const std::string& path = step.source;
+  // Where a scan never looks, no project makes the action look either.
+  if (protection_ != nullptr && protection_->IsProtectedPath(path)) {
+    c.message =
+        "Left alone, it lies in a folder a scan protects (the system's, another user's, or your "
+        "own settings, data or cache): " +
+        path;
+    return c;
+  }
   int err = reach_.OpenParent(path, c.folder, c.name);
   if (err == 0) err = c.folder->StatEntry(c.name, c.info);
   if (err == ENOENT) {

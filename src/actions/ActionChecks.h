@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "actions/ActionPlan.h"
+#include "engine/FolderWalker.h"
 #include "engine/Mutex.h"
 #include "engine/ScanResult.h"
 #include "engine/SimilarContent.h"
@@ -127,6 +128,8 @@ class ActionChecks {
 
   Env& env_;
   FileReach reach_;
+  // The folders a scan protects; none when the scan looked into them.
+  std::unique_ptr<FolderWalker> protection_;
   CompareMethod method_;
   double similarity_threshold_;
   bool from_project_;  // the results were read from a project: no followed link is known

@@ -65,12 +65,13 @@ bool OneSize(const DuplicateGroup& group) {
 }  // namespace
 
 ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
-                      CompareMethod method, float similarity_percent) {
+                      const ScanOptions& scan) {
   ActionPlan plan;
   plan.action = options.action;
-  plan.method = method;
-  plan.equal_content = method == CompareMethod::EqualContent;
-  plan.similarity_threshold = similarity_percent / 100.0;
+  plan.method = scan.method;
+  plan.equal_content = scan.method == CompareMethod::EqualContent;
+  plan.similarity_threshold = scan.similarity / 100.0;
+  plan.protect_system = scan.protect_system;
   const StepKind kind = KindOf(plan.action);
   const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
   if (transfer) plan.target_folder = WithTrailingSeparator(TrimBlanks(options.target_folder));

@@ -54,6 +54,9 @@ struct ActionPlan {
   CompareMethod method = CompareMethod::EqualContent;
   bool equal_content = false;
   double similarity_threshold = 0;  // a fraction
+  // The scan kept out of the folders it protects (system trees, other users' homes, the user's
+  // own settings, data and cache): no file there is acted on.
+  bool protect_system = true;
   // Every marked file, group by group in the results' order, the files of a group from the last
   // to the first.
   std::vector<ActionStep> steps;
@@ -65,7 +68,7 @@ struct ActionPlan {
 // holds files of different sizes, and for a link when its group has no unmarked file or that
 // file lies outside every scanned folder.
 ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
-                      CompareMethod method, float similarity_percent = 100);
+                      const ScanOptions& scan);
 
 // True when path lies in a scanned folder of results (a folder-list entry, or a folder the
 // latest scan started from).

@@ -473,9 +473,9 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
   return outcome;
 }
 
-ActionOutcome RunAction(ScanResult& results, const ActionOptions& options, CompareMethod method,
+ActionOutcome RunAction(ScanResult& results, const ActionOptions& options, const ScanOptions& scan,
                         Env& env, const ActionHooks& hooks) {
-  return RunAction(results, PlanAction(results, options, method), options, env, hooks);
+  return RunAction(results, PlanAction(results, options, scan), options, env, hooks);
 }
 
 }  // namespace quillane

@@ -70,7 +70,7 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
 ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks);
 // Plans the options' action and runs it.
-ActionOutcome RunAction(ScanResult& results, const ActionOptions& options, CompareMethod method,
+ActionOutcome RunAction(ScanResult& results, const ActionOptions& options, const ScanOptions& scan,
                         Env& env, const ActionHooks& hooks);
 
 }  // namespace quillane

@@ -73,6 +73,9 @@ std::string ProjectXml(const ScanResult& results, const ScanOptions& options) {
        "</DoNotCompareExt>";
   x += std::string("<ScanEqualExtOnly>") + (options.same_extension_only ? "True" : "False") +
        "</ScanEqualExtOnly>";
+  // Only a scan that looked into protected folders says so: acting on its files is then
+  // confirmed as such. Every other project keeps the form it always had.
+  if (!options.protect_system) x += "<ProtectSysFiles>False</ProtectSysFiles>";
   for (const auto& g : results.groups) {
     x += "<G ID=\"" + std::to_string(g->number) + "\">";
     for (const FileRecord* r : g->items) {

@@ -43,7 +43,9 @@ class Project {
 };
 
 // Reads a project file into results (records, groups with their numbers, folder list with
-// flags, and where a listed link leads now) and its four compare options into options. On failure the status names the problem
+// flags, and where a listed link leads now) and its four compare options into options, with
+// whether its scan protected the system's and the user's own folders (it did unless the project
+// says otherwise). On failure the status names the problem
 // (the system's text when the file cannot be read) and nothing has changed.
 Status LoadProject(const std::string& path, Env& env, ScanResult& results, ScanOptions& options);
 // The same from the file's bytes.

@@ -115,9 +115,10 @@ struct ProjectReading {
   std::string text;                        // character data of the element being read
   bool text_wanted = false;
 
-  std::string mode_text, similarity_text, do_not_compare_ext_text, scan_equal_ext_only_text;
+  std::string mode_text, similarity_text, do_not_compare_ext_text, scan_equal_ext_only_text,
+      protect_text = "True";
   bool has_mode = false, has_similarity = false, has_do_not_compare_ext = false,
-       has_scan_equal_ext_only = false;
+       has_scan_equal_ext_only = false, has_protect = false;
   bool seen_folders = false, in_first_folders = false;
   int32_t folder_flags = 0;
 
@@ -230,6 +231,7 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
     if (element == "Similarity") keep(r.has_similarity, r.similarity_text);
     if (element == "DoNotCompareExt") keep(r.has_do_not_compare_ext, r.do_not_compare_ext_text);
     if (element == "ScanEqualExtOnly") keep(r.has_scan_equal_ext_only, r.scan_equal_ext_only_text);
+    if (element == "ProtectSysFiles") keep(r.has_protect, r.protect_text);
   } else if (depth == 2 && r.open_elements[1] == "Folders" && r.in_first_folders &&
              element == "Folder") {
     std::string path = DecodeXmlText(r.text);
@@ -289,13 +291,14 @@ std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions
 
   int mode = 0;
   double similarity = 0;
-  bool do_not_compare_ext = false, same_ext_only = false;
+  bool do_not_compare_ext = false, same_ext_only = false, protect = true;
   if (!ParseInt(std::string_view(r.mode_text), mode) || mode < 0 || mode > 3)
     return "the project's compare method is not valid";
   if (!ParseFloat(r.similarity_text, similarity) || similarity < 30 || similarity > 100)
     return "the project's similarity is not valid";
   if (!ParseBool(r.do_not_compare_ext_text, do_not_compare_ext) ||
-      !ParseBool(r.scan_equal_ext_only_text, same_ext_only))
+      !ParseBool(r.scan_equal_ext_only_text, same_ext_only) ||
+      !ParseBool(r.protect_text, protect))
     return "the project's compare options are not valid";
   std::sort(r.numbers.begin(), r.numbers.end());
   if (std::adjacent_find(r.numbers.begin(), r.numbers.end()) != r.numbers.end())
@@ -319,6 +322,7 @@ std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions
   options.similarity = static_cast<float>(similarity);
   options.ignore_extensions = do_not_compare_ext;
   options.same_extension_only = same_ext_only;
+  options.protect_system = protect;
   return "";
 }
 

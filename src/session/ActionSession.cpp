@@ -39,6 +39,11 @@ std::string TakeRunLock(Env& env, OtherRuns other_runs, const ActionHooks& hooks
   }
 }
 
+constexpr const char* kUnprotectedScanQuestion =
+    "These files come from a scan with \"Protect system files and folders\" off: some may lie "
+    "in system folders, in other users' homes or among your own settings.\r\n\r\nDo you "
+    "still want to continue?";
+
 }  // namespace
 
 std::string ActionRunLockPath(Env& env) {
@@ -54,7 +59,7 @@ std::string ActionRunLockPath(Env& env) {
 ActionSession::ActionSession(Env& env, ScanResult& results, ActionRequest request)
     : env_(env), results_(results), request_(std::move(request)) {
   request_.actions.target_folder = RunTarget(request_.actions.target_folder, env_);
-  plan_ = PlanAction(results_, request_.actions, request_.scan.method, request_.scan.similarity);
+  plan_ = PlanAction(results_, request_.actions, request_.scan);
 }
 
 ActionSession::~ActionSession() {
@@ -104,6 +109,9 @@ Readiness ActionSession::Prepare(const Asker& ask) {
         return refuse(QuestionTopic::CannotCreateTarget, kCannotCreateTarget);
     }
   }
+  if (!request_.scan.protect_system &&
+      !asked(QuestionTopic::UnprotectedScan, QuestionKind::YesNo, kUnprotectedScanQuestion).go_on)
+    return Readiness::Declined;
   if (!asked(QuestionTopic::Perform, QuestionKind::YesNo,
              PerformQuestion(action, o.target_folder, trash))
            .go_on)
@@ -112,7 +120,7 @@ Readiness ActionSession::Prepare(const Asker& ask) {
       !asked(QuestionTopic::RemovableMedia, QuestionKind::YesNo, RemovableMediaQuestion(trash))
            .go_on)
     return Readiness::Declined;
-  plan_ = PlanAction(results_, o, request_.scan.method, request_.scan.similarity);
+  plan_ = PlanAction(results_, o, request_.scan);
   return Readiness::Ready;
 }
 

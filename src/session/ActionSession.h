@@ -70,6 +70,7 @@ enum class QuestionTopic : uint8_t {
   NoTargetChosen,      // "Please choose target folder first!"
   CreateTarget,        // the target folder does not exist
   CannotCreateTarget,  // "Unable to create the target folder directory!"
+  UnprotectedScan,     // the files come from a scan that looked into protected folders
   Perform,             // the question that confirms the action
   RemovableMedia,      // trashing files on removable media or network drives
 };
@@ -113,7 +114,8 @@ class ActionSession {
   // Asks, in this order and each only when it applies: the groups marked whole (when that
   // warning is on), the trash advice before a delete or move (when on; ticking its box turns it
   // off whatever the answer), nothing marked (a refusal), the target folder of a move or copy
-  // (chosen, created after asking, or a refusal), the action itself, and for the trash files on
+  // (chosen, created after asking, or a refusal), a scan that looked into protected folders,
+  // the action itself, and for the trash files on
   // removable media or network drives. A No or Cancel ends with Declined, a refusal with Refused;
   // the folder made for the target stays. Then the plan is made anew.
   Readiness Prepare(const Asker& ask);

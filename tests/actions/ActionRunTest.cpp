@@ -50,7 +50,7 @@ class ActionRunTest : public ::testing::Test {
     hooks.log = [&](const std::string& line) { log_ += line + "\n"; };
     hooks.done = [&](const ActionStep& step) { done_.push_back(DescribeDone(step)); };
     hooks.stop = [&] { return stop_after_-- == 0; };
-    return RunAction(results_, options_, CompareMethod::EqualContent, env_, hooks);
+    return RunAction(results_, options_, ScanOptions(), env_, hooks);
   }
   std::string Names() {
     std::string out;
@@ -470,7 +470,7 @@ TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
   for (int i = 1; i <= 40; ++i)
     tree_.Write("src/m" + std::to_string(i) + ".txt", "same");
   Scan();
-  ActionPlan plan = PlanAction(results_, options_, CompareMethod::EqualContent);
+  ActionPlan plan = PlanAction(results_, options_, ScanOptions());
   std::vector<std::string> expected;
   for (const ActionStep& step : plan.steps) {
     ActionStep as = step;

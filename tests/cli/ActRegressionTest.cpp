@@ -278,6 +278,36 @@ TEST_F(ActRegressionTest, WhatTheScanSaidOfTheContentIsCheckedAfresh) {
   }
 }
 
+// A project whose folder holds the user's own settings (as "/" or the home folder would) cannot
+// make the action reach them: a scan would never have looked there. A project of a scan that was
+// told to look there says so, and the question before acting says it again.
+TEST_F(ActRegressionTest, AProjectActsOnlyWhereAScanLooks) {
+  tree_.Write("config/quillane/settings.xml", "<settings/>");
+  tree_.Write("a/settings.xml", "<settings/>");
+  WriteProject(FileElement(tree_.Path("a/settings.xml"), 0) +
+                   FileElement(tree_.Path("config/quillane/settings.xml"), 1),
+               tree_.Root());
+  CliRun r = Run({"act", P(), "--action", "delete", "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "Left alone, it lies in a folder a scan protects")) << r.err;
+  EXPECT_EQ(tree_.Read("config/quillane/settings.xml"), "<settings/>");
+
+  // Scanned with --no-protect: the project says so, and acting asks first.
+  tree_.Remove("config");
+  tree_.Write("config/quillane/copy.txt", "same");
+  tree_.Write("a/copy.txt", "same");
+  Age("config/quillane/copy.txt", 48);
+  ASSERT_EQ(Run({"scan", "--no-protect", "--autocheck", "older", "--date-type", "modified",
+                 "--export", P(), tree_.Path("a"), tree_.Path("config")})
+                .status,
+            0);
+  CliRun asked = Run({"act", P(), "--action", "delete"}, "y\nn\n");  // the advice, then no
+  EXPECT_TRUE(Has(asked.err, "\"Protect system files and folders\" off")) << asked.err;
+  EXPECT_TRUE(IsFile("config/quillane/copy.txt"));
+  EXPECT_EQ(Run({"act", P(), "--action", "delete", "--yes"}).status, 0);
+  EXPECT_FALSE(IsFile("config/quillane/copy.txt"));
+}
+
 // tree/a/x.jpg marked, tree/bb/x.jpg kept; after the scan tree/a becomes a link.
 TEST_F(ActRegressionTest, AFolderSwappedForALinkIsNotFollowed) {
   QUILLANE_SKIP_WITHOUT_SYMLINKS();

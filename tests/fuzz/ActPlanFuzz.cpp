@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.action = action;
     options.target_folder = "/target";
     options.keep_folder_structure = action != ActionKind::Delete && action != ActionKind::Copy;
-    ActionPlan plan = PlanAction(results, options, scan.method);
+    ActionPlan plan = PlanAction(results, options, scan);
     for (const ActionStep& step : plan.steps)
       printed += EscapeControl(DescribeStep(step)).size();
   }

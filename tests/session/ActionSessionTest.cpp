@@ -44,6 +44,8 @@ const char* Word(QuestionTopic topic) {
       return "create";
     case QuestionTopic::CannotCreateTarget:
       return "cannot-create";
+    case QuestionTopic::UnprotectedScan:
+      return "unprotected";
     case QuestionTopic::Perform:
       return "perform";
     case QuestionTopic::RemovableMedia:
@@ -89,17 +91,19 @@ TEST_F(ActionSessionTest, TheQuestionsComeInTheirOrder) {
     bool move_warning;
     bool target_given;
     bool removable;
+    bool protected_scan;
     const char* asked;
   };
   const Case cases[] = {
-      {ActionKind::Trash, true, true, false, false, "whole perform"},
-      {ActionKind::Trash, true, true, false, true, "whole perform removable"},
-      {ActionKind::Delete, true, true, false, false, "whole advice perform"},
-      {ActionKind::Delete, false, false, false, true, "perform"},
-      {ActionKind::Move, true, true, true, false, "whole advice create perform"},
-      {ActionKind::Move, false, true, false, false, "advice choose create perform"},
-      {ActionKind::Copy, true, true, false, false, "whole choose create perform"},
-      {ActionKind::Link, true, true, false, true, "whole perform"},
+      {ActionKind::Trash, true, true, false, false, true, "whole perform"},
+      {ActionKind::Trash, true, true, false, true, true, "whole perform removable"},
+      {ActionKind::Delete, true, true, false, false, true, "whole advice perform"},
+      {ActionKind::Delete, false, false, false, true, true, "perform"},
+      {ActionKind::Delete, false, true, false, false, false, "advice unprotected perform"},
+      {ActionKind::Move, true, true, true, false, true, "whole advice create perform"},
+      {ActionKind::Move, false, true, false, false, true, "advice choose create perform"},
+      {ActionKind::Copy, true, true, false, false, true, "whole choose create perform"},
+      {ActionKind::Link, true, true, false, true, true, "whole perform"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(ActionWord(c.action)) + " expecting " + c.asked);
@@ -111,6 +115,7 @@ TEST_F(ActionSessionTest, TheQuestionsComeInTheirOrder) {
     request.actions.show_whole_group_warning = c.whole_group_warning;
     request.actions.show_move_warning = c.move_warning;
     if (c.target_given) request.actions.target_folder = tree_.Path("target");
+    request.scan.protect_system = c.protected_scan;
     ActionSession session(env_, results_, request);
     std::string asked;
     const Readiness ready = session.Prepare([&](const ActionQuestion& q) {
