@@ -2,15 +2,18 @@
 """Memory of reading a project: peak RSS of `quillane-cli open` on a project of N files, sound
 and damaged at its very end (so the whole file is read before it is refused), against the file's
 size. A reader that builds a document tree needs many times the file; a streaming one, the file
-and the records.
+and the records. With --long-path: the time `open` takes on projects holding one path of 12, 25
+and 50 MiB, which must grow in proportion to the path (a reader that parses a long token again
+with every piece grows with its square).
 
-    bench/project_reader.py [--files N] [--cli PATH]...
+    bench/project_reader.py [--files N] [--long-path] [--cli PATH]...
 """
 import argparse
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 MARKER = "QWPJ1"
 
@@ -40,6 +43,31 @@ def project(files, damaged):
     return scramble("".join(parts))
 
 
+def long_path_project(mib):
+    folder = "/" + ("d" * 200 + "/") * (mib * 2**20 // 201)
+    xml = ('<?xml version="1.0" encoding="UTF-8"?><Project><Mode>0</Mode><Similarity>95'
+           '</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False'
+           '</ScanEqualExtOnly><G ID="1"><F FS="1" FN="%sa" C="0" S="1" CFD="1" FD="1" AFD="1" />'
+           '<F FS="1" FN="/x/b" C="1" S="1" CFD="1" FD="1" AFD="1" /></G>'
+           '<Folders><Folder V="0">/</Folder></Folders></Project>' % folder)
+    return scramble(xml)
+
+
+def long_paths(clis, tmp):
+    print("%-40s %8s %10s %12s" % ("cli", "path MiB", "seconds", "s per MiB"))
+    for mib in (12, 25, 50):
+        path = os.path.join(tmp, "long-%d.qwpj" % mib)
+        with open(path, "wb") as f:
+            f.write(long_path_project(mib))
+        for cli in clis:
+            start = time.monotonic()
+            r = subprocess.run([cli, "open", path], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            took = time.monotonic() - start
+            print("%-40s %8d %10.2f %12.3f  (exit %d)"
+                  % (cli[-40:], mib, took, took / mib, r.returncode))
+
+
 def peak_rss_kib(argv):
     r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, text=True)
@@ -49,12 +77,17 @@ def peak_rss_kib(argv):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--files", type=int, default=400000)
+    ap.add_argument("--long-path", action="store_true",
+                    help="time projects holding one very long path instead")
     ap.add_argument("--cli", action="append",
                     help="quillane-cli to measure (repeatable; default build/src/cli/quillane-cli)")
     args = ap.parse_args()
     clis = args.cli or [os.path.join(os.path.dirname(__file__), "..", "build", "src", "cli",
                                      "quillane-cli")]
     with tempfile.TemporaryDirectory() as tmp:
+        if args.long_path:
+            long_paths(clis, tmp)
+            return 0
         paths = {}
         for damaged in (False, True):
             path = os.path.join(tmp, "damaged.qwpj" if damaged else "sound.qwpj")

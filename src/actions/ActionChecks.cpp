@@ -221,7 +221,7 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
     c.message = "File changed since the scan: " + path;
     return c;
   }
-  if (KeptOf(step).empty()) {  // the user marked the whole group and confirmed it
+  if (!HasKept(step)) {  // the user marked the whole group and confirmed it
     c.verdict = Verdict::Go;
     return c;
   }
@@ -238,7 +238,7 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
 }
 
 std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) {
-  if (KeptOf(step).empty()) return "";
+  if (!HasKept(step)) return "";
   std::string found_path;
   const KeptSearch found = FindKept(step, aside, ProofFor(step), found_path);
   if (found == KeptSearch::Found) return "";
@@ -258,32 +258,55 @@ std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) 
   return KeptMessage(found, step);
 }
 
-std::vector<const FileRecord*> ActionChecks::KeptOf(const ActionStep& step) {
-  std::vector<const FileRecord*> kept;
-  if (step.kind == StepKind::Link) {
-    kept.push_back(step.link_target);
-  } else {
-    for (const FileRecord* m : step.group->items)
-      if (!m->Marked()) kept.push_back(m);
-  }
-  return kept;
+bool ActionChecks::HasKept(const ActionStep& step) {
+  if (step.kind == StepKind::Link) return step.link_target != nullptr;
+  return std::any_of(step.group->items.begin(), step.group->items.end(),
+                     [](const FileRecord* m) { return !m->Marked(); });
 }
 
 ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedFile& file,
                                                 Compare compare, std::string& found_path) {
   bool differs = false;
-  for (const FileRecord* k : KeptOf(step)) {
+  const bool linked = step.kind == StepKind::Link;
+  // A link's kept file is its target; any other step's, an unmarked member of its group, where
+  // the members before the first that may keep something are passed over.
+  const std::vector<FileRecord*>& members = step.group->items;
+  size_t from = 0;
+  if (!linked) {
+    MutexLock guard(&skip_lock_);
+    from = skip_[step.group];
+  }
+  size_t known = from;  // members from `from` on found to keep nothing, in a row
+  auto keeps_nothing = [&](size_t i) {
+    if (!linked && i == known) ++known;
+  };
+  auto remember = [&] {
+    if (linked || known == from) return;
+    MutexLock guard(&skip_lock_);
+    size_t& skip = skip_[step.group];
+    skip = std::max(skip, known);
+  };
+  const size_t end = linked ? 1 : members.size();
+  for (size_t i = linked ? 0 : from; i < end; ++i) {
+    const FileRecord* k = linked ? step.link_target : members[i];
+    if (!linked && k->Marked()) {
+      keeps_nothing(i);
+      continue;
+    }
     std::unique_ptr<FolderHandle> folder;
     std::string name;
     FileInfo info;
     const std::string path = k->FullPath();
     if (reach_.OpenParent(path, folder, name) != 0 || folder->StatEntry(name, info) != 0 ||
-        !Unchanged(*k, info))
+        !Unchanged(*k, info)) {
+      keeps_nothing(i);
       continue;
+    }
     // The same file under another name keeps nothing once this name goes.
     if (info.device == file.info.device && info.inode == file.info.inode) continue;
     if (compare == Compare::Nothing) {
       found_path = path;
+      remember();
       return KeptSearch::Found;
     }
     int error = 0;
@@ -291,10 +314,12 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
                                                   : SimilarEnough(file, *folder, name, info, error);
     if (same == ContentMatch::Same) {
       found_path = path;
+      remember();
       return KeptSearch::Found;
     }
     if (same == ContentMatch::Differ) differs = true;
   }
+  remember();
   return differs ? KeptSearch::Differs : KeptSearch::NoneLeft;
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,8 @@ class ActionChecks {
   // Computes the similarity of the two files afresh from their bytes, one at a time.
   ContentMatch SimilarEnough(CheckedFile& a, FolderHandle& folder_b, const std::string& name_b,
                              const FileInfo& info_b, int& error);
-  // The files the step's group keeps: its unmarked members, or the link's target.
-  static std::vector<const FileRecord*> KeptOf(const ActionStep& step);
+  // Whether the step's group keeps a file: an unmarked member, or the link's target.
+  static bool HasKept(const ActionStep& step);
   // Looks for a kept file that passes the checks and is another file than file (and, compare,
   // has its bytes); found_path receives its path.
   KeptSearch FindKept(const ActionStep& step, CheckedFile& file, Compare compare,
@@ -133,6 +134,11 @@ class ActionChecks {
   CompareMethod method_;
   double similarity_threshold_;
   bool from_project_;  // the results were read from a project: no followed link is known
+  // For each group, how many of its first members are known to keep nothing for this run
+  // (marked, or gone or changed): a group of thousands of marked files whose kept files are
+  // gone is checked once, not once for each marked file.
+  Mutex skip_lock_;
+  std::unordered_map<const DuplicateGroup*, size_t> skip_ GUARDED_BY(skip_lock_);
   Mutex similar_lock_;  // one similarity computed at a time, with these pools
   std::unique_ptr<SimilarPools> similar_pools_ GUARDED_BY(similar_lock_);
 };

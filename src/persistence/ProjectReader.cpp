@@ -254,14 +254,23 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
 
 // The reading itself: "" when the project is sound and has been handed over, otherwise what is
 // wrong with it.
-std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions& options) {
-  if (bytes.size() < 4) return "the file is too short to be a project";
+// Whether a file of this size may be a project by its first bytes (the length prefix and the
+// marker): "" when it may, else why not. A file that is no project is refused on its head alone.
+std::string CheckHead(std::string_view head, uint64_t size) {
+  if (size < 4 || head.size() < 4) return "the file is too short to be a project";
   uint32_t n = 0;
   for (int i = 3; i >= 0; --i)
-    n = n << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
-  if (n != bytes.size() - 4) return "the file's length does not match its length prefix";
+    n = n << 8 | static_cast<unsigned char>(head[static_cast<size_t>(i)]);
+  if (n != size - 4) return "the file's length does not match its length prefix";
+  Unscrambler marker(head.substr(4));
+  if (!marker.SkipMarker()) return "the file is not a project of this program";
+  return "";
+}
+
+std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions& options) {
+  if (std::string wrong = CheckHead(bytes, bytes.size()); !wrong.empty()) return wrong;
   Unscrambler unscrambler(bytes.substr(4));
-  if (!unscrambler.SkipMarker()) return "the file is not a project of this program";
+  unscrambler.SkipMarker();
 
   ProjectReading r;
   r.parser = XML_ParserCreate("UTF-8");
@@ -272,12 +281,18 @@ std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions
   XML_SetStartDoctypeDeclHandler(r.parser, OnDoctype);
   std::string piece;
   bool last = false;
+  // The pieces grow with what was read: expat reads a token that spans pieces again from its
+  // start with every piece, so a huge attribute (a path of millions of bytes) in equal pieces
+  // would cost the square of its length; in growing ones it costs a few times its length.
+  size_t piece_size = kPiece, handed = 0;
   while (!last) {
-    if (!unscrambler.Next(piece, kPiece)) {
+    piece_size = std::max(kPiece, handed);
+    if (!unscrambler.Next(piece, piece_size)) {
       XML_ParserFree(r.parser);
       return "the file is not a project of this program";
     }
     last = unscrambler.Done();
+    handed += piece.size();
     if (XML_Parse(r.parser, piece.data(), static_cast<int>(piece.size()), last ? 1 : 0) ==
         XML_STATUS_ERROR) {
       if (r.error.empty())
@@ -335,10 +350,29 @@ Status LoadProjectBytes(std::string_view bytes, ScanResult& results, ScanOptions
 }
 
 Status LoadProject(const std::string& path, Env& env, ScanResult& results, ScanOptions& options) {
-  std::string bytes;
-  int err = env.ReadWholeFile(path, kMaxProjectSize + 4, bytes);
-  if (err == EFBIG) return Status::Error("the file is too large to be a project", err);
+  std::unique_ptr<ReadableFile> file;
+  FileInfo info;
+  // A project named through a link is read where the link leads (files are opened without
+  // following one).
+  std::string real = path;
+  if (env.CanonicalPath(path, real) != 0) real = path;
+  int err = env.OpenForReading(real, file);
+  if (err == 0) err = file->Info(info);
   if (err != 0) return Status::Error(ErrorText(err), err);
+  const auto size = static_cast<uint64_t>(info.size);
+  if (size > kMaxProjectSize + 4) return Status::Error("the file is too large to be a project", EFBIG);
+  // The head first: a file that is no project is refused before the rest is read.
+  std::string head(4 + 3 * std::size(kProjectMarker), '\0');
+  int64_t got = file->ReadAt(0, head.data(), head.size());
+  if (got < 0) return Status::Error(ErrorText(static_cast<int>(-got)), static_cast<int>(-got));
+  head.resize(static_cast<size_t>(got));
+  if (std::string wrong = CheckHead(head, size); !wrong.empty()) return Status::Error(wrong);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  file->AdviseSequential();
+  got = file->ReadAt(0, bytes.data(), bytes.size());
+  if (got < 0) return Status::Error(ErrorText(static_cast<int>(-got)), static_cast<int>(-got));
+  if (static_cast<uint64_t>(got) != size)
+    return Status::Error("the file's length does not match its length prefix");
   Status loaded = LoadProjectBytes(bytes, results, options);
   // A folder listed as a link was scanned as the folder it leads to, where its files are.
   if (loaded.Ok()) ResolveFolderTargets(results.folders, env);

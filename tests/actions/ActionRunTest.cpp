@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "actions/SingleFile.h"
@@ -483,6 +484,28 @@ TEST_F(ActionRunTest, FilesAreReportedInThePlansOrder) {
 
 // Of a group whose kept file is gone, nothing is deleted; a group the user marked entirely is
 // acted on (the user was asked).
+// A group of many marked files whose kept files are all gone is checked in time proportional
+// to its size: each kept file is looked for once, not once for every marked file.
+TEST_F(ActionRunTest, AGroupsKeptFilesAreLookedForOnce) {
+  constexpr int kMarked = 200, kKept = 100;
+  for (int i = 0; i < kMarked; ++i)
+    tree_.Write("src/m/m" + std::to_string(i), "same");
+  for (int i = 0; i < kKept; ++i)
+    tree_.Write("src/k/k" + std::to_string(i), "same");
+  Scan();
+  tree_.Remove("src/k");
+  std::atomic<int> looked{0};
+  env_.fail = [&](const std::string& op, const std::string& path) {
+    if (op == "open-folder" && path.find("/src/k") != std::string::npos) ++looked;
+    return 0;
+  };
+  ActionOutcome o = Run(ActionKind::Trash);
+  EXPECT_EQ(o.failed, static_cast<size_t>(kMarked));
+  EXPECT_TRUE(Exists(tree_.Path("src/m/m0")));
+  EXPECT_LE(looked.load(), 4 * (kMarked + kKept)) << "looked for kept files " << looked.load()
+                                                   << " times";
+}
+
 TEST_F(ActionRunTest, AGroupMustStillKeepAFile) {
   tree_.Write("src/keep.txt", "same");
   tree_.Write("src/m1.txt", "same");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <filesystem>
 
 #include "engine/Text.h"
 #include "persistence/XmlText.h"
@@ -281,6 +284,51 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
     }
   }
   EXPECT_FALSE(LoadProject(tree_.Path("missing.qwpj"), env_, current, options).Ok());
+}
+
+// A file that is no project is refused on its first bytes: here a sparse file of 2 GiB whose
+// length prefix matches but whose marker does not, the reading of anything past its head
+// failing.
+TEST_F(ProjectTest, AFileThatIsNoProjectIsRefusedOnItsHead) {
+  const std::string path = tree_.Path("big.qwpj");
+  tree_.Write("big.qwpj", "");
+  const uint64_t size = (uint64_t{2} << 30) - 8;
+  std::filesystem::resize_file(test::NativePath(path), size);
+  {
+    std::fstream file(test::NativePath(path), std::ios::in | std::ios::out | std::ios::binary);
+    const uint32_t n = static_cast<uint32_t>(size - 4);
+    const char head[9] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                          static_cast<char>(n >> 24), 'X', 'Y', 'Z', 'W', '1'};
+    file.write(head, sizeof head);
+  }
+  env_.fail_reads_from[path] = 64;
+  ScanResult read;
+  ScanOptions options;
+  const Status loaded = LoadProject(path, env_, read, options);
+  EXPECT_NE(loaded.Message().find("not a project"), std::string::npos) << loaded.Message();
+}
+
+// One path of many megabytes is read and kept whole (in time proportional to its length: the
+// reader hands the parser growing pieces; bench/project_reader.py --long-path measures it).
+TEST_F(ProjectTest, AnEnormousPathIsReadWhole) {
+  ScanResult f;
+  FileInfo info;
+  info.kind = EntryKind::File;
+  info.size = 1;
+  std::string folder = "/";
+  while (folder.size() < (size_t{16} << 20))
+    folder += std::string(200, 'd') + "/";
+  f.files.push_back(FileRecord::Make(folder, "a", info));
+  f.files.push_back(FileRecord::Make("/x/", "b", info));
+  f.AddPair(*f.files[0], *f.files[1], 0, false);
+  f.groups[0]->number = 1;
+  ScanOptions s;
+  Project p;
+  ASSERT_TRUE(p.SaveProjectAs(tree_.Path("long.qwpj"), f, s, env_).Ok());
+  ScanResult read;
+  ASSERT_TRUE(LoadProject(tree_.Path("long.qwpj"), env_, read, s).Ok());
+  ASSERT_EQ(read.groups.size(), 1u);
+  EXPECT_EQ(read.groups[0]->items[0]->FullPath(), folder + "a");
 }
 
 // Groups a run emptied are dropped on reading; they show nothing.
