@@ -308,6 +308,49 @@ TEST_F(ActRegressionTest, AProjectActsOnlyWhereAScanLooks) {
   EXPECT_FALSE(IsFile("config/quillane/copy.txt"));
 }
 
+// Projects that claim what the files do not hold, for every action: the kept file is the marked
+// one under another name (a hard link), the group's "identical" files differ in size, or the
+// marked file's creation time is not the one recorded. Nothing is touched.
+TEST_F(ActRegressionTest, ClaimsTheFilesDoNotBearOutTouchNothing) {
+  const char* actions[] = {"trash", "delete", "move", "copy", "link"};
+  for (const char* action : actions) {
+    if (std::string(action) == "link" && !test::SymlinksWork()) continue;
+    SCOPED_TRACE(action);
+    tree_.Remove("d");
+    tree_.Remove("t");
+    tree_.Folder("t");
+    tree_.Write("d/kept", "same");
+    fs::create_hard_link(tree_.Path("d/kept"), tree_.Path("d/second-name"));
+    tree_.Write("d/longer", "same, longer");
+    tree_.Write("d/born", "same");
+    auto act = [&] {
+      return Run({"act", P(), "--action", action, "--target", tree_.Path("t"), "--yes"});
+    };
+    // One file under two names.
+    WriteProject(FileElement(tree_.Path("d/kept"), 0) + FileElement(tree_.Path("d/second-name"), 1),
+                 tree_.Path("d/"));
+    CliRun r = act();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(IsFile("d/second-name"));
+    // Sizes that differ in a group of identical files.
+    WriteProject(FileElement(tree_.Path("d/kept"), 0) + FileElement(tree_.Path("d/longer"), 1),
+                 tree_.Path("d/"));
+    r = act();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(IsFile("d/longer"));
+    // A creation time other than the one recorded: another file of that name.
+    std::string born = FileElement(tree_.Path("d/born"), 1);
+    const size_t at = born.find("CFD=\"") + 5;
+    born.replace(at, born.find('"', at) - at, "1220043712");
+    WriteProject(FileElement(tree_.Path("d/kept"), 0) + born, tree_.Path("d/"));
+    r = act();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "File changed since the scan: " + tree_.Path("d/born"))) << r.err;
+    EXPECT_TRUE(IsFile("d/born"));
+    EXPECT_TRUE(fs::is_empty(tree_.Path("t")));
+  }
+}
+
 // tree/a/x.jpg marked, tree/bb/x.jpg kept; after the scan tree/a becomes a link.
 TEST_F(ActRegressionTest, AFolderSwappedForALinkIsNotFollowed) {
   QUILLANE_SKIP_WITHOUT_SYMLINKS();

@@ -168,6 +168,27 @@ TEST_F(ScanSessionTest, PauseResumeAndCancel) {
     EXPECT_FALSE(record->Marked());  // no marking after a cancelled scan
 }
 
+// A scan stopped after its method had formed a group: the group stays, unmarked by the rule.
+TEST_F(ScanSessionTest, AStoppedScanMarksNothingItFound) {
+  static const MethodSteps kPairThenSpin{nullptr, [](ScanContext& context) {
+    ScanResult& results = context.results;
+    results.AddPair(*results.files[0], *results.files[1], 0, false);
+    while (!context.StopRequested())
+      std::this_thread::sleep_for(1ms);
+  }};
+  ScanRequest r = Request();
+  r.auto_check = true;
+  r.marking.rule = AutoCheckRule::LongerPath;
+  session_.Start(r, &kPairThenSpin);
+  ASSERT_TRUE(Eventually([&] { return session_.Progress().phase == ScanPhase::Comparing; }));
+  session_.Cancel();
+  const ScanEnd end = session_.Finish();
+  EXPECT_TRUE(end.cancelled);
+  ASSERT_FALSE(session_.Result().groups.empty());
+  for (const auto& record : session_.Result().files)
+    EXPECT_FALSE(record->Marked());
+}
+
 TEST_F(ScanSessionTest, ProgressMayBeReadFromAnyThreadWhileScanning) {
   for (int i = 0; i < 40; ++i)
     tree_.Write("many/f" + std::to_string(i), std::to_string(i % 4));
@@ -331,12 +352,21 @@ TEST_F(HashCacheScanTest, AChangedFileIsReadAgain) {
 
 TEST_F(HashCacheScanTest, AFileChangedJustBeforeTheScanIsNotKept) {
   // A file may change again within the same tick of the file system's clock without its times
-  // changing: what is read of a file changed in the last seconds is not kept.
-  env_.now = 0;  // the real clock: the files were just written
-  size_t read = 0;
-  EXPECT_EQ(Scan(read), "one three two | ");
-  EXPECT_EQ(Scan(read), "one three two | ");
-  EXPECT_EQ(read, 3u);
+  // changing: what is read of a file changed in the last two seconds is not kept.
+  FileInfo info;
+  ASSERT_EQ(env_.Stat(tree_.Path("a/one"), false, info), 0);
+  struct Case {
+    int seconds_after_change;
+    size_t read_again;
+  };
+  for (const Case& c : {Case{1, 3}, Case{3, 0}}) {
+    SCOPED_TRACE(c.seconds_after_change);
+    env_.now = info.changed_utc + c.seconds_after_change;
+    size_t read = 0;
+    EXPECT_EQ(Scan(read), "one three two | ");
+    EXPECT_EQ(Scan(read), "one three two | ");
+    EXPECT_EQ(read, c.read_again);
+  }
 }
 
 TEST_F(HashCacheScanTest, TwoScansAtOnceShareTheCache) {
