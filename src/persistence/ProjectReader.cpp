@@ -1,12 +1,13 @@
-// Reading a project file. The XML is unscrambled piece by piece and parsed as a stream (expat),
-// so that reading costs memory in proportion to the records the file describes, never a
-// document tree many times the file's size, however the file was damaged. Everything is built
-// aside and handed over only when the whole file is sound.
+// Reading a project file. The file is read, unscrambled and parsed (expat) piece by piece, so
+// that a file damaged early is refused early and reading costs memory in proportion to the
+// records the file describes, never a document tree many times the file's size, however the
+// file was damaged. Everything is built aside and handed over only when the whole file is sound.
 #include <expat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "engine/Text.h"
 #include "persistence/Project.h"
@@ -22,6 +23,8 @@ constexpr size_t kMaxProjectSize = size_t{2} << 30;
 constexpr size_t kMaxDepth = 16;
 // The unscrambled XML is handed to the parser in pieces of this size.
 constexpr size_t kPiece = 64 * 1024;
+// A project file is read in chunks of this size.
+constexpr size_t kReadChunk = 1 << 20;
 
 template <typename T>
 bool ParseInt(std::string_view text, T& value) {
@@ -66,25 +69,39 @@ bool SoundPath(std::string_view path, bool folder) {
   return true;
 }
 
-// Undoes the scrambling a piece at a time: UTF-8 in, the XML's UTF-8 out.
+// Where the scrambled bytes come from: appends the next ones to the buffer; 0 at the end, a
+// negative error number when reading failed.
+using ByteSource = std::function<int64_t(std::string& buffer)>;
+
+// Undoes the scrambling a piece at a time: UTF-8 in, the XML's UTF-8 out. The bytes are taken
+// from the source as they are needed, so that a file damaged early is refused early.
 class Unscrambler {
  public:
-  explicit Unscrambler(std::string_view scrambled) : in_(scrambled) {}
+  explicit Unscrambler(ByteSource source) : source_(std::move(source)) {}
   // False when the marker is missing.
   bool SkipMarker() {
     for (char16_t m : kProjectMarker) {
       uint32_t cp = 0;
+      Fill();
       size_t n = pos_ < in_.size() ? DecodeUtf8(in_, pos_, cp) : 0;
       if (n == 0 || cp != m) return false;
       pos_ += n;
     }
     return true;
   }
-  bool Done() const { return pos_ >= in_.size(); }
-  // Appends up to about limit bytes of XML to out; false when the text is no valid UTF-8.
+  bool Done() {
+    Fill();
+    return pos_ >= in_.size();
+  }
+  // 0, or the error number of a failed read.
+  int ReadError() const { return read_error_; }
+  // Appends up to about limit bytes of XML to out; false when the text is no valid UTF-8 or the
+  // bytes could not be read.
   bool Next(std::string& out, size_t limit) {
     out.clear();
-    while (pos_ < in_.size() && out.size() < limit) {
+    while (out.size() < limit) {
+      Fill();
+      if (pos_ >= in_.size()) break;
       uint32_t cp = 0;
       size_t n = DecodeUtf8(in_, pos_, cp);
       if (n == 0) return false;
@@ -97,13 +114,26 @@ class Unscrambler {
         AppendUtf8(out, Flip(cp));
       }
     }
-    return true;
+    return read_error_ == 0;
   }
 
  private:
+  // Keeps at least one whole UTF-8 sequence ahead, until the source ends.
+  void Fill() {
+    while (!ended_ && in_.size() - pos_ < 4) {
+      in_.erase(0, pos_);
+      pos_ = 0;
+      const int64_t got = source_(in_);
+      if (got < 0) read_error_ = static_cast<int>(-got);
+      if (got <= 0) ended_ = true;
+    }
+  }
   uint32_t Flip(uint32_t unit) { return unit ^ (units_++ % 2 == 0 ? kScrambleOdd : kScrambleEven); }
-  std::string_view in_;
+  ByteSource source_;
+  std::string in_;
   size_t pos_ = 0;
+  bool ended_ = false;
+  int read_error_ = 0;
   uint64_t units_ = 0;
 };
 
@@ -252,8 +282,6 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
   static_cast<ProjectReading*>(data)->Fail("the project holds a document type declaration");
 }
 
-// The reading itself: "" when the project is sound and has been handed over, otherwise what is
-// wrong with it.
 // Whether a file of this size may be a project by its first bytes (the length prefix and the
 // marker): "" when it may, else why not. A file that is no project is refused on its head alone.
 std::string CheckHead(std::string_view head, uint64_t size) {
@@ -262,15 +290,21 @@ std::string CheckHead(std::string_view head, uint64_t size) {
   for (int i = 3; i >= 0; --i)
     n = n << 8 | static_cast<unsigned char>(head[static_cast<size_t>(i)]);
   if (n != size - 4) return "the file's length does not match its length prefix";
-  Unscrambler marker(head.substr(4));
+  Unscrambler marker([rest = std::string(head.substr(4))](std::string& buffer) mutable {
+    buffer += rest;
+    const auto got = static_cast<int64_t>(rest.size());
+    rest.clear();
+    return got;
+  });
   if (!marker.SkipMarker()) return "the file is not a project of this program";
   return "";
 }
 
-std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions& options) {
-  if (std::string wrong = CheckHead(bytes, bytes.size()); !wrong.empty()) return wrong;
-  Unscrambler unscrambler(bytes.substr(4));
-  unscrambler.SkipMarker();
+// The reading itself, of the bytes after the length prefix whose head CheckHead passed: "" when
+// the project is sound and has been handed over, otherwise what is wrong with it.
+std::string ReadProject(ByteSource source, ScanResult& results, ScanOptions& options) {
+  Unscrambler unscrambler(std::move(source));
+  if (!unscrambler.SkipMarker()) return "the file is not a project of this program";
 
   ProjectReading r;
   r.parser = XML_ParserCreate("UTF-8");
@@ -289,6 +323,7 @@ std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions
     piece_size = std::max(kPiece, handed);
     if (!unscrambler.Next(piece, piece_size)) {
       XML_ParserFree(r.parser);
+      if (unscrambler.ReadError() != 0) return ErrorText(unscrambler.ReadError());
       return "the file is not a project of this program";
     }
     last = unscrambler.Done();
@@ -344,7 +379,16 @@ std::string ReadProject(std::string_view bytes, ScanResult& results, ScanOptions
 }  // namespace
 
 Status LoadProjectBytes(std::string_view bytes, ScanResult& results, ScanOptions& options) {
-  std::string error = ReadProject(bytes, results, options);
+  if (std::string wrong = CheckHead(bytes, bytes.size()); !wrong.empty())
+    return Status::Error(wrong);
+  std::string error = ReadProject(
+      [rest = bytes.substr(4)](std::string& buffer) mutable {
+        buffer += rest;
+        const auto got = static_cast<int64_t>(rest.size());
+        rest = {};
+        return got;
+      },
+      results, options);
   if (!error.empty()) return Status::Error(error);
   return {};
 }
@@ -367,16 +411,32 @@ Status LoadProject(const std::string& path, Env& env, ScanResult& results, ScanO
   if (got < 0) return Status::Error(ErrorText(static_cast<int>(-got)), static_cast<int>(-got));
   head.resize(static_cast<size_t>(got));
   if (std::string wrong = CheckHead(head, size); !wrong.empty()) return Status::Error(wrong);
-  std::string bytes(static_cast<size_t>(size), '\0');
+
+  // The rest is read as the parser takes it: a file damaged early costs no more than its head.
   file->AdviseSequential();
-  got = file->ReadAt(0, bytes.data(), bytes.size());
-  if (got < 0) return Status::Error(ErrorText(static_cast<int>(-got)), static_cast<int>(-got));
-  if (static_cast<uint64_t>(got) != size)
-    return Status::Error("the file's length does not match its length prefix");
-  Status loaded = LoadProjectBytes(bytes, results, options);
+  uint64_t offset = 4;
+  int read_error = 0;
+  bool short_read = false;
+  std::string error = ReadProject(
+      [&](std::string& buffer) -> int64_t {
+        if (offset >= size) return 0;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, kReadChunk));
+        const size_t had = buffer.size();
+        buffer.resize(had + want);
+        const int64_t n = file->ReadAt(static_cast<int64_t>(offset), buffer.data() + had, want);
+        buffer.resize(had + static_cast<size_t>(std::max<int64_t>(n, 0)));
+        if (n < 0) read_error = static_cast<int>(-n);
+        if (n == 0) short_read = true;
+        if (n > 0) offset += static_cast<uint64_t>(n);
+        return n;
+      },
+      results, options);
+  if (read_error != 0) return Status::Error(ErrorText(read_error), read_error);
+  if (short_read) return Status::Error("the file's length does not match its length prefix");
+  if (!error.empty()) return Status::Error(error);
   // A folder listed as a link was scanned as the folder it leads to, where its files are.
-  if (loaded.Ok()) ResolveFolderTargets(results.folders, env);
-  return loaded;
+  ResolveFolderTargets(results.folders, env);
+  return {};
 }
 
 }  // namespace quillane

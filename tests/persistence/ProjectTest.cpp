@@ -286,26 +286,46 @@ TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
   EXPECT_FALSE(LoadProject(tree_.Path("missing.qwpj"), env_, current, options).Ok());
 }
 
-// A file that is no project is refused on its first bytes: here a sparse file of 2 GiB whose
-// length prefix matches but whose marker does not, the reading of anything past its head
-// failing.
-TEST_F(ProjectTest, AFileThatIsNoProjectIsRefusedOnItsHead) {
-  const std::string path = tree_.Path("big.qwpj");
-  tree_.Write("big.qwpj", "");
-  const uint64_t size = (uint64_t{2} << 30) - 8;
-  std::filesystem::resize_file(test::NativePath(path), size);
-  {
-    std::fstream file(test::NativePath(path), std::ios::in | std::ios::out | std::ios::binary);
-    const uint32_t n = static_cast<uint32_t>(size - 4);
-    const char head[9] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                          static_cast<char>(n >> 24), 'X', 'Y', 'Z', 'W', '1'};
-    file.write(head, sizeof head);
+// A file that is no project, or one damaged early, is refused on its first bytes: here sparse
+// files of 2 GiB whose length prefix matches, one with a wrong marker, one with a project's first
+// bytes and zeros after them, the reading of anything past the first megabytes failing.
+TEST_F(ProjectTest, AFileDamagedEarlyIsRefusedWithoutReadingTheRest) {
+  ScanResult small;
+  Build(small);
+  ScanOptions small_options;
+  Project project;
+  ASSERT_TRUE(project.SaveProjectAs(tree_.Path("small.qwpj"), small, small_options, env_).Ok());
+  std::string project_start = tree_.Read("small.qwpj").substr(0, 200);
+  // Cut before a character, so that the zeros after it are what is wrong.
+  while ((static_cast<unsigned char>(project_start.back()) & 0xC0) == 0x80)
+    project_start.pop_back();
+  project_start.pop_back();
+  const struct {
+    std::string start;  // after the length prefix
+    const char* message;
+  } cases[] = {
+      {"XYZW1", "not a project"},
+      {project_start.substr(4), "XML is broken"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = tree_.Path("big.qwpj");
+    tree_.Write("big.qwpj", "");
+    const uint64_t size = (uint64_t{2} << 30) - 8;
+    std::filesystem::resize_file(test::NativePath(path), size);
+    {
+      std::fstream file(test::NativePath(path), std::ios::in | std::ios::out | std::ios::binary);
+      const uint32_t n = static_cast<uint32_t>(size - 4);
+      const char prefix[4] = {static_cast<char>(n), static_cast<char>(n >> 8),
+                              static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+      file.write(prefix, sizeof prefix);
+      file.write(c.start.data(), static_cast<std::streamsize>(c.start.size()));
+    }
+    env_.fail_reads_from[path] = 4 << 20;
+    ScanResult read;
+    ScanOptions options;
+    const Status loaded = LoadProject(path, env_, read, options);
+    EXPECT_NE(loaded.Message().find(c.message), std::string::npos) << loaded.Message();
   }
-  env_.fail_reads_from[path] = 64;
-  ScanResult read;
-  ScanOptions options;
-  const Status loaded = LoadProject(path, env_, read, options);
-  EXPECT_NE(loaded.Message().find("not a project"), std::string::npos) << loaded.Message();
 }
 
 // One path of many megabytes is read and kept whole (in time proportional to its length: the
@@ -318,15 +338,17 @@ TEST_F(ProjectTest, AnEnormousPathIsReadWhole) {
   std::string folder = "/";
   while (folder.size() < (size_t{16} << 20))
     folder += std::string(200, 'd') + "/";
+  folder = test::SystemPath(folder);
   f.files.push_back(FileRecord::Make(folder, "a", info));
-  f.files.push_back(FileRecord::Make("/x/", "b", info));
+  f.files.push_back(FileRecord::Make(test::SystemPath("/x/"), "b", info));
   f.AddPair(*f.files[0], *f.files[1], 0, false);
   f.groups[0]->number = 1;
   ScanOptions s;
   Project p;
   ASSERT_TRUE(p.SaveProjectAs(tree_.Path("long.qwpj"), f, s, env_).Ok());
   ScanResult read;
-  ASSERT_TRUE(LoadProject(tree_.Path("long.qwpj"), env_, read, s).Ok());
+  const Status loaded = LoadProject(tree_.Path("long.qwpj"), env_, read, s);
+  ASSERT_TRUE(loaded.Ok()) << loaded.Message();
   ASSERT_EQ(read.groups.size(), 1u);
   EXPECT_EQ(read.groups[0]->items[0]->FullPath(), folder + "a");
 }
