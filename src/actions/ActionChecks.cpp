@@ -141,6 +141,17 @@ bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
          a.changed_utc == b.changed_utc && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
+bool ActionChecks::OneFile(const FileInfo& a, const FileInfo& b) {
+  if (a.inode != b.inode) return false;
+  if (a.device == b.device) return true;
+  // Through two mounts (an overlay and its lower folder, a mirror that passes inode numbers on)
+  // one file shows other device numbers but the same inode number, size and times to the
+  // nanosecond, its change time included, which a rename has just set.
+  return a.size == b.size && a.modified_utc == b.modified_utc &&
+         a.modified_nanoseconds == b.modified_nanoseconds && a.changed_utc == b.changed_utc &&
+         a.changed_nanoseconds == b.changed_nanoseconds;
+}
+
 bool ActionChecks::Unchanged(const FileRecord& record, const FileInfo& now) {
   if (now.kind != EntryKind::File) return false;
   if (record.identity != 0) return FileIdentity(now) == record.identity;
@@ -233,7 +244,7 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
     c.verdict = Verdict::Go;
     return c;
   }
-  c.message = KeptMessage(found, step);
+  c.message = KeptMessage(found, step, c.kept_path);
   return c;
 }
 
@@ -243,19 +254,16 @@ std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) 
   const KeptSearch found = FindKept(step, aside, ProofFor(step), found_path);
   if (found == KeptSearch::Found) return "";
   // The kept file the checks found went away with its twin: one file under two paths.
-  if (!aside.kept_path.empty()) {
+  if (found != KeptSearch::SameFile && !aside.kept_path.empty()) {
     std::unique_ptr<FolderHandle> folder;
     std::string name;
     FileInfo info;
     const int err = reach_.OpenParent(aside.kept_path, folder, name) == 0
                         ? folder->StatEntry(name, info)
                         : ENOENT;
-    if (err == ENOENT || (err == 0 && info.device == aside.info.device &&
-                          info.inode == aside.info.inode))
-      return "Left alone, " + step.source + " and " + aside.kept_path +
-             " are one file seen through two paths.";
+    if (err == ENOENT) return KeptMessage(KeptSearch::SameFile, step, aside.kept_path);
   }
-  return KeptMessage(found, step);
+  return KeptMessage(found, step, found_path);
 }
 
 bool ActionChecks::HasKept(const ActionStep& step) {
@@ -267,6 +275,7 @@ bool ActionChecks::HasKept(const ActionStep& step) {
 ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedFile& file,
                                                 Compare compare, std::string& found_path) {
   bool differs = false;
+  std::string twin;  // a member found to be the marked file itself
   const bool linked = step.kind == StepKind::Link;
   // A link's kept file is its target; any other step's, an unmarked member of its group, where
   // the members before the first that may keep something are passed over.
@@ -303,7 +312,10 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
       continue;
     }
     // The same file under another name keeps nothing once this name goes.
-    if (info.device == file.info.device && info.inode == file.info.inode) continue;
+    if (OneFile(info, file.info)) {
+      twin = path;
+      continue;
+    }
     if (compare == Compare::Nothing) {
       found_path = path;
       remember();
@@ -320,10 +332,17 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
     if (same == ContentMatch::Differ) differs = true;
   }
   remember();
-  return differs ? KeptSearch::Differs : KeptSearch::NoneLeft;
+  if (differs) return KeptSearch::Differs;
+  if (twin.empty()) return KeptSearch::NoneLeft;
+  found_path = twin;
+  return KeptSearch::SameFile;
 }
 
-std::string ActionChecks::KeptMessage(KeptSearch found, const ActionStep& step) {
+std::string ActionChecks::KeptMessage(KeptSearch found, const ActionStep& step,
+                                      const std::string& kept_path) {
+  if (found == KeptSearch::SameFile)
+    return "Left alone, " + step.source + " and " + kept_path +
+           " are one file seen through two paths.";
   if (found == KeptSearch::Differs)
     return "Left alone, its content is no longer that of the file its group keeps: " + step.source;
   char line[96];

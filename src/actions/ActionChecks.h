@@ -106,10 +106,13 @@ class ActionChecks {
   static bool Unchanged(const FileRecord& record, const FileInfo& now);
   // Same device, inode, size, last-write and change times.
   static bool SameState(const FileInfo& a, const FileInfo& b);
+  // Whether two states are of one file, also where it is seen through two mounts.
+  static bool OneFile(const FileInfo& a, const FileInfo& b);
 
  private:
   enum class ContentMatch { Same, Differ, Error };
-  enum class KeptSearch { Found, Differs, NoneLeft };
+  // SameFile: none found, but one was the marked file itself seen through another path.
+  enum class KeptSearch { Found, Differs, NoneLeft, SameFile };
   // What a kept file must share with the marked one besides standing apart from it.
   enum class Compare { Nothing, Bytes, Similarity };
   // What proves a kept file for a delete or a link: never a hash the scan took from the cache.
@@ -123,7 +126,9 @@ class ActionChecks {
   // has its bytes); found_path receives its path.
   KeptSearch FindKept(const ActionStep& step, CheckedFile& file, Compare compare,
                       std::string& found_path);
-  static std::string KeptMessage(KeptSearch found, const ActionStep& step);
+  // kept_path: the file found to be the marked one, for SameFile.
+  static std::string KeptMessage(KeptSearch found, const ActionStep& step,
+                                 const std::string& kept_path);
   ContentMatch SameContent(CheckedFile& a, FolderHandle& folder_b, const std::string& name_b,
                            const FileInfo& info_b, int& error);
 

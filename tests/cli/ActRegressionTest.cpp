@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -54,13 +54,13 @@ class ActRegressionTest : public test::CliTest {
   // Writes a project of the method (0 identical content, 1 similar content) with one group and
   // one scanned folder.
   void WriteProject(const std::string& group, const std::string& folder, int mode = 0) {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>" + std::to_string(mode) +
-        "</Mode><Similarity>95"
-        "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
-        "</ScanEqualExtOnly><G ID=\"1\">" +
-        group + "</G><Folders><Folder V=\"0\">" + EscapeXml(folder) +
-        "</Folder></Folders></Project>";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>" +
+                      std::to_string(mode) +
+                      "</Mode><Similarity>95"
+                      "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
+                      "</ScanEqualExtOnly><G ID=\"1\">" +
+                      group + "</G><Folders><Folder V=\"0\">" + EscapeXml(folder) +
+                      "</Folder></Folders></Project>";
     std::string body = ScrambleText(xml);
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -143,36 +143,42 @@ TEST_F(ActRegressionTest, TwoRunsAtOnceLeaveACopyOfEachPair) {
 
 // The same file shown under two folders with other device numbers (a FUSE mirror, an overlay
 // and its lower folder): the bytes compare equal, yet deleting either name deletes the one
-// file. It is set aside first, its twin goes with it, and it comes back.
+// file. Where the mirror passes inode numbers on, the file is known by its inode and times;
+// where it does not, it is set aside first, its twin goes with it, and it comes back.
 TEST_F(ActRegressionTest, OneFileThroughTwoMountsKeepsItsOnlyCopy) {
   QUILLANE_SKIP_WITHOUT_SYMLINKS();
   tree_.Write("photos/a.jpg", "the only copy");
   tree_.Symlink("mirror", tree_.Path("photos"));
-  env_.alter_info = [](const std::string& path, FileInfo& info) {
-    if (path.find("/mirror/") != std::string::npos) info.device += 1000;
-  };
   for (const char* action : {"delete", "link"}) {
     for (bool mirror_marked : {true, false}) {
-      SCOPED_TRACE(std::string(action) + (mirror_marked ? " the mirror's" : " the photo's"));
-      const std::string photo = tree_.Path("photos/a.jpg"), mirrored = tree_.Path("mirror/a.jpg");
-      std::string xml =
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
-          "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
-          "</ScanEqualExtOnly><G ID=\"1\">" +
-          FileElement(photo, mirror_marked ? 0 : 1) + FileElement(mirrored, mirror_marked ? 1 : 0) +
-          "</G><Folders><Folder V=\"0\">" + EscapeXml(tree_.Path("photos/")) +
-          "</Folder><Folder V=\"0\">" + EscapeXml(tree_.Path("mirror/")) +
-          "</Folder></Folders></Project>";
-      std::string body = ScrambleText(xml);
-      std::string bytes(4, '\0');
-      for (int i = 0; i < 4; ++i)
-        bytes[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i));
-      tree_.Write("p.qwpj", bytes + body);
-      CliRun r = Run({"act", P(), "--action", action, "--yes"});
-      EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_TRUE(Has(r.err, "are one file seen through two paths")) << r.err;
-      EXPECT_EQ(tree_.Read("photos/a.jpg"), "the only copy");
-      EXPECT_TRUE(IsFile("photos/a.jpg"));
+      for (uint64_t inode_shift : {0, 1}) {
+        env_.alter_info = [inode_shift](const std::string& path, FileInfo& info) {
+          if (path.find("/mirror/") == std::string::npos) return;
+          info.device += 1000;
+          info.inode += inode_shift;
+        };
+        SCOPED_TRACE(std::string(action) + (mirror_marked ? " the mirror's" : " the photo's") +
+                     (inode_shift != 0 ? ", other inode numbers" : ""));
+        const std::string photo = tree_.Path("photos/a.jpg"), mirrored = tree_.Path("mirror/a.jpg");
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
+            "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
+            "</ScanEqualExtOnly><G ID=\"1\">" +
+            FileElement(photo, mirror_marked ? 0 : 1) +
+            FileElement(mirrored, mirror_marked ? 1 : 0) + "</G><Folders><Folder V=\"0\">" +
+            EscapeXml(tree_.Path("photos/")) + "</Folder><Folder V=\"0\">" +
+            EscapeXml(tree_.Path("mirror/")) + "</Folder></Folders></Project>";
+        std::string body = ScrambleText(xml);
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+          bytes[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i));
+        tree_.Write("p.qwpj", bytes + body);
+        CliRun r = Run({"act", P(), "--action", action, "--yes"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, "are one file seen through two paths")) << r.err;
+        EXPECT_EQ(tree_.Read("photos/a.jpg"), "the only copy");
+        EXPECT_TRUE(IsFile("photos/a.jpg"));
+      }
     }
   }
 }
@@ -197,7 +203,8 @@ TEST_F(ActRegressionTest, TheMoveTargetIsTheFolderTheUserNamed) {
     }
     return 0;
   };
-  CliRun r = Run({"act", P(), "--action", "move", "--target", tree_.Path("target"), "--flat", "--yes"});
+  CliRun r =
+      Run({"act", P(), "--action", "move", "--target", tree_.Path("target"), "--flat", "--yes"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "was replaced during the run")) << r.err;
   EXPECT_TRUE(fs::is_empty(tree_.Path("elsewhere")));
@@ -221,9 +228,10 @@ TEST_F(ActRegressionTest, TheDryRunRefusesWhatTheRunRefuses) {
       [&] { tree_.Write("d/new.txt", "SAME"); },  // same size, other bytes: the compare finds it
       [&] { tree_.Remove("d/old.txt"); },
   };
-  const char* expected[] = {"Left alone, group 1 has no unchanged file left to keep: ",
-                            "Left alone, its content is no longer that of the file its group keeps: ",
-                            "File not found: "};
+  const char* expected[] = {
+      "Left alone, group 1 has no unchanged file left to keep: ",
+      "Left alone, its content is no longer that of the file its group keeps: ",
+      "File not found: "};
   for (int i = 0; i < 3; ++i) {
     tree_.Remove("d");
     tree_.Write("d/old.txt", "same");
@@ -245,7 +253,8 @@ TEST_F(ActRegressionTest, TheDryRunRefusesWhatTheRunRefuses) {
 // compares the bytes too. Each project claims more than the files hold.
 TEST_F(ActRegressionTest, WhatTheScanSaidOfTheContentIsCheckedAfresh) {
   std::string near(40000, 'a'), far(40000, 'a');
-  for (size_t i = 0; i < far.size(); i += 3) far[i] = static_cast<char>('b' + i % 20);
+  for (size_t i = 0; i < far.size(); i += 3)
+    far[i] = static_cast<char>('b' + i % 20);
   near[100] = 'z';
   struct Case {
     int mode;
@@ -255,9 +264,9 @@ TEST_F(ActRegressionTest, WhatTheScanSaidOfTheContentIsCheckedAfresh) {
     bool removed;
   };
   const Case cases[] = {
-      {1, "delete", "1", far, false},           // "100 %" alike, yet different bytes
-      {1, "delete", "0.96", far, false},        // far below the threshold in truth
-      {1, "delete", "0.96", near, true},        // truly 99.99 % alike
+      {1, "delete", "1", far, false},                     // "100 %" alike, yet different bytes
+      {1, "delete", "0.96", far, false},                  // far below the threshold in truth
+      {1, "delete", "0.96", near, true},                  // truly 99.99 % alike
       {0, "trash", "1", std::string(40000, 'c'), false},  // "identical" (one size), not so
       {0, "trash", "1", std::string(40000, 'a'), true},
   };

@@ -1,7 +1,14 @@
 // The command line on names only POSIX file systems hold: line breaks, tabs, backslashes and
-// bytes that are not UTF-8, printed so that no name can pass for another line.
+// bytes that are not UTF-8, printed so that no name can pass for another line; and on one file
+// seen through two mounts.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cli/CliTestSupport.h"
@@ -9,6 +16,7 @@
 namespace quillane {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CliRun;
 
 class CliPosixTest : public test::CliTest {};
@@ -38,6 +46,59 @@ TEST_F(CliPosixTest, C1ControlsAreEscapedAndAFailedWriteFails) {
   EXPECT_EQ(RunCli({"scan", "--quiet", "--json", tree_.Root()}, env_, io), 1);
   std::fclose(io.out);
   EXPECT_TRUE(Has(ReadAll(io.err), "cannot write the groups to standard output"));
+}
+
+// One folder scanned together with a second mount of it: a bind mount (the same device and inode)
+// and an overlay whose lower folder it is (another device; the overlay goes on showing a lower
+// file renamed under it). Deleting either side's name never deletes the only copy. Mounting
+// needs root; the test says so where it cannot mount.
+TEST_F(CliPosixTest, OneFileThroughASecondMountKeepsItsOnlyCopy) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  struct Mount {
+    const char* kind;
+    std::function<int(const std::string& lower, const std::string& view)> mount;
+  };
+  const Mount mounts[] = {
+      {"bind",
+       [](const std::string& lower, const std::string& view) {
+         return mount(lower.c_str(), view.c_str(), nullptr, MS_BIND, nullptr);
+       }},
+      {"overlay",
+       [this](const std::string& lower, const std::string& view) {
+         const std::string options = "lowerdir=" + lower + ",upperdir=" + tree_.Path("p/upper") +
+                                     ",workdir=" + tree_.Path("p/work");
+         return mount("overlay", view.c_str(), "overlay", 0, options.c_str());
+       }},
+  };
+  int mounted = 0;
+  for (const Mount& m : mounts) {
+    for (const char* rule : {"longer-path", "shorter-path"}) {
+      SCOPED_TRACE(std::string(m.kind) + ", " + rule);
+      fs::remove_all(tree_.Path("p"));
+      tree_.Write("p/photos/a.jpg", "the only copy");
+      for (const char* folder : {"p/photos-view", "p/upper", "p/work"})
+        tree_.Folder(folder);
+      const std::string lower = tree_.Path("p/photos"), view = tree_.Path("p/photos-view");
+      if (m.mount(lower, view) != 0) {
+        std::printf("cannot mount a %s here: %s\n", m.kind, std::strerror(errno));
+        continue;
+      }
+      ++mounted;
+      const std::string project = tree_.Path("p.qwpj");
+      CliRun scan = Run({"scan", "--autocheck", rule, "--export", project, lower, view});
+      CliRun act = Run({"act", project, "--action", "delete", "--yes"});
+      umount2(view.c_str(), MNT_DETACH);
+      EXPECT_EQ(tree_.Read("p/photos/a.jpg"), "the only copy") << scan.out << act.err;
+      // A bind mount shows the scan one file; an overlay shows it two, which act leaves alone.
+      if (Has(scan.out, "Group 1:")) {
+        EXPECT_EQ(act.status, 1);
+        EXPECT_TRUE(Has(act.err, "are one file seen through two paths")) << act.err;
+      } else {
+        EXPECT_STREQ(m.kind, "bind") << scan.out;
+      }
+    }
+  }
+  if (mounted == 0) GTEST_SKIP() << "no mount could be made here";
 }
 
 TEST_F(CliPosixTest, ListingsForPeopleAndForScripts) {
