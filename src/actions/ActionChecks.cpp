@@ -141,17 +141,6 @@ bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
          a.changed_utc == b.changed_utc && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
-bool ActionChecks::OneFile(const FileInfo& a, const FileInfo& b) {
-  if (a.inode != b.inode) return false;
-  if (a.device == b.device) return true;
-  // Through two mounts (an overlay and its lower folder, a mirror that passes inode numbers on)
-  // one file shows other device numbers but the same inode number, size and times to the
-  // nanosecond, its change time included, which a rename has just set.
-  return a.size == b.size && a.modified_utc == b.modified_utc &&
-         a.modified_nanoseconds == b.modified_nanoseconds && a.changed_utc == b.changed_utc &&
-         a.changed_nanoseconds == b.changed_nanoseconds;
-}
-
 bool ActionChecks::Unchanged(const FileRecord& record, const FileInfo& now) {
   if (now.kind != EntryKind::File) return false;
   if (record.identity != 0) return FileIdentity(now) == record.identity;

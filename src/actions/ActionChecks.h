@@ -106,8 +106,6 @@ class ActionChecks {
   static bool Unchanged(const FileRecord& record, const FileInfo& now);
   // Same device, inode, size, last-write and change times.
   static bool SameState(const FileInfo& a, const FileInfo& b);
-  // Whether two states are of one file, also where it is seen through two mounts.
-  static bool OneFile(const FileInfo& a, const FileInfo& b);
 
  private:
   enum class ContentMatch { Same, Differ, Error };

@@ -46,6 +46,14 @@ uint64_t FileIdentity(const FileInfo& info) {
   return h == 0 ? 1 : h;
 }
 
+bool OneFile(const FileInfo& a, const FileInfo& b) {
+  if (a.inode != b.inode) return false;
+  if (a.device == b.device) return true;
+  return a.size == b.size && a.modified_utc == b.modified_utc &&
+         a.modified_nanoseconds == b.modified_nanoseconds && a.changed_utc == b.changed_utc &&
+         a.changed_nanoseconds == b.changed_nanoseconds;
+}
+
 uint64_t CacheLocator(const FileInfo& info) {
   uint64_t device = HashBytes64(&info.device, sizeof info.device);
   return (device << 48) | (info.inode & ((uint64_t{1} << 48) - 1));

@@ -41,6 +41,11 @@ struct WalkEntry {
 // gets another value; 0 is never a digest.
 uint64_t FileIdentity(const FileInfo& info);
 
+// Whether two states are of one file: the same device and inode, or, through two mounts (an
+// overlay and its lower folder, a mirror that passes inode numbers on), other device numbers
+// with the same inode number, size and times to the nanosecond, the change time included.
+bool OneFile(const FileInfo& a, const FileInfo& b);
+
 // A record is made by Make and lives behind a std::unique_ptr: its name follows its fixed part in
 // one slot of RecordMemory.
 class FileRecord {

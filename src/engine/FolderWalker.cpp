@@ -19,6 +19,8 @@ void FolderWalker::Execute() {
   skipped_system_folders.clear();
   skipped_filter_folders.clear();
   unreadable_folders.clear();
+  several_devices = false;
+  first_device_.reset();
   followed_links.clear();
   files.clear();
   walked_folders_.clear();
@@ -328,6 +330,8 @@ void FolderWalker::ConsiderFile(FolderContext& folder, DirEntry& entry, const Fi
   // A file with several names is reported under the first one met.
   if (rec.info.link_count > 1 && !seen_files_.insert({rec.info.device, rec.info.inode}).second)
     return;
+  if (!first_device_) first_device_ = rec.info.device;
+  if (rec.info.device != *first_device_) several_devices = true;
 
   if (on_new_file_event) {
     if (folder.text.empty()) folder.text = SharedText(folder.path);

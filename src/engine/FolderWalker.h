@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -70,6 +71,9 @@ class FolderWalker {
   // Folders the walk could not list (a folder gone meanwhile is not one), with the errno, in the
   // order met.
   std::vector<std::pair<std::string, int>> unreadable_folders;
+  // Whether the files reported lie on more than one device: then one file may have been met
+  // through two mounts (an overlay and its lower folder).
+  bool several_devices = false;
   // The folder links the walk followed: link path -> canonical target, both ending with a
   // separator.
   std::map<std::string, std::string> followed_links;
@@ -171,6 +175,7 @@ class FolderWalker {
   bool all_files_ = false;
   std::unordered_set<FileId, FileIdHash> walked_folders_;
   std::unordered_set<FileId, FileIdHash> seen_files_;
+  std::optional<uint64_t> first_device_;  // of the first file reported
   Chunk chunk_;
   std::vector<Ahead> ahead_;       // the folders being walked, read ahead
   std::vector<Ahead> next_ahead_;  // the folders after them, being read by the helpers

@@ -1,6 +1,7 @@
 #include "engine/ScanWorker.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/ParallelFor.h"
 #include "engine/PathOps.h"
@@ -129,6 +130,26 @@ uint16_t ScanWorker::SelfScanEntryFor(const SharedText& folder) {
   return last_self_scan_entry_;
 }
 
+void ScanWorker::KeepOneNameOfEachFile() {
+  for (const auto& group : results_.groups) {
+    if (StopRequested()) return;
+    if (group->Count() < 2) continue;
+    std::unordered_multimap<uint64_t, FileInfo> kept;  // by inode number
+    std::erase_if(group->items, [&](FileRecord* r) {
+      FileInfo info;
+      if (env_.Stat(r->FullPath(), false, info) != 0) return false;
+      const auto [from, to] = kept.equal_range(info.inode);
+      if (std::none_of(from, to, [&](const auto& k) { return OneFile(k.second, info); })) {
+        kept.emplace(info.inode, info);
+        return false;
+      }
+      LogLine("Seen before through another mount: " + r->FullPath());
+      r->group = nullptr;
+      return true;
+    });
+  }
+}
+
 void ScanWorker::Execute() {
   // The result of an earlier scan goes; the folder list stays.
   results_.Reset(true);
@@ -227,6 +248,7 @@ void ScanWorker::Execute() {
     counters_.phase.store(ScanPhase::Comparing);
     if (method != nullptr) method->compare(context);
     counters_.phase.store(ScanPhase::Results);
+    if (walker_.several_devices) KeepOneNameOfEachFile();
     // A group of one record is dropped together with its record, so that every record left
     // has a group.
     std::erase_if(results_.groups, [](const std::unique_ptr<DuplicateGroup>& g) {

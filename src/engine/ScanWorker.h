@@ -70,6 +70,9 @@ class ScanWorker {
 
  private:
   std::vector<ScanFolder> ReduceFolders();
+  // Where the walk met several devices: a group's file met again through another mount (an
+  // overlay and its lower folder) leaves the group, which keeps the name met first.
+  void KeepOneNameOfEachFile();
   uint16_t SelfScanEntryFor(const SharedText& folder);
   void StartLog();
 

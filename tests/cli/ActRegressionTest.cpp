@@ -39,34 +39,6 @@ class ActRegressionTest : public test::CliTest {
   bool IsFile(const std::string& relative) {
     return fs::is_regular_file(fs::symlink_status(tree_.Path(relative)));
   }
-  // A file element as a scan would write it, its size and dates read from the file itself.
-  std::string FileElement(const std::string& path, int mark, const std::string& size_from = "",
-                          const std::string& similarity = "1") {
-    FileInfo info;
-    std::string real = size_from.empty() ? path : size_from;
-    if (env_.Stat(real.substr(0, real.find('\0')), false, info) != 0) info = FileInfo();
-    return "<F FS=\"" + std::to_string(info.size) + "\" FN=\"" + EscapeXml(EncodeXmlText(path)) +
-           "\" C=\"" + std::to_string(mark) + "\" S=\"" + similarity + "\" CFD=\"" +
-           std::to_string(DosDateTimeFromUtc(info.created_utc)) + "\" FD=\"" +
-           std::to_string(DosDateTimeFromUtc(info.modified_utc)) + "\" AFD=\"" +
-           std::to_string(DosDateTimeFromUtc(info.accessed_utc)) + "\" />";
-  }
-  // Writes a project of the method (0 identical content, 1 similar content) with one group and
-  // one scanned folder.
-  void WriteProject(const std::string& group, const std::string& folder, int mode = 0) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>" +
-                      std::to_string(mode) +
-                      "</Mode><Similarity>95"
-                      "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
-                      "</ScanEqualExtOnly><G ID=\"1\">" +
-                      group + "</G><Folders><Folder V=\"0\">" + EscapeXml(folder) +
-                      "</Folder></Folders></Project>";
-    std::string body = ScrambleText(xml);
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-      bytes[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i));
-    tree_.Write("p.qwpj", bytes + body);
-  }
 };
 
 // Two copies saved twice with opposite rules: acting on both projects must leave one copy.
@@ -160,19 +132,9 @@ TEST_F(ActRegressionTest, OneFileThroughTwoMountsKeepsItsOnlyCopy) {
         SCOPED_TRACE(std::string(action) + (mirror_marked ? " the mirror's" : " the photo's") +
                      (inode_shift != 0 ? ", other inode numbers" : ""));
         const std::string photo = tree_.Path("photos/a.jpg"), mirrored = tree_.Path("mirror/a.jpg");
-        std::string xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><Mode>0</Mode><Similarity>95"
-            "</Similarity><DoNotCompareExt>False</DoNotCompareExt><ScanEqualExtOnly>False"
-            "</ScanEqualExtOnly><G ID=\"1\">" +
-            FileElement(photo, mirror_marked ? 0 : 1) +
-            FileElement(mirrored, mirror_marked ? 1 : 0) + "</G><Folders><Folder V=\"0\">" +
-            EscapeXml(tree_.Path("photos/")) + "</Folder><Folder V=\"0\">" +
-            EscapeXml(tree_.Path("mirror/")) + "</Folder></Folders></Project>";
-        std::string body = ScrambleText(xml);
-        std::string bytes(4, '\0');
-        for (int i = 0; i < 4; ++i)
-          bytes[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i));
-        tree_.Write("p.qwpj", bytes + body);
+        WriteProject(FileElement(photo, mirror_marked ? 0 : 1) +
+                         FileElement(mirrored, mirror_marked ? 1 : 0),
+                     {tree_.Path("photos/"), tree_.Path("mirror/")});
         CliRun r = Run({"act", P(), "--action", action, "--yes"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(Has(r.err, "are one file seen through two paths")) << r.err;

@@ -142,6 +142,31 @@ TEST_F(ScanWorkerTest, DropsGroupsOfOneRecord) {
   EXPECT_TRUE(results_.files.empty());
 }
 
+// A second mount of a folder (an overlay over it) shows its files under another device number
+// with their inode numbers, sizes and times: each file stays in its group under the name met
+// first, and a group left with one file goes. A copy is another file.
+TEST_F(ScanWorkerTest, OneFileThroughTwoMountsIsGroupedOnce) {
+  tree_.Write("lower/a", "x");
+  tree_.Write("lower/b", "y");
+  tree_.HardLink("view/a", "lower/a");  // the view's name of the lower file
+  tree_.Write("view/b", "y");           // a copy
+  env_.alter_info = [](const std::string& path, FileInfo& info) {
+    if (path.find("/view/") == std::string::npos && path.find("\\view\\") == std::string::npos)
+      return;
+    info.device += 1000;
+    info.link_count = 1;
+  };
+  results_.folders = {{tree_.Path("lower/"), {}}, {tree_.Path("view/"), {}}};
+  options_.write_log = true;
+  Scan();  // pairs by first letter: a with a, b with b
+  EXPECT_TRUE(walker_.several_devices);
+  ASSERT_EQ(results_.groups.size(), 1u);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{tree_.Path("lower/b"), tree_.Path("view/b")}));
+  EXPECT_NE(Log().find("Seen before through another mount: " + tree_.Path("view/a")),
+            std::string::npos)
+      << Log();
+}
+
 TEST_F(ScanWorkerTest, NoFoldersNoScan) {
   Scan();
   EXPECT_EQ(progress_.phase, ScanPhase::Idle);

@@ -194,6 +194,39 @@ class FaultEnv::FaultFolder : public FolderHandle {
   std::unique_ptr<FolderHandle> inner_;
 };
 
+// A folder listing whose entries alter_info changes.
+class FaultEnv::FaultListing : public FolderListing {
+ public:
+  FaultListing(FaultEnv& env, std::string path, std::unique_ptr<FolderListing> inner)
+      : env_(env), path_(std::move(path)), inner_(std::move(inner)), info_(inner_->Info()) {
+    env_.alter_info(path_, info_);
+  }
+  bool Next(DirEntry& entry) override { return inner_->Next(entry); }
+  int Error() const override { return inner_->Error(); }
+  int Stat(const std::string& name, bool follow_links, FileInfo& info) override {
+    const int err = inner_->Stat(name, follow_links, info);
+    if (err == 0) env_.alter_info(Join(path_, name), info);
+    return err;
+  }
+  const FileInfo& Info() const override { return info_; }
+  bool OnPseudoFileSystem() override { return inner_->OnPseudoFileSystem(); }
+
+ private:
+  FaultEnv& env_;
+  std::string path_;
+  std::unique_ptr<FolderListing> inner_;
+  FileInfo info_;
+};
+
+int FaultEnv::OpenFolder(const std::string& p, std::unique_ptr<FolderListing>& l) {
+  if (before_open_folder) before_open_folder(p);
+  if (unlistable_folders.count(p) != 0) return EACCES;
+  std::unique_ptr<FolderListing> inner;
+  if (int e = Target().OpenFolder(p, inner); e != 0) return e;
+  l = alter_info ? std::make_unique<FaultListing>(*this, p, std::move(inner)) : std::move(inner);
+  return 0;
+}
+
 int FaultEnv::OpenFolderHandle(const std::string& p, std::unique_ptr<FolderHandle>& f) {
   if (Locked(p)) return EACCES;
   if (int e = Check("open-folder", p); e != 0) return e;

@@ -45,8 +45,8 @@ class FaultEnv : public EnvWrapper {
   // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
   // "folders" (creating folders), "open-folder" (a folder handle), "lock".
   std::function<int(const std::string& operation, const std::string& path)> fail;
-  // Called on what the system says of a file (Stat, a folder's StatEntry, an open file's Info)
-  // with the file's path, to change it: a mount that shows files under other device numbers.
+  // Called on what the system says of a file (Stat, a folder's StatEntry and listing, an open
+  // file's Info) with the file's path, to change it (from any thread): a mount that shows files under other device numbers.
   std::function<void(const std::string& path, FileInfo& info)> alter_info;
   // When at least 0: the free space reported for every folder.
   int64_t free = -1;
@@ -68,11 +68,7 @@ class FaultEnv : public EnvWrapper {
   }
 
   int OpenFolderHandle(const std::string& p, std::unique_ptr<FolderHandle>& f) override;
-  int OpenFolder(const std::string& p, std::unique_ptr<FolderListing>& l) override {
-    if (before_open_folder) before_open_folder(p);
-    if (unlistable_folders.count(p) != 0) return EACCES;
-    return Target().OpenFolder(p, l);
-  }
+  int OpenFolder(const std::string& p, std::unique_ptr<FolderListing>& l) override;
   int OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) override;
   int Stat(const std::string& p, bool follow, FileInfo& i) override {
     if (Locked(p)) return EACCES;
@@ -135,6 +131,7 @@ class FaultEnv : public EnvWrapper {
   class FaultReadableFile;
   class FaultAtomicFile;
   class FaultFolder;
+  class FaultListing;
   int OpenForReadingChecked(const std::string& p, std::unique_ptr<ReadableFile>& f,
                             const std::function<int(std::unique_ptr<ReadableFile>&)>& open);
   bool Locked(const std::string& path) const {

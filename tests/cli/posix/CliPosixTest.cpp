@@ -50,8 +50,9 @@ TEST_F(CliPosixTest, C1ControlsAreEscapedAndAFailedWriteFails) {
 
 // One folder scanned together with a second mount of it: a bind mount (the same device and inode)
 // and an overlay whose lower folder it is (another device; the overlay goes on showing a lower
-// file renamed under it). Deleting either side's name never deletes the only copy. Mounting
-// needs root; the test says so where it cannot mount.
+// file renamed under it). The scan shows the file once; a project that lists both names anyway
+// cannot make a delete take the only copy. Mounting needs root; the test says so where it
+// cannot mount.
 TEST_F(CliPosixTest, OneFileThroughASecondMountKeepsItsOnlyCopy) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   struct Mount {
@@ -65,37 +66,35 @@ TEST_F(CliPosixTest, OneFileThroughASecondMountKeepsItsOnlyCopy) {
        }},
       {"overlay",
        [this](const std::string& lower, const std::string& view) {
-         const std::string options = "lowerdir=" + lower + ",upperdir=" + tree_.Path("p/upper") +
-                                     ",workdir=" + tree_.Path("p/work");
+         const std::string options = "lowerdir=" + lower + ",upperdir=" + tree_.Path("m/upper") +
+                                     ",workdir=" + tree_.Path("m/work");
          return mount("overlay", view.c_str(), "overlay", 0, options.c_str());
        }},
   };
   int mounted = 0;
   for (const Mount& m : mounts) {
-    for (const char* rule : {"longer-path", "shorter-path"}) {
-      SCOPED_TRACE(std::string(m.kind) + ", " + rule);
-      fs::remove_all(tree_.Path("p"));
-      tree_.Write("p/photos/a.jpg", "the only copy");
-      for (const char* folder : {"p/photos-view", "p/upper", "p/work"})
+    for (bool view_marked : {true, false}) {
+      SCOPED_TRACE(std::string(m.kind) + (view_marked ? ", the view's name marked" : ""));
+      fs::remove_all(tree_.Path("m"));
+      tree_.Write("m/photos/a.jpg", "the only copy");
+      for (const char* folder : {"m/view", "m/upper", "m/work"})
         tree_.Folder(folder);
-      const std::string lower = tree_.Path("p/photos"), view = tree_.Path("p/photos-view");
+      const std::string lower = tree_.Path("m/photos/"), view = tree_.Path("m/view/");
       if (m.mount(lower, view) != 0) {
         std::printf("cannot mount a %s here: %s\n", m.kind, std::strerror(errno));
         continue;
       }
       ++mounted;
-      const std::string project = tree_.Path("p.qwpj");
-      CliRun scan = Run({"scan", "--autocheck", rule, "--export", project, lower, view});
-      CliRun act = Run({"act", project, "--action", "delete", "--yes"});
+      CliRun scan = Run({"scan", "--quiet", lower, view});
+      EXPECT_EQ(scan.out, "") << scan.out;
+      WriteProject(FileElement(lower + "a.jpg", view_marked ? 0 : 1) +
+                       FileElement(view + "a.jpg", view_marked ? 1 : 0),
+                   {lower, view});
+      CliRun act = Run({"act", tree_.Path("p.qwpj"), "--action", "delete", "--yes"});
       umount2(view.c_str(), MNT_DETACH);
-      EXPECT_EQ(tree_.Read("p/photos/a.jpg"), "the only copy") << scan.out << act.err;
-      // A bind mount shows the scan one file; an overlay shows it two, which act leaves alone.
-      if (Has(scan.out, "Group 1:")) {
-        EXPECT_EQ(act.status, 1);
-        EXPECT_TRUE(Has(act.err, "are one file seen through two paths")) << act.err;
-      } else {
-        EXPECT_STREQ(m.kind, "bind") << scan.out;
-      }
+      EXPECT_EQ(act.status, 1);
+      EXPECT_TRUE(Has(act.err, "are one file seen through two paths")) << act.err;
+      EXPECT_EQ(tree_.Read("m/photos/a.jpg"), "the only copy");
     }
   }
   if (mounted == 0) GTEST_SKIP() << "no mount could be made here";
