@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -14,7 +15,10 @@
 namespace quillane {
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+// A lock-free atomic, which a signal handler may set, and which runs of the command in other
+// threads (as the tests make) may share.
+std::atomic<int> stop_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 extern "C" void OnActInterrupt(int) {
   stop_requested = 1;
   std::signal(SIGINT, SIG_DFL);

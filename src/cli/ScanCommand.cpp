@@ -1,5 +1,6 @@
 #include "cli/ScanCommand.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -17,7 +18,10 @@
 namespace quillane {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+// A lock-free atomic, which a signal handler may set, and which runs of the command in other
+// threads (as the tests make) may share.
+std::atomic<int> interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // The scan that RequestInterrupt stops at once (the signal handler only sets the flag).
 std::atomic<ScanSession*> active_session{nullptr};
 
