@@ -33,6 +33,10 @@ struct ScanFilterOptions {
   // Whether the file meets the criteria as this filter reads them (the mode decides what a
   // match then means).
   bool Matches(const FileFacts& file) const;
+  // Why this filter, switched on, would leave out every file (bounds no file can meet at once
+  // when only matches are scanned, or that every file meets when matches are left out); ""
+  // when some file may pass.
+  std::string LeavesOutEverything() const;
 };
 
 struct ScanOptions {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/DosDateTime.h"
+#include "engine/ScanOptions.h"
 
 namespace quillane {
 namespace {
@@ -148,6 +149,81 @@ TEST(FileCriteriaTest, AnUpperBoundOfZero) {
   EXPECT_FALSE(c.Matches(Named("a", 0).Facts(), rules));
   rules.zero_upper_bound_counts = false;
   EXPECT_FALSE(c.Matches(Named("a", 1).Facts(), rules));
+}
+
+// A filter is refused as leaving out every file exactly when no file of many sizes and dates
+// around its bounds would be scanned.
+TEST(FileCriteriaTest, AFilterThatLeavesOutEveryFileIsToldApart) {
+  const int32_t k2002 = PackDosDateTime({2002, 1, 1, 0, 0, 0});
+  struct Case {
+    FilterMode mode;
+    SizeLimit smaller, bigger;
+    DateLimit older, newer;
+    bool leaves_out_everything;
+  };
+  const SizeLimit off{};
+  const DateLimit no_date{};
+  auto kib = [](int64_t n) { return SizeLimit{true, n, SizeUnit::KiB}; };
+  auto bytes = [](int64_t n) { return SizeLimit{true, n, SizeUnit::Bytes}; };
+  auto modified = [](int32_t d) { return DateLimit{true, d, DateKind::Modified}; };
+  const FilterMode include = FilterMode::IncludeOnlyMatches, exclude = FilterMode::ExcludeMatches;
+  const Case cases[] = {
+      {include, bytes(0), off, no_date, no_date, true},
+      {include, kib(10), kib(20), no_date, no_date, true},
+      {include, kib(20), kib(10), no_date, no_date, false},
+      {include, bytes(11), bytes(10), no_date, no_date, true},
+      {include, bytes(12), bytes(10), no_date, no_date, false},
+      {include, off, off, modified(k2001), modified(k2050), true},
+      {include, off, off, modified(k2002), modified(k2001), false},
+      {include, off, off, DateLimit{true, k2001, DateKind::Created}, modified(k2050), false},
+      {exclude, kib(20), kib(10), no_date, no_date, true},
+      {exclude, kib(10), kib(20), no_date, no_date, false},
+      {exclude, bytes(0), bytes(10), no_date, no_date, false},
+      {exclude, off, off, modified(k2050), modified(k2001), true},
+      {exclude, off, off, modified(k2001), modified(k2050), false},
+  };
+  std::vector<int64_t> sizes;
+  for (int64_t bound : {int64_t{0}, int64_t{10}, int64_t{11}, int64_t{12}, int64_t{10240},
+                        int64_t{20480}})
+    for (int64_t near : {bound - 1, bound, bound + 1})
+      if (near >= 0) sizes.push_back(near);
+  sizes.push_back(int64_t{1} << 40);
+  std::vector<int32_t> dates = {PackDosDateTime({1980, 1, 1, 0, 0, 0}),
+                                PackDosDateTime({2100, 1, 1, 0, 0, 0})};
+  for (int32_t bound : {k2001, k2002, k2050}) {
+    CalendarTime t;
+    UnpackDosDateTime(bound, t);
+    for (int seconds : {-2, 0, 2}) {
+      CalendarTime near = t;
+      near.second += seconds;
+      if (near.second < 0) near = {t.year - 1, 12, 31, 23, 59, 58};
+      dates.push_back(PackDosDateTime(near));
+    }
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ScanFilterOptions filter;
+    filter.enabled = true;
+    filter.mode = c.mode;
+    filter.criteria.smaller = c.smaller;
+    filter.criteria.bigger = c.bigger;
+    filter.criteria.older = c.older;
+    filter.criteria.newer = c.newer;
+    bool some_file_scanned = false;
+    for (int64_t size : sizes)
+      for (int32_t created : dates)
+        for (int32_t written : dates) {
+          const FileFacts file{"/data/", "a.txt", size, {created, written, written}};
+          if (filter.Matches(file) == (c.mode == include)) some_file_scanned = true;
+        }
+    const std::string told = filter.LeavesOutEverything();
+    EXPECT_EQ(!told.empty(), c.leaves_out_everything) << "case " << i << ": " << told;
+    EXPECT_EQ(some_file_scanned, !c.leaves_out_everything) << "case " << i;
+  }
+  ScanFilterOptions off_filter;
+  off_filter.criteria.smaller = bytes(0);
+  off_filter.mode = include;
+  EXPECT_EQ(off_filter.LeavesOutEverything(), "");  // a filter switched off leaves out nothing
 }
 
 }  // namespace

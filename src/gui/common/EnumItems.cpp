@@ -20,6 +20,22 @@ const QStringList& AfterScanItems() {
   return items;
 }
 
+const QStringList& AutoCheckRuleItems() {
+  static const QStringList items = {
+      QStringLiteral("Do not autocheck any files"), QStringLiteral("Smaller file sizes"),
+      QStringLiteral("Bigger file sizes"),          QStringLiteral("Older file dates"),
+      QStringLiteral("Newer file dates"),           QStringLiteral("Shorter file names"),
+      QStringLiteral("Longer file names"),          QStringLiteral("Shorter paths"),
+      QStringLiteral("Longer paths")};
+  return items;
+}
+
+const QStringList& DateKindItems() {
+  static const QStringList items = {QStringLiteral("Created"), QStringLiteral("Modified"),
+                                    QStringLiteral("Accessed")};
+  return items;
+}
+
 CompareMethod MethodAt(int index) {
   return index >= 0 && index < MethodItems().size() ? static_cast<CompareMethod>(index)
                                                      : CompareMethod::EqualContent;
@@ -28,6 +44,16 @@ CompareMethod MethodAt(int index) {
 AfterScan AfterScanAt(int index) {
   return index >= 0 && index < AfterScanItems().size() ? static_cast<AfterScan>(index)
                                                        : AfterScan::DisplayResults;
+}
+
+AutoCheckRule AutoCheckRuleAt(int index) {
+  return index >= 0 && index < AutoCheckRuleItems().size() ? static_cast<AutoCheckRule>(index)
+                                                           : AutoCheckRule::None;
+}
+
+DateKind DateKindAt(int index) {
+  return index >= 0 && index < DateKindItems().size() ? static_cast<DateKind>(index)
+                                                      : DateKind::Created;
 }
 
 }  // namespace quillane

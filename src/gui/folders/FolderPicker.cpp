@@ -16,6 +16,7 @@
 
 #include "gui/common/Placement.h"
 #include "gui/common/Prompter.h"
+#include "gui/common/Text.h"
 #include "gui/settings/AppSettings.h"
 
 namespace quillane {
@@ -223,6 +224,25 @@ bool FolderPicker::eventFilter(QObject* watched, QEvent* event) {
   if (watched == path_box_ && event->type() == QEvent::FocusIn)
     QTimer::singleShot(0, path_box_, &QLineEdit::selectAll);
   return QDialog::eventFilter(watched, event);
+}
+
+QStringList PickFolders(Prompter& prompter, AppSettings& settings, const QString& selected,
+                        QWidget* parent) {
+  QString start = selected;
+  const QString last_used = PathText(settings.Prefs().last_folder);
+  if (!last_used.isEmpty() && QFileInfo(last_used).isDir()) start = last_used;
+  FolderPicker picker(prompter, settings, parent);
+  picker.SetInitialFolder(start.isEmpty() ? QDir::homePath() : start);
+  if (picker.exec() != QDialog::Accepted) return {};
+  QStringList folders;
+  for (QString folder : picker.Result()) {
+    folder = QDir::toNativeSeparators(folder);
+    if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
+    folders << folder;
+  }
+  if (!folders.isEmpty())
+    settings.Update([&](AppSettings::Values& v) { v.preferences.last_folder = PathBytes(folders.back()); });
+  return folders;
 }
 
 }  // namespace quillane

@@ -88,4 +88,10 @@ class FolderPicker : public QDialog {
   QStringList result_;
 };
 
+// "Add" of a folder list: the picker, opened at the folder a picker last showed when it still
+// exists, else at `selected` (else the home folder); the folders chosen, each ending with a
+// separator, the last of them remembered as where a picker opens next.
+QStringList PickFolders(Prompter& prompter, AppSettings& settings, const QString& selected,
+                        QWidget* parent);
+
 }  // namespace quillane

@@ -1,8 +1,6 @@
 #include "gui/folders/FoldersPanel.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,18 +94,12 @@ std::vector<FoldersPanel::Refused> FoldersPanel::AddFolders(const std::vector<st
 
 void FoldersPanel::AddFromPicker() {
   const std::vector<ScanFolder>& listed = folders_.Folders();
-  QString start = listed.empty() ? QString() : PathText(listed.back().path);
-  const QString last_used = PathText(settings_.Prefs().last_folder);
-  if (!last_used.isEmpty() && QFileInfo(last_used).isDir()) start = last_used;
-  FolderPicker picker(prompter_, settings_, window());
-  picker.SetInitialFolder(start.isEmpty() ? QDir::homePath() : start);
-  if (picker.exec() != QDialog::Accepted) return;
   std::vector<std::string> paths;
-  for (const QString& path : picker.Result())
+  for (const QString& path : PickFolders(prompter_, settings_,
+                                         listed.empty() ? QString() : PathText(listed.back().path),
+                                         window()))
     paths.push_back(PathBytes(path));
   AddFolders(paths);
-  if (!paths.empty())
-    settings_.Update([&](AppSettings::Values& v) { v.preferences.last_folder = paths.back(); });
 }
 
 void FoldersPanel::RemoveSelected() {

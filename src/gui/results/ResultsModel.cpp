@@ -105,11 +105,21 @@ std::pair<int, int> ResultsModel::GroupRowsAt(int row) const {
 }
 
 void ResultsModel::SetChecked(int row, bool checked) {
-  FileRecord* record = RecordAt(row);
-  if (record == nullptr) return;
-  bool changed = checked ? CheckSelected({record}) : UncheckSelected({record});
-  if (!changed) return;
-  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+  SetCheckedRows({row}, checked);
+}
+
+void ResultsModel::SetCheckedRows(const std::vector<int>& rows, bool checked) {
+  Selection selection;
+  int first = static_cast<int>(rows_.size()), last = -1;
+  for (int row : rows) {
+    if (FileRecord* record = RecordAt(row)) {
+      selection.push_back(record);
+      first = std::min(first, row);
+      last = std::max(last, row);
+    }
+  }
+  if (!(checked ? CheckSelected(selection) : UncheckSelected(selection))) return;
+  emit dataChanged(index(first, 0), index(last, kColumnCount - 1));
   emit MarkToggled();
 }
 
@@ -120,6 +130,43 @@ void ResultsModel::UncheckGroupAt(int row) {
   if (!UncheckSelected(selection)) return;
   emit dataChanged(index(first, 0), index(last - 1, kColumnCount - 1));
   emit MarkToggled();
+}
+
+void ResultsModel::MarksChanged() {
+  if (rows_.empty()) return;
+  emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, kColumnCount - 1));
+}
+
+void ResultsModel::Rebuild() {
+  if (results_ == nullptr) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<const FileRecord*> their_files;
+  their_files.reserve(static_cast<size_t>(persistent.size()));
+  for (const QModelIndex& held : persistent)
+    their_files.push_back(RecordAt(held.row()));
+  // The files still grouped, with their groups' new ordinals; a dropped file's row goes (its
+  // record is gone: only its address is compared).
+  std::unordered_map<const FileRecord*, uint32_t> ordinal;
+  ordinal.reserve(rows_.size());
+  uint32_t next = 0;
+  for (const auto& group : results_->groups) {
+    if (group->Count() == 0) continue;
+    for (const FileRecord* record : group->items)
+      ordinal.emplace(record, next);
+    ++next;
+  }
+  size_t kept = 0;
+  for (FileRecord* record : rows_) {
+    const auto found = ordinal.find(record);
+    if (found == ordinal.end()) continue;
+    rows_[kept] = record;
+    row_groups_[kept++] = found->second;
+  }
+  rows_.resize(kept);
+  row_groups_.resize(kept);
+  FollowPersistentIndexes(persistent, their_files);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QString ResultsModel::WidestDateText() const {

@@ -71,8 +71,15 @@ class ResultsModel : public QAbstractTableModel {
   std::pair<int, int> GroupRowsAt(int row) const;
   // The row's file gets a user mark, or loses its mark, through the marking commands.
   void SetChecked(int row, bool checked);
+  // The same for several rows at once.
+  void SetCheckedRows(const std::vector<int>& rows, bool checked);
   // Every file of the row's group loses its mark.
   void UncheckGroupAt(int row);
+  // The marks changed through the core's commands: every row shows them again.
+  void MarksChanged();
+  // Groups or files left the result (groups of one file dropped): their rows go, the others keep
+  // their order, and the selection stays on the files it held.
+  void Rebuild();
   // The column the rows were last sorted by (drawn a little darker), -1 for none.
   int SortedColumn() const { return sorted_column_; }
   // The widest date text the grid may show, for the date columns' widths.

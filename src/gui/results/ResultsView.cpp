@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
 
 #include "gui/results/GridLayout.h"
 #include "gui/results/NameDelegate.h"
@@ -150,10 +151,26 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ResultsView::ToggleCurrentMark() {
-  const int row = currentIndex().row();
-  const FileRecord* record = model_.RecordAt(row);
+  const int current = currentIndex().row();
+  const FileRecord* record = model_.RecordAt(current);
   if (record == nullptr) return;
-  model_.SetChecked(row, !record->Marked());
+  const bool check = !record->Marked();
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  if (std::find(rows.begin(), rows.end(), current) == rows.end()) rows.push_back(current);
+  model_.SetCheckedRows(rows, check);
+}
+
+std::vector<FileRecord*> ResultsView::SelectedRecords() const {
+  QModelIndexList selected = selectionModel()->selectedRows();
+  std::sort(selected.begin(), selected.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::vector<FileRecord*> records;
+  records.reserve(static_cast<size_t>(selected.size()));
+  for (const QModelIndex& index : selected)
+    if (FileRecord* record = model_.RecordAt(index.row())) records.push_back(record);
+  return records;
 }
 
 void ResultsView::UnmarkCurrentGroup() {

@@ -7,6 +7,7 @@
 
 #include <QTableView>
 #include <cstdint>
+#include <vector>
 
 #include "persistence/SettingsStore.h"
 
@@ -14,6 +15,7 @@ class QMenu;
 
 namespace quillane {
 
+class FileRecord;
 class ResultsModel;
 
 class ResultsView : public QTableView {
@@ -30,8 +32,10 @@ class ResultsView : public QTableView {
   void SaveLayout(StoreData& store) const;
   // The row's group: moves to the first row of the next or the previous group.
   void MoveToGroup(bool forward);
-  // Space: the current row's mark between none and the user's.
+  // Space: the current row's mark between none and the user's, and every selected row's with it.
   void ToggleCurrentMark();
+  // The files of the selected rows, in the grid's order.
+  std::vector<FileRecord*> SelectedRecords() const;
   // U: every file of the current row's group loses its mark.
   void UnmarkCurrentGroup();
   // The menu of the rows (filled by the commands that act on them); nothing shows while empty.

@@ -297,8 +297,18 @@ void ScanController::ShowSummary() {
                 "\nWARNING: Files from some folders were not scanned, because \"Protect system files "
                 "and folders\" option or Filter is activated.\nThe following file contains the "
                 "skipped folders list: ") +
-            FromBytes(path);
+            FromBytes(path) + QStringLiteral("\n");
   }
+  // What the scan left out, counted as the command line counts it.
+  const size_t unreadable = walker.unreadable_folders.size();
+  if (!walker.skipped_system_folders.empty() || !walker.skipped_filter_folders.empty() ||
+      unreadable > 0)
+    text += QStringLiteral("\nSkipped folders: %1 protected, %2 by the filter, %3 unreadable.")
+                .arg(walker.skipped_system_folders.size())
+                .arg(walker.skipped_filter_folders.size())
+                .arg(unreadable);
+  if (!result.unreadable_files.empty())
+    text += QStringLiteral("\nFiles that could not be read: %1.").arg(result.unreadable_files.size());
   prompter_.ScanSummary(text);
 }
 

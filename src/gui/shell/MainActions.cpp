@@ -72,10 +72,9 @@ MainActions::MainActions(QMainWindow& window) : QObject(&window), window_(window
   faq = Make(QStringLiteral("FAQ (Frequently Asked Questions)"), QIcon(),
              QStringLiteral("FAQ (Frequently Asked Questions)"));
   about = Make(QStringLiteral("About"), ThemeIcon("help-about", "info.svg"), QStringLiteral("About"));
-  // Opening, saving and exporting projects, the options, the filter and the marking commands
-  // come with their dialogs; until then their commands stay off.
-  for (QAction* later : {open_project, save_project, save_project_as, options, filter, auto_check,
-                         quick_check, export_results})
+  // Opening, saving and exporting projects and the options come with their dialogs; until then
+  // their commands stay off.
+  for (QAction* later : {open_project, save_project, save_project_as, options, export_results})
     later->setProperty("later", true);
 
   file_menu = window.menuBar()->addMenu(QStringLiteral("&File"));
@@ -131,9 +130,12 @@ MainActions::MainActions(QMainWindow& window) : QObject(&window), window_(window
 
 void MainActions::SetScanning(bool scanning) {
   const bool e = !scanning;
+  scanning_ = scanning;
   for (QAction* action : {new_project, open_project, save_project, save_project_as, options,
-                          add_folder, filter, auto_check, quick_check, export_results})
+                          add_folder, filter, export_results})
     action->setEnabled(e && !action->property("later").toBool());
+  auto_check->setEnabled(e && has_results_);
+  quick_check->setEnabled(e && has_results_);
   start_scan->setEnabled(e);
   stop_scan->setEnabled(scanning);
   pause->setEnabled(scanning);
@@ -142,6 +144,11 @@ void MainActions::SetScanning(bool scanning) {
   file_menu->setEnabled(e);
   help_menu->setEnabled(e);
   if (!scanning) SetPaused(false);
+}
+
+void MainActions::SetHasResults(bool has_results) {
+  has_results_ = has_results;
+  SetScanning(scanning_);
 }
 
 void MainActions::SetPaused(bool paused) {

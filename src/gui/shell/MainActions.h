@@ -21,8 +21,10 @@ class MainActions : public QObject {
 
   // The enabling rule: while a scan runs only stopping and pausing it are possible; the tool
   // bar's start button becomes the stop button. Commands whose dialogs are still to come stay
-  // off.
+  // off; the marking commands wait for results.
   void SetScanning(bool scanning);
+  // The marking commands need results to mark.
+  void SetHasResults(bool has_results);
   // "Pause" reads "Resume" (with the start icon) while the scan is held.
   void SetPaused(bool paused);
 
@@ -57,6 +59,8 @@ class MainActions : public QObject {
   QAction* Alias(QAction* action, const QString& caption, QObject* owner);
 
   QMainWindow& window_;
+  bool scanning_ = false;
+  bool has_results_ = false;
 };
 
 }  // namespace quillane

@@ -5,8 +5,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -18,7 +16,6 @@
 #include <cstdio>
 
 #include "engine/NumberText.h"
-#include "engine/Text.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/PanelSplitter.h"
 #include "gui/common/Placement.h"
@@ -26,22 +23,23 @@
 #include "gui/common/Prompter.h"
 #include "gui/common/Text.h"
 #include "gui/folders/FolderListModel.h"
+#include "gui/folders/FolderPicker.h"
+#include "gui/marking/MarkingCommands.h"
 #include "gui/results/ResultsModel.h"
 #include "gui/results/ResultsView.h"
+#include "gui/scan/FilterDialog.h"
 #include "gui/scan/ScanController.h"
 #include "gui/scan/ScanPanel.h"
 #include "gui/settings/AppSettings.h"
+#include "gui/shell/BottomPanel.h"
 #include "gui/shell/MainActions.h"
 #include "gui/shell/StatusArea.h"
 #include "gui/shell/TrayIcon.h"
 #include "gui/shell/WindowKeys.h"
 
 namespace quillane {
-namespace {
 
-const char kMainFormKey[] = "MainForm";
-
-}  // namespace
+constexpr char kMainFormKey[] = "MainForm";
 
 MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent),
@@ -90,10 +88,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 
   WireActions();
   WireScans();
-  connect(results_model_, &ResultsModel::MarkToggled, this, [this] {
-    scans_->SetModified(true);
-    UpdateTitlePanel();
-  });
+  WireMarking();
+  connect(results_model_, &ResultsModel::MarkToggled, this, &MainWindow::MarksChanged);
   connect(grid_, &ResultsView::ColumnsShown, this, [this](uint32_t bits) {
     settings_.Update([&](AppSettings::Values& v) { v.preferences.columns = bits; });
   });
@@ -124,18 +120,8 @@ QWidget* MainWindow::BuildLeftArea() {
 
   auto* vertical = new PanelSplitter(Qt::Vertical, 10, left_area_);
   vertical->addWidget(grid_);
-  auto* bottom = new QWidget(vertical);
-  auto* bottom_layout = new QHBoxLayout(bottom);
-  bottom_layout->setContentsMargins(0, 4, 0, 0);
-  // Their controls come with the marking, action and preview commands.
-  auto* marking_box = new QGroupBox(QStringLiteral(" Autocheck && Delete / Move or Copy "), bottom);
-  marking_box->setMinimumWidth(337);
-  marking_box->setAccessibleName(QStringLiteral("Autocheck & Delete / Move or Copy"));
-  auto* preview_box = new QGroupBox(QStringLiteral(" Preview "), bottom);
-  preview_box->setAccessibleName(QStringLiteral("Preview"));
-  bottom_layout->addWidget(marking_box);
-  bottom_layout->addWidget(preview_box, 1);
-  bottom->setMinimumHeight(120);
+  auto* bottom = new BottomPanel(settings_, prompter_, vertical);
+  marking_panel_ = &bottom->Marking();
   vertical->addWidget(bottom);
   vertical->setStretchFactor(0, 1);
   vertical->setCollapsible(0, false);
@@ -176,10 +162,27 @@ void MainWindow::WireActions() {
   connect(a.exit, &QAction::triggered, this, &QWidget::close);
 }
 
+void MainWindow::WireMarking() {
+  auto pick = [this](const QString& selected) {
+    return PickFolders(prompter_, settings_, selected, this);
+  };
+  marking_ = new MarkingCommands(*grid_, settings_, prompter_, pick, this);
+  marking_->Attach(*marking_panel_, *actions_->auto_check, *actions_->quick_check, this);
+  connect(marking_, &MarkingCommands::MarksChanged, this, &MainWindow::MarksChanged);
+  BindFilterButton(*actions_->filter, settings_, prompter_, pick, this);
+}
+
+void MainWindow::MarksChanged() {
+  scans_->SetModified(true);
+  UpdateTitlePanel();
+  actions_->SetHasResults(results_model_->rowCount() > 0);
+}
+
 void MainWindow::WireScans() {
   ScanController& s = *scans_;
   connect(&s, &ScanController::ResultsCleared, this, [this] {
     results_model_->SetResult(nullptr);
+    actions_->SetHasResults(false);
     title_panel_->setText(QStringLiteral("Duplicates"));
   });
   connect(&s, &ScanController::Started, this, [this] {
@@ -258,6 +261,7 @@ void MainWindow::ShowResults() {
   look.collected_files = scans_->CollectedFiles();
   results_model_->SetAppearance(look);
   results_model_->SetResult(&scans_->Result());
+  actions_->SetHasResults(results_model_->rowCount() > 0);
   // Rows of several groups interleave in the grid's own order; whole groups were ordered when
   // the scan ended.
   QHeaderView* header = grid_->horizontalHeader();

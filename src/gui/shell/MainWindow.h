@@ -20,6 +20,8 @@ class AppSettings;
 class DesktopServices;
 class FolderListModel;
 class MainActions;
+class MarkingCommands;
+class MarkingPanel;
 class PanelSplitter;
 class Prompter;
 class ResultsModel;
@@ -59,6 +61,8 @@ class MainWindow : public QMainWindow {
   FolderListModel& FolderModel() { return *folder_model_; }
   FoldersPanel& Folders() { return *folders_panel_; }
   ScanPanel& ScanSettings() { return *scan_panel_; }
+  MarkingPanel& MarkingControls() { return *marking_panel_; }
+  MarkingCommands& Marking() { return *marking_; }
   PanelSplitter& MainSplitter() { return *main_splitter_; }
   QString StatusText() const;
   QString TitlePanelText() const;
@@ -78,6 +82,9 @@ class MainWindow : public QMainWindow {
   QWidget* BuildRightPanel();
   void WireActions();
   void WireScans();
+  void WireMarking();
+  // A mark changed (and maybe groups went): the project is modified.
+  void MarksChanged();
   void NewProject();
   void SetScanControlsEnabled(bool enabled);
   void SetCaption();
@@ -104,6 +111,8 @@ class MainWindow : public QMainWindow {
   PanelSplitter* main_splitter_ = nullptr;
   FoldersPanel* folders_panel_ = nullptr;
   ScanPanel* scan_panel_ = nullptr;
+  MarkingPanel* marking_panel_ = nullptr;
+  MarkingCommands* marking_ = nullptr;
   int exit_code_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "Accessibility.h"
 #include "FakeServices.h"
 #include "ScanFixtures.h"
 #include "cli/Cli.h"
@@ -34,16 +35,6 @@
 #include "persistence/Project.h"
 
 namespace quillane {
-namespace {
-
-// What a screen reader says a control is called.
-QString HeardName(QObject* control) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-  return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
-}
-
-}  // namespace
-
 class MainWindowTest : public QObject {
   Q_OBJECT
 
@@ -119,6 +110,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->windowTitle(), ProgramTitle() + " - [untitled.qwpj] *");
     QVERIFY(window->Grid().hasFocus());
     QCOMPARE(window->Grid().currentIndex().row(), 0);
+
+    // The marking commands follow: Ctrl+K marks the selected row, the title panel counts it.
+    QVERIFY(window->Actions().auto_check->isEnabled());
+    QVERIFY(window->Actions().quick_check->isEnabled());
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const bool first_marked = model.RecordAt(0)->Marked();
+    QTest::keySequence(&window->Grid(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    QCOMPARE(model.RecordAt(0)->mark, Mark::ByUser);
+    QVERIFY(window->TitlePanelText().startsWith(QStringLiteral(
+        "Check the files to be moved/deleted: %1 files checked").arg(first_marked ? 3 : 4)));
+  }
+
+  // The filter switched on leaves its files out of the scan: here every .bin file.
+  void AFilterLeavesItsFilesOutOfTheScan() {
+    auto window = Window();
+    settings_->Update([](AppSettings::Values& v) {
+      v.options.scan.filter.enabled = true;
+      v.options.scan.filter.mode = FilterMode::ExcludeMatches;
+      v.options.scan.filter.criteria.extensions.Set("*.bin");
+    });
+    QVERIFY(window->Actions().filter->isChecked());
+    window->AddFolders({tree_.toStdString()});
+    window->StartScan();
+    QVERIFY(WaitForScan(*window));
+    const ScanResult& result = window->Scans().Result();
+    QCOMPARE(result.groups.size(), size_t{1});
+    for (const FileRecord* record : result.groups[0]->items)
+      QVERIFY(record->Name().ends_with(".txt"));
   }
 
   // Tab goes from the folder list to its buttons; Ctrl+N is one command's; Esc asks before it
@@ -181,14 +201,7 @@ class MainWindowTest : public QObject {
     window->Actions().stop_scan->trigger();
     QVERIFY(WaitForScan(*window));
     QCOMPARE(HeardName(pause), QString("Pause"));
-    for (QWidget* control : window->findChildren<QWidget*>()) {
-      if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus) continue;
-      // Scroll bars, and the edit inside a spin box (which speaks for it), have no name of their own.
-      if (qobject_cast<QScrollBar*>(control) != nullptr) continue;
-      if (qobject_cast<QAbstractSpinBox*>(control->parentWidget()) != nullptr) continue;
-      QVERIFY2(!HeardName(control).isEmpty() || !control->toolTip().isEmpty(),
-               control->metaObject()->className());
-    }
+    QCOMPARE(UnnamedControls(*window), QStringList());
   }
 
   // quillane --scan DIR -exp LIST -s with fresh settings: no notice waits for a click, the
