@@ -15,8 +15,8 @@ packages=(
   locales
   # tests and benchmarks
   libgtest-dev
-  # a private message bus for the window's D-Bus tests
-  dbus-daemon
+  # a private message bus for the window's D-Bus tests, and the stand-in logind on it
+  dbus-daemon python3-dbusmock
   # sanitizer and fuzzer runtimes (CI builds with clang as well)
   clang libclang-rt-14-dev
   # the benchmark harness: GNU time for peak memory, python for the corpus scripts

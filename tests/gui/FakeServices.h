@@ -23,8 +23,13 @@ class FakeDesktop : public DesktopServices {
     last_fraction = fraction;
   }
   bool PowerActionAllowed(PowerAction action) override { return allowed.contains(int(action)); }
+  bool RequestPowerAction(PowerAction action) override {
+    requested.append(int(action));
+    return true;
+  }
   bool tray = false;
-  QSet<int> allowed;  // the power actions allowed
+  QSet<int> allowed;      // the power actions allowed
+  QList<int> requested;  // the power actions asked for, in order
   QStringList opened;
   TaskbarState last_state = TaskbarState::None;
   double last_fraction = 0;
@@ -50,11 +55,19 @@ class FakePrompter : public Prompter {
     return warning_answer;
   }
   void ScanSummary(const QString& text, QWidget*) override { summaries.append(text); }
+  // Counts down at once: cancelled when the test says so, else at zero.
+  bool Countdown(const QString& message, int seconds, const std::function<bool()>& at_zero,
+                 QWidget*) override {
+    countdowns.append(message.arg(seconds));
+    if (cancel_countdown) return false;
+    return at_zero();
+  }
 
   std::deque<bool> answers;  // for Confirm, in order; No once they run out
   bool warning_answer = true;
   bool silence_warning = true;
-  QStringList errors, questions, warnings, summaries;
+  bool cancel_countdown = false;
+  QStringList errors, questions, warnings, summaries, countdowns;
 };
 
 }  // namespace quillane

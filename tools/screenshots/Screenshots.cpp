@@ -39,6 +39,9 @@ class SilentPrompter : public Prompter {
     return true;
   }
   void ScanSummary(const QString&, QWidget*) override {}
+  bool Countdown(const QString&, int, const std::function<bool()>&, QWidget*) override {
+    return false;
+  }
 };
 
 class NoDesktop : public DesktopServices {
@@ -47,6 +50,7 @@ class NoDesktop : public DesktopServices {
   bool TrayAvailable() override { return false; }
   void SetTaskbarProgress(TaskbarState, double) override {}
   bool PowerActionAllowed(PowerAction) override { return false; }
+  bool RequestPowerAction(PowerAction) override { return false; }
 };
 
 // A window after a scan of the tree, in this palette, font and size.

@@ -11,15 +11,53 @@ namespace {
 
 class FreedesktopServices : public DesktopServices {
  public:
-  FreedesktopServices(const QString& desktop_file_id, const QDBusConnection& bus)
-      : app_uri_(QStringLiteral("application://") + desktop_file_id), bus_(bus) {}
+  FreedesktopServices(const QString& desktop_file_id, const QDBusConnection& bus,
+                      const QDBusConnection& system_bus)
+      : app_uri_(QStringLiteral("application://") + desktop_file_id),
+        bus_(bus),
+        system_bus_(system_bus) {}
 
   bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
   bool TrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-  // The after-scan power actions are not offered on this desktop yet.
-  bool PowerActionAllowed(PowerAction) override { return false; }
+  bool PowerActionAllowed(PowerAction action) override {
+    if (!system_bus_.isConnected()) return false;
+    // Ending one's own session needs no leave; logind must only be there to ask.
+    const char* question = action == PowerAction::StandBy     ? "CanSuspend"
+                           : action == PowerAction::Hibernate ? "CanHibernate"
+                           : action == PowerAction::PowerOff  ? "CanPowerOff"
+                                                              : nullptr;
+    if (question == nullptr) {
+      QDBusMessage ping = Login(QStringLiteral("CanPowerOff"));
+      return system_bus_.call(ping, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    }
+    const QDBusMessage reply =
+        system_bus_.call(Login(QString::fromLatin1(question)), QDBus::Block, kTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    // "challenge": allowed once the user authenticates; "no" and "na": not at all.
+    const QString answer = reply.arguments().front().toString();
+    return answer == QLatin1String("yes") || answer == QLatin1String("challenge");
+  }
+
+  bool RequestPowerAction(PowerAction action) override {
+    if (!system_bus_.isConnected()) return false;
+    QDBusMessage call;
+    if (action == PowerAction::LogOff) {
+      // The session this program runs in, as the login manager named it; else the one logind
+      // takes for the caller's.
+      QString session = qEnvironmentVariable("XDG_SESSION_ID");
+      if (session.isEmpty()) session = QStringLiteral("auto");
+      call = Login(QStringLiteral("TerminateSession"));
+      call << session;
+    } else {
+      call = Login(action == PowerAction::StandBy     ? QStringLiteral("Suspend")
+                   : action == PowerAction::Hibernate ? QStringLiteral("Hibernate")
+                                                      : QStringLiteral("PowerOff"));
+      call << false;  // not interactive: the user chose it before the scan
+    }
+    return system_bus_.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+  }
 
   void SetTaskbarProgress(TaskbarState state, double fraction) override {
     // The launcher entry's progress, which docks and panels show on the program's button. A busy
@@ -40,8 +78,16 @@ class FreedesktopServices : public DesktopServices {
   }
 
  private:
+  static constexpr int kTimeoutMs = 5000;
+  static QDBusMessage Login(const QString& method) {
+    return QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), method);
+  }
+
   QString app_uri_;
   QDBusConnection bus_;
+  QDBusConnection system_bus_;
   bool shown_ = false;
   double last_ = -1;
 };
@@ -49,12 +95,14 @@ class FreedesktopServices : public DesktopServices {
 }  // namespace
 
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id) {
-  return MakeFreedesktopServices(desktop_file_id, QDBusConnection::sessionBus());
+  return MakeFreedesktopServices(desktop_file_id, QDBusConnection::sessionBus(),
+                                 QDBusConnection::systemBus());
 }
 
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id,
-                                                         const QDBusConnection& bus) {
-  return std::make_unique<FreedesktopServices>(desktop_file_id, bus);
+                                                         const QDBusConnection& session_bus,
+                                                         const QDBusConnection& system_bus) {
+  return std::make_unique<FreedesktopServices>(desktop_file_id, session_bus, system_bus);
 }
 
 }  // namespace quillane

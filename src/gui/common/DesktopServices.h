@@ -24,12 +24,17 @@ class DesktopServices {
   enum class PowerAction { LogOff, StandBy, Hibernate, PowerOff };
   // Whether this program may ask for it here.
   virtual bool PowerActionAllowed(PowerAction action) = 0;
+  // Asks the system for it, without asking the user again; false when the system refused or
+  // could not be asked.
+  virtual bool RequestPowerAction(PowerAction action) = 0;
 };
 
 // The freedesktop.org desktop: addresses through the desktop's handler, the launcher entry's
-// progress on the given bus (the session bus by default) when it is connected.
+// progress on the session bus when it is connected, the power actions through systemd-logind
+// on the system bus (log off ends the user's own session). Tests give buses of their own.
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id);
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id,
-                                                         const QDBusConnection& bus);
+                                                         const QDBusConnection& session_bus,
+                                                         const QDBusConnection& system_bus);
 
 }  // namespace quillane

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "gui/common/CountdownDialog.h"
+
 namespace quillane {
 namespace {
 
@@ -98,6 +100,12 @@ void MessageBoxPrompter::ScanSummary(const QString& text, QWidget* owner) {
   layout->addWidget(buttons);
   buttons->button(QDialogButtonBox::Ok)->setFocus();
   dialog.exec();
+}
+
+bool MessageBoxPrompter::Countdown(const QString& message, int seconds,
+                                   const std::function<bool()>& at_zero, QWidget* owner) {
+  CountdownDialog dialog(message, seconds, at_zero, OwnerOf(owner));
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace quillane

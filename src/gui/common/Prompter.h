@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -22,6 +23,10 @@ class Prompter {
   virtual bool WarnWithSilence(const QString& text, bool& silenced, QWidget* owner = nullptr) = 0;
   // The scan summary ("Scan Finished"): its lines in a read-only text and an OK button.
   virtual void ScanSummary(const QString& text, QWidget* owner = nullptr) = 0;
+  // A countdown the user may cancel (message's %1: the seconds left); at zero, at_zero acts and
+  // tells whether it could. True when it acted, false when the user cancelled.
+  virtual bool Countdown(const QString& message, int seconds, const std::function<bool()>& at_zero,
+                         QWidget* owner = nullptr) = 0;
 };
 
 // The real boxes, centred on the window the user works in.
@@ -32,6 +37,8 @@ class MessageBoxPrompter : public Prompter {
   bool Retry(const QString& text, QWidget* owner) override;
   bool WarnWithSilence(const QString& text, bool& silenced, QWidget* owner) override;
   void ScanSummary(const QString& text, QWidget* owner) override;
+  bool Countdown(const QString& message, int seconds, const std::function<bool()>& at_zero,
+                 QWidget* owner) override;
 };
 
 }  // namespace quillane

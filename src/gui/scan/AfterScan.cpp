@@ -1,5 +1,11 @@
 #include "gui/scan/AfterScan.h"
 
+#include <iterator>
+
+#include "engine/Text.h"
+#include "gui/common/EnumItems.h"
+#include "platform/PathStyle.h"
+
 namespace quillane {
 
 Status CheckAfterScanChoice(AfterScan choice, DesktopServices& desktop) {
@@ -24,6 +30,41 @@ Status CheckAfterScanChoice(AfterScan choice, DesktopServices& desktop) {
     default:
       return {};
   }
+}
+
+std::optional<DesktopServices::PowerAction> PowerActionOf(AfterScan choice) {
+  using Power = DesktopServices::PowerAction;
+  switch (choice) {
+    case AfterScan::SaveAndLogOff:
+      return Power::LogOff;
+    case AfterScan::SaveAndStandBy:
+      return Power::StandBy;
+    case AfterScan::SaveAndHibernate:
+      return Power::Hibernate;
+    case AfterScan::SaveAndShutDown:
+      return Power::PowerOff;
+    default:
+      return std::nullopt;
+  }
+}
+
+QString CountdownMessage(AfterScan choice) {
+  static const char* const kCountdowns[] = {
+      "Program will close after %1 sec...", "System log off after %1 sec...",
+      "System stand-by after %1 sec...", "System hibernate after %1 sec...",
+      "System shut down after %1 sec..."};
+  const int index = ItemIndex(choice) - ItemIndex(AfterScan::SaveAndClose);
+  if (index < 0 || index >= static_cast<int>(std::size(kCountdowns))) return {};
+  return QStringLiteral("You have set the 'After scan' option to \n'") +
+         AfterScanItems()[ItemIndex(choice)] + QStringLiteral("'\n\n") +
+         QString::fromLatin1(kCountdowns[index]) +
+         QStringLiteral("\n\nPress Cancel button to abort.");
+}
+
+std::string AutoSavePath(Env& env) {
+  std::string folder = env.DocumentsFolder();
+  if (folder.empty()) folder = std::string(1, NativePathStyle().Separator());
+  return WithTrailingSeparator(folder) + "QWPJ_AutoSave.qwpj";
 }
 
 }  // namespace quillane

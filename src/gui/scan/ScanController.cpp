@@ -244,6 +244,7 @@ void ScanController::OnEnded() {
     exit_code_ = 1;
   }
   const bool quit = args_.quit_after_scan && args_.argument_count >= 2;
+  bool close_after = false, auto_saved = false;
   if (shown) {
     emit RestoreRequested();
     timer_.stop();
@@ -254,11 +255,7 @@ void ScanController::OnEnded() {
       QString status = QStringLiteral("Scan finished.");
       if (!end.cache_notice.empty()) status += QLatin1Char(' ') + FromBytes(end.cache_notice);
       emit StatusText(status);
-      // Saving the project and the countdown of the other after-scan choices come with the
-      // after-scan actions.
-      if (settings_.Prefs().after_scan == AfterScan::DisplayResults ||
-          settings_.Prefs().after_scan == AfterScan::SaveAndDisplay)
-        ShowSummary();
+      close_after = AfterTheScan(auto_saved);
     } else {
       emit StatusText(QStringLiteral("Aborted by user."));
     }
@@ -266,7 +263,40 @@ void ScanController::OnEnded() {
     SayOnStandardError(QStringLiteral("warning: ") + FromBytes(end.cache_notice));
   }
   ReturnToIdle();
-  if (quit) emit QuitRequested(exit_code_);
+  // A project saved by itself is not modified afterwards.
+  if (auto_saved) SetModified(false);
+  if (quit || close_after) emit QuitRequested(exit_code_);
+}
+
+bool ScanController::AfterTheScan(bool& saved_itself) {
+  const AfterScan after = settings_.Prefs().after_scan;
+  if (after == AfterScan::DisplayResults) {
+    ShowSummary();
+    return false;
+  }
+  const std::string path = AutoSavePath(env_);
+  if (Status saved = project_.SaveProjectAs(path, session_.Result(), settings_.Options().scan, env_);
+      !saved.Ok()) {
+    // Nothing closes or powers off with the results unsaved.
+    prompter_.Error(QStringLiteral("The project could not be saved by itself: ") +
+                    FromBytes(saved.Message()));
+    ShowSummary();
+    return false;
+  }
+  saved_itself = true;
+  emit ProjectChanged();
+  if (after == AfterScan::SaveAndDisplay) {
+    ShowSummary();
+    return false;
+  }
+  const std::optional<DesktopServices::PowerAction> power = PowerActionOf(after);
+  const bool acted = prompter_.Countdown(CountdownMessage(after), kCountdownSeconds, [this, after, power] {
+    // Checked again: what was possible when the scan started may not be now.
+    if (!CheckAfterScanChoice(after, desktop_).Ok()) return false;
+    if (power) desktop_.RequestPowerAction(*power);  // the system acts on its own, or not
+    return true;
+  });
+  return acted && after == AfterScan::SaveAndClose;
 }
 
 void ScanController::ReturnToIdle() {

@@ -60,6 +60,9 @@ struct GridOrder {
   bool descending = false;
 };
 
+// The seconds an after-scan countdown gives the user to cancel.
+inline constexpr int kCountdownSeconds = 30;
+
 class ScanController : public QObject {
   Q_OBJECT
 
@@ -139,6 +142,10 @@ class ScanController : public QObject {
   void Tick();
   void OnEnded();
   void ReturnToIdle();
+  // What the after-scan choice asks for once the results show: the summary, or the project
+  // saved by itself (saved_itself) and then the summary or a countdown. True when the window is
+  // to close.
+  bool AfterTheScan(bool& saved_itself);
   void ShowSummary();
   // Refusals and questions, said on standard error when unattended.
   void Refuse(const QString& text);

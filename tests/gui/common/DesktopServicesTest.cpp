@@ -1,4 +1,7 @@
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -26,8 +29,9 @@ class LauncherListener : public QObject {
   }
 };
 
-// The task bar's progress goes out as the launcher entry's "Update" signal, tested on a private
-// bus started for the test (never the machine's own).
+// The task bar's progress goes out as the launcher entry's "Update" signal, and the power
+// actions go to systemd-logind: tested on a private bus started for the test (never the
+// machine's own), logind played by python3-dbusmock's stand-in.
 class DesktopServicesTest : public QObject {
   Q_OBJECT
 
@@ -59,7 +63,7 @@ class DesktopServicesTest : public QObject {
     QVERIFY(receiver.connect(QString(), "/com/vesmarc/quillane", "com.canonical.Unity.LauncherEntry",
                              "Update", &listener, SLOT(OnUpdate(QString, QVariantMap))));
 
-    auto desktop = MakeFreedesktopServices("quillane.desktop", sender);
+    auto desktop = MakeFreedesktopServices("quillane.desktop", sender, sender);
     desktop->SetTaskbarProgress(DesktopServices::TaskbarState::Fraction, 0.25);
     desktop->SetTaskbarProgress(DesktopServices::TaskbarState::Fraction, 0.25);  // no change
     desktop->SetTaskbarProgress(DesktopServices::TaskbarState::Fraction, 0.5);
@@ -75,6 +79,74 @@ class DesktopServicesTest : public QObject {
 
     QDBusConnection::disconnectFromBus("quillane-test-sender");
     QDBusConnection::disconnectFromBus("quillane-test-receiver");
+  }
+
+  // What logind says it can do decides what the after-scan choices may ask; each request is one
+  // call with the user's choice already made (not interactive); log off ends this session.
+  // Without logind nothing is allowed and nothing asked.
+  void PowerActionsGoToLogind() {
+    using Power = DesktopServices::PowerAction;
+    QDBusConnection bus = QDBusConnection::connectToBus(address_, "quillane-test-power");
+    QVERIFY(bus.isConnected());
+    auto desktop = MakeFreedesktopServices("quillane.desktop", bus, bus);
+    for (Power action : {Power::LogOff, Power::StandBy, Power::Hibernate, Power::PowerOff}) {
+      QVERIFY(!desktop->PowerActionAllowed(action));
+      QVERIFY(!desktop->RequestPowerAction(action));
+    }
+
+    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    QProcess probe;
+    probe.start(python, {"-c", "import dbusmock"});
+    if (python.isEmpty() || !probe.waitForFinished() || probe.exitCode() != 0)
+      QSKIP("python3-dbusmock is not installed (scripts/install-deps.sh installs it)");
+    QProcess logind;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address_);
+    logind.setProcessEnvironment(environment);
+    logind.start(python, {"-m", "dbusmock", "--system", "--template", "logind", "--parameters",
+                          R"({"CanSuspend": "no", "CanHibernate": "challenge"})"});
+    QVERIFY(logind.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered("org.freedesktop.login1"), 20000);
+
+    QVERIFY(desktop->PowerActionAllowed(Power::LogOff));
+    QVERIFY(!desktop->PowerActionAllowed(Power::StandBy));
+    QVERIFY(desktop->PowerActionAllowed(Power::Hibernate));
+    QVERIFY(desktop->PowerActionAllowed(Power::PowerOff));
+
+    qputenv("XDG_SESSION_ID", "c7");
+    for (Power action : {Power::LogOff, Power::StandBy, Power::Hibernate, Power::PowerOff})
+      QVERIFY(desktop->RequestPowerAction(action));
+    QDBusMessage get_calls = QDBusMessage::createMethodCall(
+        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "GetCalls");
+    const QDBusMessage reply = bus.call(get_calls);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    // (timestamp, method, arguments) for each call, the questions asked above among them.
+    QStringList asked;
+    const QDBusArgument calls = reply.arguments().front().value<QDBusArgument>();
+    calls.beginArray();
+    while (!calls.atEnd()) {
+      qulonglong when = 0;
+      QString method;
+      QVariantList arguments;
+      calls.beginStructure();
+      calls >> when >> method >> arguments;
+      calls.endStructure();
+      if (method.startsWith("Can")) continue;
+      QStringList shown;
+      for (const QVariant& argument : arguments) {
+        const QVariant plain = argument.canConvert<QDBusVariant>()
+                                   ? argument.value<QDBusVariant>().variant()
+                                   : argument;
+        shown << plain.toString();
+      }
+      asked << method + "(" + shown.join(",") + ")";
+    }
+    calls.endArray();
+    QCOMPARE(asked, QStringList({"TerminateSession(c7)", "Suspend(false)", "Hibernate(false)",
+                                 "PowerOff(false)"}));
+    logind.terminate();
+    logind.waitForFinished();
+    QDBusConnection::disconnectFromBus("quillane-test-power");
   }
 };
 

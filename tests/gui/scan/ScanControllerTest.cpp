@@ -6,6 +6,7 @@
 
 #include "FakeServices.h"
 #include "ScanFixtures.h"
+#include "gui/common/EnumItems.h"
 #include "gui/scan/AfterScan.h"
 #include "gui/scan/ScanController.h"
 #include "gui/settings/AppSettings.h"
@@ -29,6 +30,16 @@ class Told : public QObject {
     connect(&c, &ScanController::QuitRequested, this, [this](int code) { said.append(QString("quit %1").arg(code)); });
   }
   QStringList said;
+};
+
+// The system with the documents folder a test names.
+class FakeEnv : public EnvWrapper {
+ public:
+  explicit FakeEnv(std::string documents) : EnvWrapper(Env::Default()), documents_(std::move(documents)) {}
+  std::string DocumentsFolder() override { return documents_; }
+
+ private:
+  std::string documents_;
 };
 
 }  // namespace
@@ -288,6 +299,85 @@ class ScanControllerTest : public QObject {
     desktop_.allowed = {int(DesktopServices::PowerAction::Hibernate)};
     QVERIFY(CheckAfterScanChoice(AfterScan::SaveAndHibernate, desktop_).Ok());
     QVERIFY(!CheckAfterScanChoice(AfterScan::SaveAndShutDown, desktop_).Ok());
+  }
+
+  // Each after-scan choice once a scan ends: the project saved by itself or not, the summary or
+  // the countdown, and what the countdown's end asks for. The check is made again at zero; a
+  // save that fails stops everything after it.
+  void WhatFollowsAScan() {
+    using Power = DesktopServices::PowerAction;
+    struct Case {
+      AfterScan choice;
+      bool cancel;           // the user cancels the countdown
+      bool revoked;          // the desktop no longer allows it at zero
+      bool saved;            // the project is saved by itself
+      bool summary;          // the summary shows
+      QString countdown;     // a line of its message, "" for none
+      QList<int> requested;  // the power actions asked for
+      bool quits;
+    };
+    const Case cases[] = {
+        {AfterScan::DisplayResults, false, false, false, true, "", {}, false},
+        {AfterScan::SaveAndDisplay, false, false, true, true, "", {}, false},
+        {AfterScan::SaveAndClose, false, false, true, false, "Program will close after 30 sec...", {}, true},
+        {AfterScan::SaveAndClose, true, false, true, false, "Program will close after 30 sec...", {}, false},
+        {AfterScan::SaveAndShutDown, false, false, true, false, "System shut down after 30 sec...",
+         {int(Power::PowerOff)}, false},
+        {AfterScan::SaveAndStandBy, true, false, true, false, "System stand-by after 30 sec...", {}, false},
+        {AfterScan::SaveAndLogOff, false, true, true, false, "System log off after 30 sec...", {}, false},
+    };
+    FakeEnv env(dir_.filePath("documents/").toStdString());
+    QVERIFY(QDir().mkpath(dir_.filePath("documents")));
+    const QString saved = dir_.filePath("documents/QWPJ_AutoSave.qwpj");
+    for (const Case& c : cases) {
+      QFile::remove(saved);
+      prompter_ = FakePrompter();
+      prompter_.cancel_countdown = c.cancel;
+      desktop_ = FakeDesktop();
+      desktop_.allowed = {int(Power::LogOff), int(Power::StandBy), int(Power::PowerOff)};
+      settings_ = std::make_unique<AppSettings>(env, *store_);
+      settings_->Update([&](AppSettings::Values& v) { v.preferences.after_scan = c.choice; });
+      ScanController controller(ScanController::Services{env, *settings_, prompter_, desktop_});
+      Told told(controller);
+      if (c.revoked) connect(&controller, &ScanController::Ending, this, [this] { desktop_.allowed.clear(); });
+      QVERIFY(controller.Start(Tree(), {}));
+      QVERIFY(WaitForIdle(controller));
+      const QString name = AfterScanItems()[ItemIndex(c.choice)];
+      QVERIFY2(QFile::exists(saved) == c.saved, qPrintable(name));
+      if (c.saved) {
+        ScanResult reread;
+        ScanOptions options;
+        QVERIFY(LoadProject(saved.toStdString(), env, reread, options).Ok());
+        QCOMPARE(reread.groups.size(), controller.Result().groups.size());
+        QCOMPARE(QString::fromStdString(controller.CurrentProject().file_name), saved);
+        QVERIFY(!controller.CurrentProject().is_modified);
+      }
+      QCOMPARE(prompter_.summaries.size(), c.summary ? 1 : 0);
+      QCOMPARE(prompter_.countdowns.size(), c.countdown.isEmpty() ? 0 : 1);
+      if (!c.countdown.isEmpty()) {
+        QVERIFY(prompter_.countdowns[0].contains("'" + name + "'"));
+        QVERIFY2(prompter_.countdowns[0].contains(c.countdown), qPrintable(prompter_.countdowns[0]));
+      }
+      QCOMPARE(desktop_.requested, c.requested);
+      QCOMPARE(told.said.contains("quit 0"), c.quits);
+    }
+
+    // The project cannot be saved (the documents folder is a file): it says so, and nothing is
+    // counted down; the results show with their summary.
+    FakeEnv blocked(dir_.filePath("not-a-folder").toStdString());
+    WriteFile(dir_.filePath("not-a-folder"), "x");
+    prompter_ = FakePrompter();
+    settings_ = std::make_unique<AppSettings>(blocked, *store_);
+    settings_->Update([](AppSettings::Values& v) { v.preferences.after_scan = AfterScan::SaveAndClose; });
+    ScanController controller(ScanController::Services{blocked, *settings_, prompter_, desktop_});
+    Told told(controller);
+    QVERIFY(controller.Start(Tree(), {}));
+    QVERIFY(WaitForIdle(controller));
+    QCOMPARE(prompter_.errors.size(), 1);
+    QVERIFY(prompter_.errors[0].startsWith("The project could not be saved by itself: "));
+    QVERIFY(prompter_.countdowns.isEmpty());
+    QCOMPARE(prompter_.summaries.size(), 1);
+    QVERIFY(!told.said.contains("quit 0"));
   }
 };
 
