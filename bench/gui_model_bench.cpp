@@ -1,8 +1,11 @@
 // The results grid's model on a million files in 250,000 groups: what a reset and a first screen
 // cost, what a column sort through the model costs against the same sort on the core alone — the
 // first with nothing selected, the second with a hundred selected rows and a current row that the
-// sort keeps on their files — and the memory the model adds per row. Prints one line:
-//   rows=N fill_ms=A sort_ms=B (core C) selected_sort_ms=D (core E) bytes_per_row=F
+// sort keeps on their files — what marking every row and an auto-check cost with the rows shown
+// again and the title panel's totals counted, and the memory the model adds per row. Prints one
+// line:
+//   rows=N fill_ms=A sort_ms=B (core C) selected_sort_ms=D (core E) mark_all_ms=G
+//   auto_check_ms=H bytes_per_row=F
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <random>
 
 #include "gui/results/ResultsModel.h"
+#include "marking/AutoCheck.h"
+#include "marking/Marks.h"
 
 namespace {
 
@@ -86,10 +91,26 @@ int main(int argc, char** argv) {
   for_core.SortGroups(SortColumn::Size, false, env);
   const double core_size_sort_ms = Milliseconds(start);
 
+  // "Check All" as the window runs it: the core marks, the rows show it, the totals follow.
+  int64_t marked = 0;
+  start = std::chrono::steady_clock::now();
+  CheckSelected(AllRecords(for_model));
+  model.MarksChanged();
+  marked += for_model.GetTotals().marked_count;
+  const double mark_all_ms = Milliseconds(start);
+  // "Autocheck": every group marked by the rule, the rows rebuilt (the selection kept), totals.
+  MarkingOptions options;
+  start = std::chrono::steady_clock::now();
+  AutoCheckAll(for_model, options);
+  model.Rebuild();
+  marked += for_model.GetTotals().marked_count;
+  const double auto_check_ms = Milliseconds(start);
+
   std::printf(
       "rows=%d fill_ms=%.1f sort_ms=%.1f (core %.1f) selected_sort_ms=%.1f (core %.1f) "
-      "bytes_per_row=%.1f\n",
+      "mark_all_ms=%.1f auto_check_ms=%.1f bytes_per_row=%.1f (marked %lld)\n",
       model.rowCount(), fill_ms, sort_ms, core_name_sort_ms, selected_sort_ms, core_size_sort_ms,
-      static_cast<double>(model.ReservedBytes()) / model.rowCount());
+      mark_all_ms, auto_check_ms, static_cast<double>(model.ReservedBytes()) / model.rowCount(),
+      static_cast<long long>(marked));
   return 0;
 }

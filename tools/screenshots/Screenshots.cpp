@@ -16,11 +16,19 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/DosDateTime.h"
 #include "gui/app/HelpCommands.h"
+#include "gui/common/CountdownDialog.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/Prompter.h"
+#include "gui/common/Text.h"
 #include "gui/folders/FolderPicker.h"
+#include "gui/marking/ExclusionsDialog.h"
+#include "gui/marking/QuickCheckDialog.h"
 #include "gui/results/ResultsView.h"
+#include "gui/scan/AfterScan.h"
+#include "gui/scan/FilterDialog.h"
+#include "gui/scan/ScanController.h"
 #include "gui/settings/AppSettings.h"
 #include "gui/shell/MainActions.h"
 #include "gui/shell/MainWindow.h"
@@ -172,6 +180,36 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   if (!picker.grab().save(out.filePath("folder-picker.png"))) status = 1;
   picker.reject();
+
+  // The marking and filter dialogs with a few criteria set, and the after-scan countdown.
+  auto grab = [&](QWidget& dialog, const char* file) {
+    dialog.show();
+    QApplication::processEvents();
+    QTest::qWait(300);
+    if (!dialog.grab().save(out.filePath(QString::fromLatin1(file)))) status = 1;
+    dialog.hide();
+  };
+  FileCriteria some;
+  some.extensions.Set("*.psd|*.raw");
+  some.smaller = {true, 10, SizeUnit::KiB};
+  some.older = {true, PackDosDateTime({2024, 1, 1, 0, 0, 0}), DateKind::Modified};
+  some.name_words_on = true;
+  some.name_words.Set("copy|DSC????");
+  ExclusionsDialog exclusions(some, window.get());
+  grab(exclusions, "exclusions.png");
+  FileCriteria quick = some;
+  quick.folders = {PathBytes(demo.absoluteFilePath(subfolders.value(0))) + "/"};
+  QuickCheckDialog quick_check(quick, nullptr, window.get());
+  grab(quick_check, "quick-check.png");
+  ScanFilterOptions filter;
+  filter.criteria = quick;
+  filter.criteria.folder_words_on = true;
+  filter.criteria.folder_words.Set("cache|tmp");
+  FilterDialog filter_dialog(filter, prompter, nullptr, window.get());
+  grab(filter_dialog, "filter.png");
+  CountdownDialog countdown(CountdownMessage(AfterScan::SaveAndShutDown), kCountdownSeconds, nullptr,
+                            window.get(), 60000);
+  grab(countdown, "countdown.png");
   window->hide();
   return status;
 }

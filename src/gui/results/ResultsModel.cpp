@@ -139,6 +139,11 @@ void ResultsModel::MarksChanged() {
 
 void ResultsModel::Rebuild() {
   if (results_ == nullptr) return;
+  // Rows are only ever taken away: as many grouped files as rows means none went.
+  if (results_->GroupedFileCount() == rows_.size()) {
+    MarksChanged();
+    return;
+  }
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList persistent = persistentIndexList();
   std::vector<const FileRecord*> their_files;
