@@ -63,11 +63,33 @@ class FakePrompter : public Prompter {
     return at_zero();
   }
 
+  bool ConfirmList(const QString& text, QWidget*) override {
+    lists.append(text);
+    return list_answer;
+  }
+  QString ChooseFolder(const QString& title, const QString&, QWidget*) override {
+    choosers.append(title);
+    return chosen_folder;
+  }
+  QString ChooseFileToOpen(const QString& title, const QString&, const QString&,
+                           QWidget*) override {
+    choosers.append(title);
+    return chosen_file;
+  }
+  QString ChooseFileToSave(const QString& title, const QString&, const QString&,
+                           const QString& preset, QWidget*) override {
+    choosers.append(title);
+    presets.append(preset);
+    return chosen_file;
+  }
+
   std::deque<bool> answers;  // for Confirm, in order; No once they run out
   bool warning_answer = true;
   bool silence_warning = true;
   bool cancel_countdown = false;
-  QStringList errors, questions, warnings, summaries, countdowns;
+  bool list_answer = true;
+  QString chosen_folder, chosen_file;  // what the choosers give ("" as cancelled)
+  QStringList errors, questions, warnings, summaries, countdowns, lists, choosers, presets;
 };
 
 }  // namespace quillane

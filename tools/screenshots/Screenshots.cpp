@@ -27,6 +27,8 @@
 #include "gui/marking/QuickCheckDialog.h"
 #include "gui/results/ResultsView.h"
 #include "gui/scan/AfterScan.h"
+#include "gui/actions/ActionCommands.h"
+#include "gui/actions/ActionLogDialog.h"
 #include "gui/scan/FilterDialog.h"
 #include "gui/scan/ScanController.h"
 #include "gui/settings/AppSettings.h"
@@ -49,6 +51,15 @@ class SilentPrompter : public Prompter {
   void ScanSummary(const QString&, QWidget*) override {}
   bool Countdown(const QString&, int, const std::function<bool()>&, QWidget*) override {
     return false;
+  }
+  bool ConfirmList(const QString&, QWidget*) override { return true; }
+  QString ChooseFolder(const QString&, const QString&, QWidget*) override { return QString(); }
+  QString ChooseFileToOpen(const QString&, const QString&, const QString&, QWidget*) override {
+    return QString();
+  }
+  QString ChooseFileToSave(const QString&, const QString&, const QString&, const QString&,
+                           QWidget*) override {
+    return QString();
   }
 };
 
@@ -210,6 +221,22 @@ int main(int argc, char** argv) {
   CountdownDialog countdown(CountdownMessage(AfterScan::SaveAndShutDown), kCountdownSeconds, nullptr,
                             window.get(), 60000);
   grab(countdown, "countdown.png");
+
+  // The log window after copying the marked files to a folder of their own.
+  QTemporaryDir copies;
+  settings.Update([&](AppSettings::Values& v) {
+    v.options.actions.action = ActionKind::Copy;
+    v.options.actions.target_folder = PathBytes(copies.path()) + "/";
+  });
+  QObject::connect(&window->FileActions(), &ActionCommands::LogShown, [&](ActionLogDialog& log) {
+    QObject::connect(&log, &ActionLogDialog::RunEnded, &log, [&] {
+      QApplication::processEvents();
+      QTest::qWait(300);
+      if (!log.grab().save(out.filePath("action-log.png"))) status = 1;
+      log.accept();
+    });
+  });
+  window->FileActions().Perform();
   window->hide();
   return status;
 }

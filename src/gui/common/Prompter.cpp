@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -77,7 +78,7 @@ bool MessageBoxPrompter::Retry(const QString& text, QWidget* owner) {
 bool MessageBoxPrompter::WarnWithSilence(const QString& text, bool& silenced, QWidget* owner) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
                   QMessageBox::Ok | QMessageBox::Cancel, OwnerOf(owner));
-  auto* check = new QCheckBox(QStringLiteral("Do not show this message again"));
+  auto* check = new QCheckBox(QStringLiteral("&Don't show this message again."));
   box.setCheckBox(check);
   bool ok = ShowCentred(box) == QMessageBox::Ok;
   silenced = check->isChecked();
@@ -106,6 +107,48 @@ bool MessageBoxPrompter::Countdown(const QString& message, int seconds,
                                    const std::function<bool()>& at_zero, QWidget* owner) {
   CountdownDialog dialog(message, seconds, at_zero, OwnerOf(owner));
   return dialog.exec() == QDialog::Accepted;
+}
+
+bool MessageBoxPrompter::ConfirmList(const QString& text, QWidget* owner) {
+  QDialog dialog(OwnerOf(owner));
+  dialog.setWindowTitle(QStringLiteral("Confirm"));
+  dialog.setMinimumSize(400, 100);
+  dialog.resize(460, 260);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* memo = new QPlainTextEdit(text, &dialog);
+  memo->setReadOnly(true);
+  memo->setAccessibleName(QStringLiteral("Question"));
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  layout->addWidget(memo);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &dialog);
+  buttons->setCenterButtons(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  buttons->button(QDialogButtonBox::No)->setFocus();
+  return dialog.exec() == QDialog::Accepted;
+}
+
+QString MessageBoxPrompter::ChooseFolder(const QString& title, const QString& start,
+                                         QWidget* owner) {
+  return QFileDialog::getExistingDirectory(OwnerOf(owner), title, start);
+}
+
+QString MessageBoxPrompter::ChooseFileToOpen(const QString& title, const QString& filter,
+                                             const QString& start, QWidget* owner) {
+  return QFileDialog::getOpenFileName(OwnerOf(owner), title, start, filter);
+}
+
+QString MessageBoxPrompter::ChooseFileToSave(const QString& title, const QString& filter,
+                                             const QString& suffix, const QString& preset,
+                                             QWidget* owner) {
+  QFileDialog dialog(OwnerOf(owner), title, preset, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(suffix);
+  if (!preset.isEmpty()) dialog.selectFile(preset);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().front();
 }
 
 }  // namespace quillane

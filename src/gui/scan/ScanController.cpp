@@ -170,6 +170,7 @@ bool ScanController::Start(const FolderList& folders, const GridOrder& order) {
   ScanRequest request;
   request.folders = folders;
   request.scan = options.scan;
+  result_options_ = options.scan;
   request.marking = options.marking;
   // With "-s" nothing is shown, so nothing is marked; otherwise the rule marks every group.
   request.auto_check = !args_.quit_after_scan;
@@ -363,6 +364,7 @@ bool ScanController::OpenProject(const std::string& path) {
   });
   if (settings_.Options().marking.drop_single_file_groups) DropSingleFileGroups(session_.Result());
   collected_files_ = static_cast<int>(session_.Result().files.size());
+  result_options_ = options;
   project_.file_name = path;
   project_.is_modified = false;
   results_shown_ = true;

@@ -105,6 +105,9 @@ class ScanController : public QObject {
   void SetModified(bool modified);
 
   ScanResult& Result() { return session_.Result(); }
+  // The options the present result was found with (a scan's, or those a project holds): an
+  // action compares bytes or similarity as they say.
+  const ScanOptions& ResultOptions() const { return result_options_; }
   // Whether the window shows a result (a scan's, not with "-s", or a project's).
   bool ResultsShown() const { return results_shown_; }
   const Project& CurrentProject() const { return project_; }
@@ -158,6 +161,7 @@ class ScanController : public QObject {
   ScanCommandLine args_;
   ScanSession session_;
   Project project_;
+  ScanOptions result_options_;
   QTimer timer_;
   QString title_;
   bool scanning_ = false;

@@ -1,14 +1,17 @@
 #include "gui/shell/BottomPanel.h"
 
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "gui/actions/ActionPanel.h"
 #include "gui/marking/MarkingPanel.h"
 
 namespace quillane {
 
-BottomPanel::BottomPanel(AppSettings& settings, Prompter& prompter, QWidget* parent)
+BottomPanel::BottomPanel(AppSettings& settings, Prompter& prompter, const QString& trash_name,
+                         QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 0);
@@ -16,8 +19,14 @@ BottomPanel::BottomPanel(AppSettings& settings, Prompter& prompter, QWidget* par
   marking_box->setMinimumWidth(337);
   marking_box->setAccessibleName(QStringLiteral("Autocheck & Delete / Move or Copy"));
   marking_ = new MarkingPanel(settings, prompter, marking_box);
+  actions_ = new ActionPanel(settings, prompter, trash_name, marking_box);
   auto* marking_column = new QVBoxLayout(marking_box);
   marking_column->addWidget(marking_);
+  auto* rule = new QFrame(marking_box);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  marking_column->addWidget(rule);
+  marking_column->addWidget(actions_);
   marking_column->addStretch(1);
   // The preview comes with its own panel.
   preview_box_ = new QGroupBox(QStringLiteral(" Preview "), this);

@@ -1,5 +1,5 @@
 // BottomPanel: the panel under the results grid — the " Autocheck && Delete / Move or Copy " box
-// with the marking controls (the action controls join them) and the " Preview " box.
+// with the marking and the action controls, and the " Preview " box.
 #pragma once
 
 #include <QWidget>
@@ -8,6 +8,7 @@ class QGroupBox;
 
 namespace quillane {
 
+class ActionPanel;
 class AppSettings;
 class MarkingPanel;
 class Prompter;
@@ -16,13 +17,16 @@ class BottomPanel : public QWidget {
   Q_OBJECT
 
  public:
-  BottomPanel(AppSettings& settings, Prompter& prompter, QWidget* parent = nullptr);
+  BottomPanel(AppSettings& settings, Prompter& prompter, const QString& trash_name,
+              QWidget* parent = nullptr);
 
   MarkingPanel& Marking() { return *marking_; }
+  ActionPanel& Actions() { return *actions_; }
   QGroupBox& PreviewBox() { return *preview_box_; }
 
  private:
   MarkingPanel* marking_;
+  ActionPanel* actions_;
   QGroupBox* preview_box_;
 };
 

@@ -16,6 +16,8 @@
 #include <cstdio>
 
 #include "engine/NumberText.h"
+#include "gui/actions/ActionCommands.h"
+#include "gui/actions/ActionPanel.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/PanelSplitter.h"
 #include "gui/common/Placement.h"
@@ -89,6 +91,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   WireActions();
   WireScans();
   WireMarking();
+  WireFileActions();
   connect(results_model_, &ResultsModel::MarkToggled, this, &MainWindow::MarksChanged);
   connect(grid_, &ResultsView::ColumnsShown, this, [this](uint32_t bits) {
     settings_.Update([&](AppSettings::Values& v) { v.preferences.columns = bits; });
@@ -120,8 +123,9 @@ QWidget* MainWindow::BuildLeftArea() {
 
   auto* vertical = new PanelSplitter(Qt::Vertical, 10, left_area_);
   vertical->addWidget(grid_);
-  auto* bottom = new BottomPanel(settings_, prompter_, vertical);
+  auto* bottom = new BottomPanel(settings_, prompter_, FromBytes(env_.TrashName()), vertical);
   marking_panel_ = &bottom->Marking();
+  action_panel_ = &bottom->Actions();
   vertical->addWidget(bottom);
   vertical->setStretchFactor(0, 1);
   vertical->setCollapsible(0, false);
@@ -170,6 +174,21 @@ void MainWindow::WireMarking() {
   marking_->Attach(*marking_panel_, *actions_->auto_check, *actions_->quick_check, this);
   connect(marking_, &MarkingCommands::MarksChanged, this, &MainWindow::MarksChanged);
   BindFilterButton(*actions_->filter, settings_, prompter_, pick, this);
+}
+
+void MainWindow::WireFileActions() {
+  file_actions_ = new ActionCommands({env_, settings_, prompter_, desktop_, *scans_}, this, this);
+  connect(action_panel_, &ActionPanel::PerformRequested, file_actions_, &ActionCommands::Perform);
+  // The run owns the results until it ends: the grid shows none of them meanwhile.
+  connect(file_actions_, &ActionCommands::RunStarting, this,
+          [this] { results_model_->SetResult(nullptr); });
+  connect(file_actions_, &ActionCommands::RunEnded, this, &MainWindow::ResultsRebuilt);
+}
+
+void MainWindow::ResultsRebuilt() {
+  results_model_->SetResult(&scans_->Result());
+  actions_->SetHasResults(results_model_->rowCount() > 0);
+  UpdateTitlePanel();
 }
 
 void MainWindow::MarksChanged() {

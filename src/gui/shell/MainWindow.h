@@ -16,6 +16,8 @@ class QLabel;
 
 namespace quillane {
 
+class ActionCommands;
+class ActionPanel;
 class AppSettings;
 class DesktopServices;
 class FolderListModel;
@@ -63,6 +65,8 @@ class MainWindow : public QMainWindow {
   ScanPanel& ScanSettings() { return *scan_panel_; }
   MarkingPanel& MarkingControls() { return *marking_panel_; }
   MarkingCommands& Marking() { return *marking_; }
+  ActionPanel& ActionControls() { return *action_panel_; }
+  ActionCommands& FileActions() { return *file_actions_; }
   PanelSplitter& MainSplitter() { return *main_splitter_; }
   QString StatusText() const;
   QString TitlePanelText() const;
@@ -83,6 +87,9 @@ class MainWindow : public QMainWindow {
   void WireActions();
   void WireScans();
   void WireMarking();
+  void WireFileActions();
+  // The results changed under the grid (an action, a removal): its rows are built anew.
+  void ResultsRebuilt();
   // A mark changed (and maybe groups went): the project is modified.
   void MarksChanged();
   void NewProject();
@@ -113,6 +120,8 @@ class MainWindow : public QMainWindow {
   ScanPanel* scan_panel_ = nullptr;
   MarkingPanel* marking_panel_ = nullptr;
   MarkingCommands* marking_ = nullptr;
+  ActionPanel* action_panel_ = nullptr;
+  ActionCommands* file_actions_ = nullptr;
   int exit_code_ = 0;
 };
 
