@@ -130,7 +130,7 @@ Status ExportXml(const ScanResult& results, DateKind date_kind, Env& env, const 
     for (const auto& group : results.groups) {
       out << "\t<G Number=\"" << std::to_string(group->number) << "\">\r\n";
       for (const FileRecord* r : group->items) {
-        out << "\t\t<File FileName=\"" << EscapeXml(EncodeXmlText(r->FullPath()))
+        out << "\t\t<File FileName=\"" << XmlMarkup(r->FullPath())
             << "\" FileSize=\"" << std::to_string(r->size) << "\" FileDate=\""
             << DateTimeText(env, r->DateOf(date_kind)) << "\" Similarity=\""
             << FormatFloatDot(r->similarity) << "\" Checked=\""

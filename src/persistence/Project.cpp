@@ -80,7 +80,7 @@ std::string ProjectXml(const ScanResult& results, const ScanOptions& options) {
     x += "<G ID=\"" + std::to_string(g->number) + "\">";
     for (const FileRecord* r : g->items) {
       x += "<F FS=\"" + std::to_string(r->size) + "\" FN=\"" +
-           EscapeXml(EncodeXmlText(r->FullPath())) + "\" C=\"" +
+           XmlMarkup(r->FullPath()) + "\" C=\"" +
            std::to_string(MarkNumber(r->mark)) + "\" S=\"" + FormatFloatDot(r->similarity) +
            "\" CFD=\"" + std::to_string(r->created) + "\" FD=\"" + std::to_string(r->modified) +
            "\" AFD=\"" + std::to_string(r->accessed) + "\" />";
@@ -90,7 +90,7 @@ std::string ProjectXml(const ScanResult& results, const ScanOptions& options) {
   x += "<Folders>";
   for (const ScanFolder& f : results.folders)
     x += "<Folder V=\"" + std::to_string(f.flags.Bits()) + "\">" +
-         EscapeXml(EncodeXmlText(f.path)) + "</Folder>";
+         XmlMarkup(f.path) + "</Folder>";
   x += "</Folders></Project>";
   return x;
 }

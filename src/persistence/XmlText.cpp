@@ -91,4 +91,20 @@ std::string DecodeXmlText(std::string_view text) {
   return out;
 }
 
+std::string XmlMarkup(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  // Tabs and line breaks are single bytes that are never part of a longer UTF-8 sequence, so
+  // the runs between them encode as they would in one piece.
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    const bool end = i == bytes.size();
+    if (!end && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') continue;
+    out += EscapeXml(EncodeXmlText(bytes.substr(start, i - start)));
+    if (!end) out += bytes[i] == '\t' ? "&#9;" : bytes[i] == '\n' ? "&#10;" : "&#13;";
+    start = i + 1;
+  }
+  return out;
+}
+
 }  // namespace quillane

@@ -20,4 +20,12 @@ std::string EncodeXmlText(std::string_view bytes);
 // The bytes EncodeXmlText was given.
 std::string DecodeXmlText(std::string_view text);
 
+// A name or path as XML markup, for an attribute value or an element's text: EncodeXmlText and
+// the four entities of EscapeXml, except that a tab, a line feed and a carriage return are
+// written as the character references "&#9;", "&#10;" and "&#13;", which every XML reader turns
+// back into the character (also in an attribute, where a plain one would become a blank). So a
+// reader of another program sees the name the file system has; DecodeXmlText then changes
+// nothing in it.
+std::string XmlMarkup(std::string_view bytes);
+
 }  // namespace quillane

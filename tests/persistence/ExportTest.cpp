@@ -1,5 +1,6 @@
 #include "persistence/Export.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include "engine/DosDateTime.h"
@@ -85,6 +86,30 @@ TEST_F(ExportTest, XmlByteForByte) {
           "Similarity=\"0.970000028610229\" Checked=\"1\" />\r\n"
           "\t</G>\r\n"
           "</Project>"));
+}
+
+// Another program's XML reader sees the file name the file system has, tab and line breaks
+// included.
+TEST_F(ExportTest, XmlReadersSeeTheNamesAsTheyAre) {
+  const std::string odd = "tab\there\r\nline & \"q\".txt";
+  FileRecord& a = Add("/data", odd, 10, 1464093000);
+  FileRecord& b = Add("/data", "plain.txt", 10, 1464093000);
+  results_.AddPair(a, b, 1.0f, false);
+  ASSERT_TRUE(ExportXml(results_, date_kind_, env_, tree_.Path("r.xml")).Ok());
+  const std::string text = tree_.Read("r.xml");
+  std::vector<std::string> names;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &names);
+  XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** attributes) {
+    if (std::string(name) != "File") return;
+    for (int i = 0; attributes[i] != nullptr; i += 2)
+      if (std::string(attributes[i]) == "FileName")
+        static_cast<std::vector<std::string>*>(data)->push_back(attributes[i + 1]);
+  });
+  ASSERT_EQ(XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE), XML_STATUS_OK);
+  XML_ParserFree(parser);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], test::SystemPath("/data/") + odd);
 }
 
 TEST_F(ExportTest, EmptyResult) {

@@ -170,6 +170,46 @@ TEST_F(ProjectTest, NamesXmlCannotHoldSurviveAsValidXml) {
   EXPECT_EQ(EncodeXmlText("plain name.txt"), "plain name.txt");
 }
 
+// Tabs and line breaks are written as character references, which any XML reader turns back
+// into the characters; projects written before, with them in the private encoding, still open.
+TEST_F(ProjectTest, TabsAndLineBreaksAreCharacterReferences) {
+  EXPECT_EQ(XmlMarkup("a\tb\nc\rd & \x01\xFF"),
+            "a&#9;b&#10;c&#13;d &amp; " + EncodeXmlText("\x01") + EncodeXmlText("\xFF"));
+  ScanResult f;
+  FileRecord& a = Add(f, "/d\tx/", "tab\there\r\n.txt", 1);
+  FileRecord& b = Add(f, "/d/", "b.txt", 1);
+  f.AddPair(a, b, 1.0f, false);
+  f.folders = {{test::SystemPath("/d\tx/"), {}}};
+  ScanOptions s;
+  const std::string xml = ProjectXml(f, s);
+  EXPECT_NE(xml.find("FN=\"" + test::SystemPath("/d&#9;x/") + "tab&#9;here&#13;&#10;.txt\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find(">" + test::SystemPath("/d&#9;x/") + "</Folder>"), std::string::npos) << xml;
+  ScanResult loaded;
+  ScanOptions back;
+  Project project;
+  ASSERT_TRUE(project.SaveProjectAs(tree_.Path("refs.qwpj"), f, s, env_).Ok());
+  ASSERT_TRUE(LoadProject(tree_.Path("refs.qwpj"), env_, loaded, back).Ok());
+  EXPECT_EQ(Dump(loaded), Dump(f));
+
+  // The same project in the earlier form.
+  std::string old = xml;
+  for (auto [reference, character] : {std::pair<std::string, std::string>{"&#9;", "\t"},
+                                      {"&#10;", "\n"},
+                                      {"&#13;", "\r"}})
+    for (size_t at; (at = old.find(reference)) != std::string::npos;)
+      old.replace(at, reference.size(), EncodeXmlText(character));
+  ASSERT_EQ(old.find("&#"), std::string::npos);
+  std::string body = ScrambleText(test::SystemText(old));
+  std::string prefix(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    prefix[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i) & 0xFF);
+  ScanResult from_old;
+  ASSERT_TRUE(LoadProjectBytes(prefix + body, from_old, back).Ok());
+  EXPECT_EQ(Dump(from_old), Dump(f));
+}
+
 TEST_F(ProjectTest, DamagedProjectsAreRefusedAndChangeNothing) {
   ScanResult f;
   Build(f);
