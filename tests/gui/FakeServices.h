@@ -27,7 +27,17 @@ class FakeDesktop : public DesktopServices {
     requested.append(int(action));
     return true;
   }
+  bool ShowInFolder(std::string_view path) override {
+    shown.append("folder " + LocalFileUrl(path).toString(QUrl::FullyEncoded));
+    return true;
+  }
+  bool ShowProperties(std::string_view path) override {
+    shown.append("properties " + LocalFileUrl(path).toString(QUrl::FullyEncoded));
+    return properties_shown;
+  }
   bool tray = false;
+  bool properties_shown = true;  // false: no file manager shows them
+  QStringList shown;      // the files shown in a folder or by their properties
   QSet<int> allowed;      // the power actions allowed
   QList<int> requested;  // the power actions asked for, in order
   QStringList opened;

@@ -1,12 +1,13 @@
 // Renders the main window after a real scan of a demo tree — as it comes, on a dark desktop, in
-// German with a larger font, and at its minimum size — its about box and the folder picker, for
-// the README and the manual:
+// German with a larger font, and at its minimum size — its about box, the folder picker, the
+// dialogs and the action log, for the README and the manual:
 //   quillane-screenshots DEMO_TREE OUTPUT_FOLDER
 // The message boxes answer by themselves (the summary is recorded, not shown).
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,21 +18,23 @@
 #include <memory>
 
 #include "engine/DosDateTime.h"
+#include "gui/actions/ActionCommands.h"
+#include "gui/actions/ActionLogDialog.h"
 #include "gui/app/HelpCommands.h"
 #include "gui/common/CountdownDialog.h"
 #include "gui/common/DesktopServices.h"
 #include "gui/common/Prompter.h"
 #include "gui/common/Text.h"
+#include "gui/files/RenameDialog.h"
 #include "gui/folders/FolderPicker.h"
 #include "gui/marking/ExclusionsDialog.h"
 #include "gui/marking/QuickCheckDialog.h"
 #include "gui/results/ResultsView.h"
 #include "gui/scan/AfterScan.h"
-#include "gui/actions/ActionCommands.h"
-#include "gui/actions/ActionLogDialog.h"
 #include "gui/scan/FilterDialog.h"
 #include "gui/scan/ScanController.h"
 #include "gui/settings/AppSettings.h"
+#include "gui/settings/OptionsDialog.h"
 #include "gui/shell/MainActions.h"
 #include "gui/shell/MainWindow.h"
 
@@ -70,6 +73,8 @@ class NoDesktop : public DesktopServices {
   void SetTaskbarProgress(TaskbarState, double) override {}
   bool PowerActionAllowed(PowerAction) override { return false; }
   bool RequestPowerAction(PowerAction) override { return false; }
+  bool ShowInFolder(std::string_view) override { return false; }
+  bool ShowProperties(std::string_view) override { return false; }
 };
 
 // A window after a scan of the tree, in this palette, font and size.
@@ -221,6 +226,14 @@ int main(int argc, char** argv) {
   CountdownDialog countdown(CountdownMessage(AfterScan::SaveAndShutDown), kCountdownSeconds, nullptr,
                             window.get(), 60000);
   grab(countdown, "countdown.png");
+  RenameDialog rename(
+      "holiday photo (copy).jpg", [](const std::string&, const std::string&) { return Status(); },
+      prompter, window.get());
+  grab(rename, "rename.png");
+  OptionsDialog options(settings.Current(), window.get());
+  grab(options, "options-general.png");
+  options.Pages().setCurrentIndex(1);
+  grab(options, "options-columns.png");
 
   // The log window after copying the marked files to a folder of their own.
   QTemporaryDir copies;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 
 #include "gui/common/DesktopServices.h"
@@ -160,8 +161,10 @@ void ActionLogDialog::Drain() {
   }
   if (status_changed) status_->setText(FromBytes(status));
   if (progress_changed && total > 0) {
+    // The bar never runs back: the run's last report (0 of all) leaves it where the files got.
+    shown_done_ = std::max(shown_done_, done);
     progress_->setRange(0, static_cast<int>(std::min<size_t>(total, INT32_MAX)));
-    progress_->setValue(static_cast<int>(std::min<size_t>(done, INT32_MAX)));
+    progress_->setValue(static_cast<int>(std::min<size_t>(shown_done_, INT32_MAX)));
   }
   if (finished) EndRun();
 }
@@ -172,8 +175,7 @@ void ActionLogDialog::EndRun() {
   ended_ = true;
   timer_.stop();
   QApplication::restoreOverrideCursor();
-  if (progress_->maximum() == 0) progress_->setRange(0, 1);
-  progress_->setValue(0);
+  if (progress_->maximum() == 0) progress_->setRange(0, 1);  // no file was counted
   save_log_->setEnabled(true);
   stop_->setText(QStringLiteral("Close"));
   if (!error_page_.isEmpty()) error_codes_->show();

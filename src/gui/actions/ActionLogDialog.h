@@ -73,6 +73,7 @@ class ActionLogDialog : public QDialog {
   QPushButton* stop_;
   std::vector<std::string> lines_;
   QString error_page_;
+  size_t shown_done_ = 0;  // the most files the bar has shown dealt with
   bool started_ = false;
   bool ended_ = false;
   bool stop_asked_ = false;

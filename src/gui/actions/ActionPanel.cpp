@@ -33,7 +33,6 @@ ActionPanel::ActionPanel(AppSettings& settings, Prompter& prompter, const QStrin
 
   auto* target_label =
       new QLabel(QStringLiteral("Destination folder to &move or copy the checked files:"), this);
-  target_label->setWordWrap(true);
   target_edit_ = new QLineEdit(this);
   target_edit_->setObjectName(QStringLiteral("MoveToFolder"));
   target_edit_->setAccessibleName(QStringLiteral("Destination folder"));

@@ -28,7 +28,11 @@ void StartFromCommandLine(MainWindow& window, const GuiArgs& args, Prompter& pro
   } else if (!lines.isEmpty()) {
     prompter.Error(lines.join(QLatin1Char('\n')), &window);
   }
-  if (!args.project.empty()) window.OpenProject(args.project);
+  if (!args.project.empty()) {
+    window.OpenProject(args.project);
+  } else if (args.folders.empty() && !args.scan_at_start) {
+    window.OpenLastProject();
+  }
   if (args.scan_at_start) QMetaObject::invokeMethod(&window, &MainWindow::StartScan, Qt::QueuedConnection);
 }
 

@@ -79,6 +79,28 @@ class FreedesktopServices : public DesktopServices {
 
  private:
   static constexpr int kTimeoutMs = 5000;
+  bool ShowInFolder(std::string_view path) override {
+    if (CallFileManager(QStringLiteral("ShowItems"), path)) return true;
+    const size_t slash = path.rfind('/');
+    return QDesktopServices::openUrl(
+        LocalFileUrl(slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1)));
+  }
+
+  bool ShowProperties(std::string_view path) override {
+    return CallFileManager(QStringLiteral("ShowItemProperties"), path);
+  }
+
+  // The desktop's file manager, when one serves the session bus: the file's address and no
+  // startup notification.
+  bool CallFileManager(const QString& method, std::string_view path) {
+    if (!bus_.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{LocalFileUrl(path).toString(QUrl::FullyEncoded)} << QString();
+    return bus_.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+  }
+
   static QDBusMessage Login(const QString& method) {
     return QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -93,6 +115,12 @@ class FreedesktopServices : public DesktopServices {
 };
 
 }  // namespace
+
+QUrl LocalFileUrl(std::string_view path) {
+  const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+  return QUrl::fromEncoded(QByteArrayLiteral("file://") + bytes.toPercentEncoding("/"),
+                           QUrl::StrictMode);
+}
 
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id) {
   return MakeFreedesktopServices(desktop_file_id, QDBusConnection::sessionBus(),

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <string_view>
 
 namespace quillane {
 
@@ -27,11 +28,22 @@ class DesktopServices {
   // Asks the system for it, without asking the user again; false when the system refused or
   // could not be asked.
   virtual bool RequestPowerAction(PowerAction action) = 0;
+  // The file manager shows the file selected in its folder; where none answers, the folder is
+  // opened. False when neither worked.
+  virtual bool ShowInFolder(std::string_view path) = 0;
+  // The file manager's own properties of the file; false when there is none to ask.
+  virtual bool ShowProperties(std::string_view path) = 0;
 };
 
+// A local file's address made from the path's own bytes, so that a name that is not UTF-8
+// reaches the desktop intact: "file://" and the path with every byte but letters, digits,
+// "-._~" and "/" percent-encoded.
+QUrl LocalFileUrl(std::string_view path);
+
 // The freedesktop.org desktop: addresses through the desktop's handler, the launcher entry's
-// progress on the session bus when it is connected, the power actions through systemd-logind
-// on the system bus (log off ends the user's own session). Tests give buses of their own.
+// progress on the session bus when it is connected, the file manager's ShowItems and
+// ShowItemProperties there too, the power actions through systemd-logind on the system bus
+// (log off ends the user's own session). Tests give buses of their own.
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id);
 std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id,
                                                          const QDBusConnection& session_bus,

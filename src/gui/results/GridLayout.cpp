@@ -61,8 +61,7 @@ void SaveColumnWidth(StoreData& store, int column, int width) {
 }
 
 void ApplyColumnVisibility(QHeaderView& header, uint32_t column_bits) {
-  for (int c = 1; c < header.count(); ++c)
-    if ((column_bits & (1u << c)) == 0) header.setSectionHidden(c, true);
+  for (int c = 1; c < header.count(); ++c) header.setSectionHidden(c, (column_bits & (1u << c)) == 0);
 }
 
 }  // namespace quillane

@@ -124,6 +124,12 @@ void ResultsView::FollowPalette() {
   model_.SetAppearance(look);
 }
 
+void ResultsView::ShowColumns(uint32_t column_bits) {
+  ApplyColumnVisibility(*horizontalHeader(), column_bits);
+  given_to_name_ = given_to_folder_ = 0;
+  SpreadSpareWidth();
+}
+
 void ResultsView::ShowHeaderMenu(const QPoint& at) {
   QHeaderView* header = horizontalHeader();
   QMenu menu(this);
@@ -147,7 +153,13 @@ void ResultsView::ShowHeaderMenu(const QPoint& at) {
 
 void ResultsView::contextMenuEvent(QContextMenuEvent* event) {
   if (row_menu_->isEmpty()) return;
+  // Every item acts on the current row or the selection: without a current row none does.
+  const bool has_row = model_.RecordAt(currentIndex().row()) != nullptr;
+  const QList<QAction*> items = row_menu_->actions();
+  for (QAction* item : items) item->setEnabled(has_row);
   row_menu_->exec(event->globalPos());
+  // The keys of the items work again whatever the menu showed.
+  for (QAction* item : items) item->setEnabled(true);
 }
 
 void ResultsView::ToggleCurrentMark() {

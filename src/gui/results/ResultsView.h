@@ -28,6 +28,8 @@ class ResultsView : public QTableView {
   // The column widths the font and the locale's date format need; then the stored layout, and
   // the columns the "Columns" setting hides.
   void LoadLayout(const StoreData& stored, uint32_t column_bits);
+  // Shows the columns whose bits are set (bit 1 the name ... bit 8 the group).
+  void ShowColumns(uint32_t column_bits);
   // The layout as the user left it (the widths without the room the grid gave out itself).
   void SaveLayout(StoreData& store) const;
   // The row's group: moves to the first row of the next or the previous group.

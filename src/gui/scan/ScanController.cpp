@@ -276,8 +276,7 @@ bool ScanController::AfterTheScan(bool& saved_itself) {
     return false;
   }
   const std::string path = AutoSavePath(env_);
-  if (Status saved = project_.SaveProjectAs(path, session_.Result(), settings_.Options().scan, env_);
-      !saved.Ok()) {
+  if (Status saved = SaveProject(path); !saved.Ok()) {
     // Nothing closes or powers off with the results unsaved.
     prompter_.Error(QStringLiteral("The project could not be saved by itself: ") +
                     FromBytes(saved.Message()));
@@ -285,7 +284,7 @@ bool ScanController::AfterTheScan(bool& saved_itself) {
     return false;
   }
   saved_itself = true;
-  emit ProjectChanged();
+  emit SavedByItself(PathText(path));
   if (after == AfterScan::SaveAndDisplay) {
     ShowSummary();
     return false;
@@ -372,6 +371,18 @@ bool ScanController::OpenProject(const std::string& path) {
   emit ResultsReady();
   emit ProjectChanged();
   return true;
+}
+
+Status ScanController::SaveProject(const std::string& path) {
+  const std::string before = project_.file_name;
+  Status saved = project_.SaveProjectAs(path, session_.Result(), result_options_, env_);
+  if (!saved.Ok()) {
+    project_.file_name = before;
+    return saved;
+  }
+  project_.is_modified = false;
+  emit ProjectChanged();
+  return saved;
 }
 
 void ScanController::NewProject() {

@@ -99,6 +99,9 @@ class ScanController : public QObject {
   // Opens a project: its result and folder list replace the present ones, its compare options
   // become the settings'. False, after saying why, when it cannot be read.
   bool OpenProject(const std::string& path);
+  // Saves the result as the project at path, which becomes the project's name (the name stays
+  // as it was when the save fails).
+  Status SaveProject(const std::string& path);
   // "New Project": the results and the project go.
   void NewProject();
   // A mark or the results changed: the project is modified.
@@ -134,6 +137,8 @@ class ScanController : public QObject {
   void FoldersLoaded(const FolderList& folders);
   // The project's name or modified flag changed.
   void ProjectChanged();
+  // The project was saved by itself after a scan, at this path.
+  void SavedByItself(const QString& path);
   // The end of a scan brings the window back from the tray.
   void RestoreRequested();
   // The scan has ended and the window is idle again.

@@ -33,7 +33,7 @@ BottomPanel::BottomPanel(AppSettings& settings, Prompter& prompter, const QStrin
   preview_box_->setAccessibleName(QStringLiteral("Preview"));
   row->addWidget(marking_box);
   row->addWidget(preview_box_, 1);
-  setMinimumHeight(120);
+  // No fixed minimum: the splitter keeps the panel as high as its controls need in any font.
 }
 
 }  // namespace quillane

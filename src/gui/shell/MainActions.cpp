@@ -72,10 +72,6 @@ MainActions::MainActions(QMainWindow& window) : QObject(&window), window_(window
   faq = Make(QStringLiteral("FAQ (Frequently Asked Questions)"), QIcon(),
              QStringLiteral("FAQ (Frequently Asked Questions)"));
   about = Make(QStringLiteral("About"), ThemeIcon("help-about", "info.svg"), QStringLiteral("About"));
-  // Opening, saving and exporting projects and the options come with their dialogs; until then
-  // their commands stay off.
-  for (QAction* later : {open_project, save_project, save_project_as, options, export_results})
-    later->setProperty("later", true);
 
   file_menu = window.menuBar()->addMenu(QStringLiteral("&File"));
   file_menu->addAction(new_project);
@@ -83,8 +79,8 @@ MainActions::MainActions(QMainWindow& window) : QObject(&window), window_(window
   QAction* open_item = Alias(open_project, QStringLiteral("Open Project..."), file_menu);
   open_item->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
   file_menu->addAction(open_item);
-  QMenu* reopen = file_menu->addMenu(QStringLiteral("Reopen"));
-  reopen->setEnabled(false);
+  reopen_menu = file_menu->addMenu(QStringLiteral("&Reopen"));
+  reopen_menu->setEnabled(false);
   file_menu->addAction(save_project);
   file_menu->addAction(Alias(save_project_as, QStringLiteral("Save Project As..."), file_menu));
   file_menu->addSeparator();
@@ -133,7 +129,7 @@ void MainActions::SetScanning(bool scanning) {
   scanning_ = scanning;
   for (QAction* action : {new_project, open_project, save_project, save_project_as, options,
                           add_folder, filter, export_results})
-    action->setEnabled(e && !action->property("later").toBool());
+    action->setEnabled(e);
   auto_check->setEnabled(e && has_results_);
   quick_check->setEnabled(e && has_results_);
   start_scan->setEnabled(e);

@@ -20,8 +20,7 @@ class MainActions : public QObject {
   explicit MainActions(QMainWindow& window);
 
   // The enabling rule: while a scan runs only stopping and pausing it are possible; the tool
-  // bar's start button becomes the stop button. Commands whose dialogs are still to come stay
-  // off; the marking commands wait for results.
+  // bar's start button becomes the stop button. The marking commands wait for results.
   void SetScanning(bool scanning);
   // The marking commands need results to mark.
   void SetHasResults(bool has_results);
@@ -49,6 +48,7 @@ class MainActions : public QObject {
   QAction* faq;
   QAction* about;
   QMenu* file_menu;
+  QMenu* reopen_menu;  // the recent projects, filled by whoever keeps them
   QMenu* help_menu;
   QToolBar* tool_bar;
 

@@ -24,15 +24,18 @@
 #include "gui/common/Product.h"
 #include "gui/common/Prompter.h"
 #include "gui/common/Text.h"
+#include "gui/files/FileCommands.h"
 #include "gui/folders/FolderListModel.h"
 #include "gui/folders/FolderPicker.h"
 #include "gui/marking/MarkingCommands.h"
+#include "gui/project/ProjectCommands.h"
 #include "gui/results/ResultsModel.h"
 #include "gui/results/ResultsView.h"
 #include "gui/scan/FilterDialog.h"
 #include "gui/scan/ScanController.h"
 #include "gui/scan/ScanPanel.h"
 #include "gui/settings/AppSettings.h"
+#include "gui/settings/OptionsDialog.h"
 #include "gui/shell/BottomPanel.h"
 #include "gui/shell/MainActions.h"
 #include "gui/shell/StatusArea.h"
@@ -129,6 +132,7 @@ QWidget* MainWindow::BuildLeftArea() {
   vertical->addWidget(bottom);
   vertical->setStretchFactor(0, 1);
   vertical->setCollapsible(0, false);
+  vertical->setCollapsible(1, false);
   vertical->setSizes({400, 220});
   vertical->SetSizeRule([this](int height, int proposed) {
     return AcceptPanelSize(height, proposed, 220, this->height() - 300);
@@ -158,12 +162,28 @@ QWidget* MainWindow::BuildRightPanel() {
 
 void MainWindow::WireActions() {
   MainActions& a = *actions_;
+  projects_ = new ProjectCommands({env_, settings_, prompter_, *scans_}, *a.reopen_menu, this, this);
+  connect(a.open_project, &QAction::triggered, projects_, &ProjectCommands::Open);
+  connect(a.save_project, &QAction::triggered, projects_, &ProjectCommands::Save);
+  connect(a.save_project_as, &QAction::triggered, projects_, &ProjectCommands::SaveAs);
+  connect(a.export_results, &QAction::triggered, projects_, &ProjectCommands::Export);
+  connect(projects_, &ProjectCommands::Busy, this, [this](const QString& text) {
+    if (text.isEmpty()) {
+      status_->Rest();
+    } else {
+      ProgressDisplay busy;
+      busy.bar = ProgressDisplay::Bar::Busy;
+      status_->Show(busy);
+    }
+    status_->SetText(text);
+  });
   connect(a.new_project, &QAction::triggered, this, &MainWindow::NewProject);
   connect(a.start_scan, &QAction::triggered, this, &MainWindow::StartScan);
   connect(a.stop_scan, &QAction::triggered, scans_, &ScanController::Stop);
   connect(a.pause, &QAction::triggered, scans_, &ScanController::TogglePause);
   connect(a.add_folder, &QAction::triggered, folders_panel_, &FoldersPanel::AddFromPicker);
   connect(a.exit, &QAction::triggered, this, &QWidget::close);
+  connect(a.options, &QAction::triggered, this, &MainWindow::ShowOptions);
 }
 
 void MainWindow::WireMarking() {
@@ -183,6 +203,14 @@ void MainWindow::WireFileActions() {
   connect(file_actions_, &ActionCommands::RunStarting, this,
           [this] { results_model_->SetResult(nullptr); });
   connect(file_actions_, &ActionCommands::RunEnded, this, &MainWindow::ResultsRebuilt);
+
+  // The single-file commands join the grid's menu above the marking commands.
+  files_ = new FileCommands(*grid_, {env_, settings_, prompter_, desktop_}, this);
+  connect(files_, &FileCommands::ResultsChanged, this, &MainWindow::MarksChanged);
+  // Until the preview window comes, a file is viewed in the program the desktop chooses.
+  connect(files_, &FileCommands::ViewRequested, this, [this](const std::string& path) {
+    desktop_.OpenUrl(LocalFileUrl(path));
+  });
 }
 
 void MainWindow::ResultsRebuilt() {
@@ -305,13 +333,29 @@ std::vector<FoldersPanel::Refused> MainWindow::AddFolders(const std::vector<std:
 }
 
 bool MainWindow::OpenProject(const std::string& path) {
-  return scans_->OpenProject(path);
+  return projects_->OpenPath(PathText(path));
+}
+
+void MainWindow::OpenLastProject() {
+  if (!settings_.Prefs().load_last_project) return;
+  const std::vector<std::string>& recent = projects_->Recent().file_list;
+  if (!recent.empty() && QFileInfo::exists(PathText(recent.front()))) OpenProject(recent.front());
 }
 
 void MainWindow::NewProject() {
   scans_->NewProject();
   folder_model_->SetFolders({});
   folders_panel_->AddFromPicker();
+}
+
+void MainWindow::ShowOptions() {
+  OptionsDialog dialog(settings_.Current(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const Status stored = settings_.Commit(dialog.Edited());
+  grid_->ShowColumns(settings_.Prefs().columns);
+  ApplyGridPreferences();
+  grid_->viewport()->update();
+  if (!stored.Ok()) prompter_.Error(FromBytes(stored.Message()), this);
 }
 
 void MainWindow::SetScanControlsEnabled(bool enabled) {

@@ -20,11 +20,13 @@ class ActionCommands;
 class ActionPanel;
 class AppSettings;
 class DesktopServices;
+class FileCommands;
 class FolderListModel;
 class MainActions;
 class MarkingCommands;
 class MarkingPanel;
 class PanelSplitter;
+class ProjectCommands;
 class Prompter;
 class ResultsModel;
 class ResultsView;
@@ -53,6 +55,9 @@ class MainWindow : public QMainWindow {
   // Folders from a drop or the command line; returns those refused and why.
   std::vector<FoldersPanel::Refused> AddFolders(const std::vector<std::string>& paths);
   bool OpenProject(const std::string& path);
+  // At the start, when "Load last project on program startup" is on: the newest recent project,
+  // when it is still there.
+  void OpenLastProject();
   // The status the program ends with (a scan the command line asked for may set it).
   int ExitCode() const { return exit_code_; }
 
@@ -67,6 +72,8 @@ class MainWindow : public QMainWindow {
   MarkingCommands& Marking() { return *marking_; }
   ActionPanel& ActionControls() { return *action_panel_; }
   ActionCommands& FileActions() { return *file_actions_; }
+  ProjectCommands& Projects() { return *projects_; }
+  FileCommands& Files() { return *files_; }
   PanelSplitter& MainSplitter() { return *main_splitter_; }
   QString StatusText() const;
   QString TitlePanelText() const;
@@ -93,6 +100,8 @@ class MainWindow : public QMainWindow {
   // A mark changed (and maybe groups went): the project is modified.
   void MarksChanged();
   void NewProject();
+  // "Options...": the dialog's values, once confirmed, are stored and shown at once.
+  void ShowOptions();
   void SetScanControlsEnabled(bool enabled);
   void SetCaption();
   void UpdateTitlePanel();
@@ -122,6 +131,8 @@ class MainWindow : public QMainWindow {
   MarkingCommands* marking_ = nullptr;
   ActionPanel* action_panel_ = nullptr;
   ActionCommands* file_actions_ = nullptr;
+  ProjectCommands* projects_ = nullptr;
+  FileCommands* files_ = nullptr;
   int exit_code_ = 0;
 };
 

@@ -148,6 +148,68 @@ class DesktopServicesTest : public QObject {
     logind.waitForFinished();
     QDBusConnection::disconnectFromBus("quillane-test-power");
   }
+
+  // The file manager is asked with the file's address made of its own bytes (a blank, a quote
+  // and a byte that is not UTF-8 percent-encoded); without a file manager there are no
+  // properties to show.
+  void FilesGoToTheFileManager() {
+    QDBusConnection bus = QDBusConnection::connectToBus(address_, "quillane-test-files");
+    QVERIFY(bus.isConnected());
+    auto desktop = MakeFreedesktopServices("quillane.desktop", bus, bus);
+    const std::string path = "/tmp/odd \"name\"\xff.txt";
+    QVERIFY(!desktop->ShowProperties(path));
+
+    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    QProcess probe;
+    probe.start(python, {"-c", "import dbusmock"});
+    if (python.isEmpty() || !probe.waitForFinished() || probe.exitCode() != 0)
+      QSKIP("python3-dbusmock is not installed (scripts/install-deps.sh installs it)");
+    const QString service = "org.freedesktop.FileManager1";
+    const QString object = "/org/freedesktop/FileManager1";
+    QProcess manager;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+    manager.setProcessEnvironment(environment);
+    manager.start(python, {"-m", "dbusmock", "--session", service, object, service});
+    QVERIFY(manager.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(service), 20000);
+    for (const char* method : {"ShowItems", "ShowItemProperties"}) {
+      QDBusMessage add = QDBusMessage::createMethodCall(service, object, "org.freedesktop.DBus.Mock",
+                                                        "AddMethod");
+      add << service << QString(method) << QString("ass") << QString("") << QString("");
+      QCOMPARE(bus.call(add).type(), QDBusMessage::ReplyMessage);
+    }
+
+    QVERIFY(desktop->ShowInFolder(path));
+    QVERIFY(desktop->ShowProperties(path));
+    QDBusMessage get_calls =
+        QDBusMessage::createMethodCall(service, object, "org.freedesktop.DBus.Mock", "GetCalls");
+    const QDBusMessage reply = bus.call(get_calls);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QStringList asked;
+    const QDBusArgument calls = reply.arguments().front().value<QDBusArgument>();
+    calls.beginArray();
+    while (!calls.atEnd()) {
+      qulonglong when = 0;
+      QString method;
+      QVariantList arguments;
+      calls.beginStructure();
+      calls >> when >> method >> arguments;
+      calls.endStructure();
+      QVariant uris = arguments.value(0);
+      if (uris.canConvert<QDBusVariant>()) uris = uris.value<QDBusVariant>().variant();
+      QStringList list = uris.canConvert<QDBusArgument>()
+                             ? qdbus_cast<QStringList>(uris.value<QDBusArgument>())
+                             : uris.toStringList();
+      asked << method + "(" + list.join(",") + ")";
+    }
+    calls.endArray();
+    const QString url = "file:///tmp/odd%20%22name%22%FF.txt";
+    QCOMPARE(asked, QStringList({"ShowItems(" + url + ")", "ShowItemProperties(" + url + ")"}));
+    manager.terminate();
+    manager.waitForFinished();
+    QDBusConnection::disconnectFromBus("quillane-test-files");
+  }
 };
 
 }  // namespace quillane

@@ -8,6 +8,9 @@
 #include <QAbstractSpinBox>
 #include <QScrollBar>
 #include <QDropEvent>
+#include <QMenu>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -21,6 +24,9 @@
 #include "FakeServices.h"
 #include "ScanFixtures.h"
 #include "cli/Cli.h"
+#include "gui/actions/ActionCommands.h"
+#include "gui/actions/ActionLogDialog.h"
+#include "gui/actions/ActionPanel.h"
 #include "gui/app/CommandLine.h"
 #include "gui/common/PanelSplitter.h"
 #include "gui/common/Product.h"
@@ -124,6 +130,58 @@ class MainWindowTest : public QObject {
   }
 
   // The filter switched on leaves its files out of the scan: here every .bin file.
+  // A new user's whole job, without the command line: scan, change the marks by hand, move
+  // the marked files to another folder, save the project and open it again.
+  void TheWholeJobInTheWindow() {
+    auto window = Window();
+    window->AddFolders({tree_.toStdString()});
+    window->StartScan();
+    QVERIFY(WaitForScan(*window));
+    ResultsModel& model = window->Results();
+    QCOMPARE(model.rowCount(), 5);
+    // By hand: only "one copy.txt" and "c/other.bin" marked.
+    const QStringList wanted = {tree_ + "/b/one copy.txt", tree_ + "/c/other.bin"};
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const bool mark = wanted.contains(QString::fromStdString(model.RecordAt(row)->FullPath()));
+      QVERIFY(model.setData(model.index(row, ResultsModel::kCheckColumn),
+                            mark ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    }
+    QVERIFY(window->TitlePanelText().startsWith("Check the files to be moved/deleted: 2 files checked"));
+
+    const QString moved = dir_.filePath("moved");
+    settings_->Update([&](AppSettings::Values& v) {
+      v.options.actions.action = ActionKind::Move;
+      v.options.actions.target_folder = moved.toStdString();
+      v.options.actions.keep_folder_structure = false;
+    });
+    QCOMPARE(window->ActionControls().ActionBox().currentText(), QString("Move Checked Files"));
+    QCOMPARE(window->ActionControls().TargetEdit().text(), moved);
+    prompter_.answers.assign(5, true);
+    connect(&window->FileActions(), &ActionCommands::LogShown, this, [](ActionLogDialog& log) {
+      connect(&log, &ActionLogDialog::RunEnded, &log, &QDialog::accept);
+    });
+    window->ActionControls().PerformButton().click();
+    QCOMPARE(prompter_.questions.first(), QString("Target folder doesn't exist! Do you want to create it?"));
+    QVERIFY(QFile::exists(moved + "/one copy.txt"));
+    QVERIFY(QFile::exists(moved + "/other.bin"));
+    QVERIFY(!QFile::exists(tree_ + "/b/one copy.txt"));
+    QVERIFY(!QFile::exists(tree_ + "/c/other.bin"));
+    QCOMPARE(model.rowCount(), 3);
+    QVERIFY(window->TitlePanelText().startsWith("Check the files to be moved/deleted: 0 files checked"));
+    QCOMPARE(window->windowTitle(), ProgramTitle() + " - [untitled.qwpj] *");
+
+    prompter_.chosen_file = dir_.filePath("job.qwpj");
+    window->Actions().save_project->trigger();
+    QCOMPARE(window->windowTitle(), ProgramTitle() + " - [job.qwpj]");
+    window->Scans().NewProject();
+    QCOMPARE(model.rowCount(), 0);
+    window->Actions().open_project->trigger();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(window->windowTitle(), ProgramTitle() + " - [job.qwpj]");
+    QCOMPARE(window->Actions().reopen_menu->actions().size(), 1);
+    QVERIFY2(prompter_.errors.isEmpty(), qPrintable(prompter_.errors.join("\n")));
+  }
+
   void AFilterLeavesItsFilesOutOfTheScan() {
     auto window = Window();
     settings_->Update([](AppSettings::Values& v) {
