@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QAbstractListModel>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "gui/common/DesktopServices.h"
@@ -20,6 +24,34 @@
 #include "session/ActionSession.h"
 
 namespace quillane {
+
+// The log's lines as the list shows them: the bytes kept, shown as text; lines only ever join at
+// the end, so a view draws only what is on screen however long the log grows.
+class ActionLogDialog::LogModel : public QAbstractListModel {
+ public:
+  explicit LogModel(QObject* parent) : QAbstractListModel(parent) {}
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void Append(std::vector<std::string>& more) {
+    if (more.empty()) return;
+    const int first = static_cast<int>(lines_.size());
+    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+    lines_.insert(lines_.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+    endInsertRows();
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole))
+      return {};
+    return FromBytes(lines_[static_cast<size_t>(index.row())]);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 struct ActionLogDialog::Shared {
   std::mutex mutex;
@@ -50,11 +82,30 @@ ActionLogDialog::ActionLogDialog(ActionSession& session, const QString& caption,
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   auto* messages = new QLabel(QStringLiteral("&Messages:"), this);
-  log_ = new QPlainTextEdit(this);
+  model_ = new LogModel(this);
+  log_ = new QListView(this);
   log_->setObjectName(QStringLiteral("ErrorMemo"));
-  log_->setReadOnly(true);
-  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_->setModel(model_);
+  log_->setUniformItemSizes(true);
+  log_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  log_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A line too long for the window keeps both ends (the file's name) and shows whole in its
+  // hint.
+  log_->setTextElideMode(Qt::ElideMiddle);
+  log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   log_->setAccessibleName(QStringLiteral("Messages"));
+  // Ctrl+C copies the selected lines.
+  auto* copy = new QAction(QStringLiteral("Copy"), log_);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  log_->addAction(copy);
+  connect(copy, &QAction::triggered, this, [this] {
+    QModelIndexList rows = log_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QStringList text;
+    for (const QModelIndex& row : rows) text.append(row.data().toString());
+    QGuiApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
+  });
   messages->setBuddy(log_);
   progress_ = new QProgressBar(this);
   progress_->setAccessibleName(QStringLiteral("Progress"));
@@ -110,6 +161,13 @@ void ActionLogDialog::StartRun() {
     std::lock_guard<std::mutex> guard(shared->mutex);
     shared->lines.push_back(line);
   };
+  // Each file dealt with gets its line, as the problems do.
+  hooks.done = [shared](const ActionStep& step) {
+    std::string line = DescribeDone(step);
+    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    shared->lines.push_back(std::move(line));
+  };
   hooks.status = [shared](const std::string& status) {
     std::lock_guard<std::mutex> guard(shared->mutex);
     shared->status = status;
@@ -117,7 +175,9 @@ void ActionLogDialog::StartRun() {
   };
   hooks.progress = [shared](size_t done, size_t total) {
     std::lock_guard<std::mutex> guard(shared->mutex);
-    shared->done = done;
+    // The most files dealt with: the run's last report (0 of all) leaves the bar where the
+    // files got.
+    shared->done = std::max(shared->done, done);
     shared->total = total;
     shared->progress_changed = true;
   };
@@ -128,43 +188,31 @@ void ActionLogDialog::StartRun() {
 void ActionLogDialog::Drain() {
   // Whether the run had ended before the last lines were taken: then they are all here.
   const bool finished = !session_.Running();
-  std::vector<std::string> lines;
+  std::vector<std::string> taken;
   std::string status;
   bool status_changed = false, progress_changed = false;
   size_t done = 0, total = 0;
   {
     std::lock_guard<std::mutex> guard(shared_->mutex);
-    lines.swap(shared_->lines);
+    taken.swap(shared_->lines);
     status_changed = std::exchange(shared_->status_changed, false);
     status = shared_->status;
     progress_changed = std::exchange(shared_->progress_changed, false);
     done = shared_->done;
     total = shared_->total;
   }
-  if (!lines.empty()) {
-    QString batch;
-    bool at_start = lines_.empty();  // the log shows exactly the lines taken before
-    for (const std::string& line : lines) {
-      if (!at_start) batch += QLatin1Char('\n');
-      at_start = false;
-      batch += FromBytes(line);
+  if (!taken.empty()) {
+    for (const std::string& line : taken)
       if (line.rfind("https://", 0) == 0 || line.rfind("http://", 0) == 0)
         error_page_ = FromBytes(line);
-    }
-    // One insertion per batch; the view follows the end.
-    QTextCursor end(log_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(batch);
-    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
-    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
-                  std::make_move_iterator(lines.end()));
+    // One insertion per turn; the view follows the end.
+    model_->Append(taken);
+    log_->scrollToBottom();
   }
   if (status_changed) status_->setText(FromBytes(status));
   if (progress_changed && total > 0) {
-    // The bar never runs back: the run's last report (0 of all) leaves it where the files got.
-    shown_done_ = std::max(shown_done_, done);
     progress_->setRange(0, static_cast<int>(std::min<size_t>(total, INT32_MAX)));
-    progress_->setValue(static_cast<int>(std::min<size_t>(shown_done_, INT32_MAX)));
+    progress_->setValue(static_cast<int>(std::min<size_t>(done, INT32_MAX)));
   }
   if (finished) EndRun();
 }
@@ -179,6 +227,7 @@ void ActionLogDialog::EndRun() {
   save_log_->setEnabled(true);
   stop_->setText(QStringLiteral("Close"));
   if (!error_page_.isEmpty()) error_codes_->show();
+  log_->scrollToBottom();
   emit RunEnded();
   if (close_when_ended_) accept();
 }
@@ -206,6 +255,10 @@ void ActionLogDialog::reject() {
   close_when_ended_ = true;
 }
 
+const std::vector<std::string>& ActionLogDialog::Lines() const {
+  return model_->Lines();
+}
+
 QString ActionLogDialog::StatusText() const {
   return status_->text();
 }
@@ -218,7 +271,7 @@ void ActionLogDialog::SaveLog() {
   if (path.isEmpty()) return;
   QSaveFile file(path);
   bool written = file.open(QIODevice::WriteOnly);
-  for (const std::string& line : lines_) {
+  for (const std::string& line : model_->Lines()) {
     if (!written) break;
     written = file.write(line.data(), static_cast<qint64>(line.size())) ==
                   static_cast<qint64>(line.size()) &&

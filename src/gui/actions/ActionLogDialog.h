@@ -1,5 +1,5 @@
-// ActionLogDialog: the window an action runs in — its status line, the log of messages, the
-// progress, "Stop" (between files; it then reads "Close"), "Save Log..." and, after failures,
+// ActionLogDialog: the window an action runs in — its status line, the log (each file dealt
+// with, and every problem, in a list that draws only what is on screen), the progress, "Stop" (between files; it then reads "Close"), "Save Log..." and, after failures,
 // "Error Codes Information". The run is the action session's, on its own thread: its lines,
 // status and progress are gathered under a lock and shown by a timer in batches, so a run of
 // many thousand files never makes the window repaint once per line, and no widget is touched
@@ -13,7 +13,7 @@
 #include <vector>
 
 class QLabel;
-class QPlainTextEdit;
+class QListView;
 class QProgressBar;
 class QPushButton;
 
@@ -36,7 +36,7 @@ class ActionLogDialog : public QDialog {
   void StartRun();
   bool Ended() const { return ended_; }
   // The log's lines as the run gave them (the bytes of the paths kept).
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const std::vector<std::string>& Lines() const;
   QString StatusText() const;
   QPushButton& StopButton() { return *stop_; }
   QPushButton& SaveLogButton() { return *save_log_; }
@@ -54,6 +54,7 @@ class ActionLogDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  class LogModel;
   struct Shared;
   void Drain();
   void EndRun();
@@ -66,14 +67,13 @@ class ActionLogDialog : public QDialog {
   std::shared_ptr<Shared> shared_;  // what the run's threads hand over
   QTimer timer_;
   QLabel* status_;
-  QPlainTextEdit* log_;
+  LogModel* model_;
+  QListView* log_;
   QProgressBar* progress_;
   QPushButton* save_log_;
   QPushButton* error_codes_;
   QPushButton* stop_;
-  std::vector<std::string> lines_;
   QString error_page_;
-  size_t shown_done_ = 0;  // the most files the bar has shown dealt with
   bool started_ = false;
   bool ended_ = false;
   bool stop_asked_ = false;

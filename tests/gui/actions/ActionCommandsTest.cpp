@@ -2,11 +2,13 @@
 // run stops between files, a failing file is logged and stays marked, and a refusal touches
 // nothing.
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 
 #include "FakeServices.h"
 #include "ScanFixtures.h"
@@ -157,20 +159,26 @@ class ActionCommandsTest : public QObject {
     const QString root = MakeTree("stop", 200);
     Choose(ActionKind::Delete, "");
     auto c = ScanOf(root);
-    // Each removal takes a while, so that the window sees the run under way.
-    env_.fail = [](const std::string& op, const std::string&) {
-      if (op == "delete") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The removals wait until the window has asked the run to stop, so that the stop falls
+    // between files whatever the machine's speed.
+    std::atomic<bool> stopped{false};
+    env_.fail = [&](const std::string& op, const std::string&) {
+      while (op == "delete" && !stopped.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return 0;
     };
     ActionCommands commands({env_, *settings_, prompter_, desktop_, *c}, nullptr);
     QString button;
     QTimer watch;
+    QElapsedTimer waited;
+    waited.start();
     connect(&commands, &ActionCommands::LogShown, this, [&](ActionLogDialog& log) {
-      // Stop as soon as the status shows a file dealt with.
+      // Stop as soon as the status shows a file handed out (never wait forever).
       connect(&watch, &QTimer::timeout, &log, [&] {
-        if (log.StatusText().startsWith("Deleting file... (")) {
+        if (log.StatusText().startsWith("Deleting file... (") || waited.elapsed() > 20000) {
           watch.stop();
           log.StopButton().click();
+          stopped.store(true);
         }
       });
       watch.start(5);
