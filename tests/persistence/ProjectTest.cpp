@@ -201,7 +201,7 @@ TEST_F(ProjectTest, TabsAndLineBreaksAreCharacterReferences) {
     for (size_t at; (at = old.find(reference)) != std::string::npos;)
       old.replace(at, reference.size(), EncodeXmlText(character));
   ASSERT_EQ(old.find("&#"), std::string::npos);
-  std::string body = ScrambleText(test::SystemText(old));
+  std::string body = ScrambleText(old);
   std::string prefix(4, '\0');
   for (int i = 0; i < 4; ++i)
     prefix[static_cast<size_t>(i)] = static_cast<char>(body.size() >> (8 * i) & 0xFF);

@@ -1,6 +1,7 @@
 // The grid's single-file commands: their place in the menu, rename with its refusals, removing
 // rows and groups, deleting from disk, and the desktop reached with the file's own bytes.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -117,6 +118,27 @@ class FileCommandsTest : public QObject {
     QCOMPARE(files_->rename->shortcut(), QKeySequence(Qt::Key_F2));
     QCOMPARE(files_->remove_from_list->shortcut(), QKeySequence(Qt::Key_Delete));
     QCOMPARE(files_->delete_from_disk->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+
+    // Every item, the marking ones too, is enabled exactly when there is a current row.
+    auto enabled_in_menu = [this] {
+      QStringList enabled;
+      QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (const QAction* a : menu->actions())
+          if (!a->isSeparator() && a->isEnabled()) enabled.append(a->text());
+        menu->close();
+      });
+      grid_->show();
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), grid_->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(grid_->viewport(), &event);
+      return enabled;
+    };
+    QCOMPARE(enabled_in_menu(), QStringList());
+    Scan();
+    grid_->selectRow(0);
+    QCOMPARE(enabled_in_menu().size(), 9);
+    QVERIFY(files_->rename->isEnabled());  // the keys work again after the menu
   }
 
   void RenameRefusesWhatCannotBeAName_data() {
@@ -153,6 +175,10 @@ class FileCommandsTest : public QObject {
 
   void RenameKeepsTheBytesLeftAsShown() {
     Scan();
+    // Two rows selected: nothing to rename.
+    Select({"a/one.txt", "b/one.txt"});
+    files_->Rename();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
     const int row = RowOf(odd_);
     grid_->selectRow(row);
     // Only the extension changes: the name keeps its byte that is not UTF-8.

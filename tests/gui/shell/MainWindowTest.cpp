@@ -332,6 +332,17 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->Results().rowCount(), 5);
     QCOMPARE(window->FolderModel().rowCount(), 1);
     QCOMPARE(window->windowTitle(), ProgramTitle() + " - [saved.qwpj]");
+
+    // The project went on top of the recent list; a start without arguments opens it again,
+    // unless "Load last project on program startup" is off.
+    for (bool load_last : {true, false}) {
+      window.reset();
+      auto again = Window();
+      settings_->Update([&](AppSettings::Values& v) { v.preferences.load_last_project = load_last; });
+      std::string none;
+      StartFromCommandLine(*again, *ParseGuiArgs({}, none), prompter_);
+      QCOMPARE(again->Results().rowCount(), load_last ? 5 : 0);
+    }
   }
 
   void ClosingDuringAScanAsksWaitsAndSavesOnce() {
