@@ -286,6 +286,18 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
   };
   const size_t end = linked ? 1 : members.size();
   for (size_t i = linked ? 0 : from; i < end; ++i) {
+    if (!linked) {
+      // Workers checking the same group at once share what each has found so far, so that
+      // the gone kept files are looked for about once in all, however many workers there are.
+      MutexLock guard(&skip_lock_);
+      size_t& skip = skip_[step.group];
+      if (known == i) skip = std::max(skip, known);
+      if (skip > i) {
+        if (known == i) known = skip;
+        i = skip;
+        if (i >= end) break;
+      }
+    }
     const FileRecord* k = linked ? step.link_target : members[i];
     if (!linked && k->Marked()) {
       keeps_nothing(i);
