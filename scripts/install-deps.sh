@@ -15,6 +15,8 @@ packages=(
   locales
   # tests and benchmarks
   libgtest-dev
+  # a FUSE mirror for the test of one file seen through two mounts
+  bindfs
   # a private message bus for the window's D-Bus tests, and the stand-in logind on it
   dbus-daemon python3-dbusmock
   # sanitizer and fuzzer runtimes (CI builds with clang as well)

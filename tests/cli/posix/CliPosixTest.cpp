@@ -2,7 +2,9 @@
 // bytes that are not UTF-8, printed so that no name can pass for another line; and on one file
 // seen through two mounts.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/CliTestSupport.h"
 
@@ -48,9 +51,29 @@ TEST_F(CliPosixTest, C1ControlsAreEscapedAndAFailedWriteFails) {
   EXPECT_TRUE(Has(ReadAll(io.err), "cannot write the groups to standard output"));
 }
 
-// One folder scanned together with a second mount of it: a bind mount (the same device and inode)
-// and an overlay whose lower folder it is (another device; the overlay goes on showing a lower
-// file renamed under it). The scan shows the file once; a project that lists both names anyway
+// Mounts a FUSE mirror of lower on view with bindfs: another device, whose files keep their
+// inode numbers. -1 with errno when bindfs cannot be started or refuses.
+int MountBindfs(const std::string& lower, const std::string& view) {
+  std::string program = "bindfs";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(lower.c_str()),
+                             const_cast<char*>(view.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "bindfs", nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) {
+    errno = spawned;
+    return -1;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    errno = ENODEV;
+    return -1;
+  }
+  return 0;
+}
+
+// One folder scanned together with a second mount of it: a bind mount (the same device and
+// inode), a FUSE mirror (another device) and an overlay whose lower folder it is (another device;
+// the overlay goes on showing a lower file renamed under it). The scan shows the file once; a project that lists both names anyway
 // cannot make a delete take the only copy. Mounting needs root; the test says so where it
 // cannot mount.
 TEST_F(CliPosixTest, OneFileThroughASecondMountKeepsItsOnlyCopy) {
@@ -64,6 +87,7 @@ TEST_F(CliPosixTest, OneFileThroughASecondMountKeepsItsOnlyCopy) {
        [](const std::string& lower, const std::string& view) {
          return mount(lower.c_str(), view.c_str(), nullptr, MS_BIND, nullptr);
        }},
+      {"bindfs", MountBindfs},
       {"overlay",
        [this](const std::string& lower, const std::string& view) {
          const std::string options = "lowerdir=" + lower + ",upperdir=" + tree_.Path("m/upper") +
