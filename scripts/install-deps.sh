@@ -11,6 +11,10 @@ packages=(
   # the desktop window: Qt 6 Widgets, its SVG icon engine and the platform plugins; Xvfb and a
   # font render the screenshots
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth fonts-dejavu-core
+  # the preview: Qt PDF, Qt Multimedia with the GStreamer plug-ins it plays through, and Qt's
+  # readers of TIFF, WebP and the other picture formats beyond its own
+  qt6-pdf-dev qt6-multimedia-dev libqt6multimediawidgets6 gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good qt6-image-formats-plugins
   # the German locale's sources, compiled into the build for one of the screenshots
   locales
   # tests and benchmarks

@@ -19,6 +19,10 @@ class DuplicateGroup {
   FileRecord* operator[](size_t i) const { return items[i]; }
   auto begin() const { return items.begin(); }
   auto end() const { return items.end(); }
+
+  // The file to set beside `shown` when two copies are compared: the first file the group keeps
+  // (unmarked) other than `shown`, else its first other file; nullptr when there is none.
+  const FileRecord* PartnerOf(const FileRecord* shown) const;
 };
 
 }  // namespace quillane

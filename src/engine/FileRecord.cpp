@@ -198,3 +198,17 @@ int32_t FileRecord::DateOf(DateKind kind) const {
 }
 
 }  // namespace quillane
+
+namespace quillane {
+
+const FileRecord* DuplicateGroup::PartnerOf(const FileRecord* shown) const {
+  const FileRecord* other = nullptr;
+  for (const FileRecord* item : items) {
+    if (item == shown) continue;
+    if (!item->Marked()) return item;
+    if (other == nullptr) other = item;
+  }
+  return other;
+}
+
+}  // namespace quillane

@@ -4,6 +4,7 @@
 //   quillane-screenshots DEMO_TREE OUTPUT_FOLDER
 // The message boxes answer by themselves (the summary is recorded, not shown).
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -37,6 +38,12 @@
 #include "gui/settings/OptionsDialog.h"
 #include "gui/shell/MainActions.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/preview/PreviewPanel.h"
+#include "gui/preview/PreviewWidget.h"
+#include "gui/preview/PreviewWindow.h"
+#include "gui/files/FileCommands.h"
+#include "gui/results/ResultsModel.h"
+#include "engine/FileRecord.h"
 
 namespace {
 
@@ -171,6 +178,48 @@ int main(int argc, char** argv) {
   std::unique_ptr<MainWindow> window =
       Shoot({"main-window.png", light, font, QSize(1280, 760), ""}, tree, out, settings, desktop,
             prompter, status);
+
+  // The panel under the grid on a picture, a PDF, a text and a file shown as hex.
+  auto row_of = [&](const char* name) {
+    for (int row = 0; row < window->Results().rowCount(); ++row)
+      if (window->Results().RecordAt(row)->Name() == name) return row;
+    std::fprintf(stderr, "no %s in the results\n", name);
+    status = 1;
+    return 0;
+  };
+  auto select = [&](const char* name) {
+    window->Grid().selectRow(row_of(name));
+    window->Grid().setFocus();
+    PreviewWidget& preview = window->PreviewControls().Preview();
+    for (int i = 0; i < 100 && (preview.Shown() == PreviewKind::Missing || preview.Loading()); ++i)
+      QTest::qWait(50);
+    QTest::qWait(300);
+  };
+  const struct {
+    const char* name;
+    const char* file;
+  } panels[] = {{"IMG_0412.png", "preview-image.png"},
+                {"Quarterly report.pdf", "preview-pdf.png"},
+                {"apple cake.txt", "preview-text.png"},
+                {"settings.dat", "preview-hex.png"}};
+  for (const auto& panel : panels) {
+    select(panel.name);
+    if (!window->grab().save(out.filePath(QString::fromLatin1(panel.file)))) status = 1;
+  }
+
+  // The preview window on a picture beside the copy its group keeps.
+  select("IMG_0413.png");
+  QTimer::singleShot(800, [&] {
+    PreviewWindow& preview = window->PreviewForm();
+    preview.SideBySideBox().setChecked(true);
+    QTest::qWait(800);
+    preview.Preview().ZoomIn();
+    QTest::qWait(300);
+    if (!preview.grab().save(out.filePath("preview-window.png"))) status = 1;
+    preview.SideBySideBox().setChecked(false);
+    preview.reject();
+  });
+  window->Files().View();
 
   // The about box, from the Help menu; it is modal, so it is grabbed once it shows.
   QTimer::singleShot(500, [&] {

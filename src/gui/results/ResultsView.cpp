@@ -111,6 +111,13 @@ void ResultsView::resizeEvent(QResizeEvent* event) {
   SpreadSpareWidth();
 }
 
+bool ResultsView::viewportEvent(QEvent* event) {
+  const bool handled = QTableView::viewportEvent(event);
+  // The rows grew past the grid's height and a scroll bar took some of its width.
+  if (event->type() == QEvent::Resize) SpreadSpareWidth();
+  return handled;
+}
+
 void ResultsView::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) FollowPalette();

@@ -7,11 +7,12 @@
 
 #include "gui/actions/ActionPanel.h"
 #include "gui/marking/MarkingPanel.h"
+#include "gui/preview/PreviewPanel.h"
 
 namespace quillane {
 
-BottomPanel::BottomPanel(AppSettings& settings, Prompter& prompter, const QString& trash_name,
-                         QWidget* parent)
+BottomPanel::BottomPanel(Env& env, AppSettings& settings, Prompter& prompter,
+                         const QString& trash_name, QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 0);
@@ -28,11 +29,14 @@ BottomPanel::BottomPanel(AppSettings& settings, Prompter& prompter, const QStrin
   marking_column->addWidget(rule);
   marking_column->addWidget(actions_);
   marking_column->addStretch(1);
-  // The preview comes with its own panel.
-  preview_box_ = new QGroupBox(QStringLiteral(" Preview "), this);
-  preview_box_->setAccessibleName(QStringLiteral("Preview"));
+  auto* preview_box = new QGroupBox(QStringLiteral(" Preview "), this);
+  preview_box->setAccessibleName(QStringLiteral("Preview"));
+  preview_ = new PreviewPanel(env, preview_box);
+  auto* preview_column = new QVBoxLayout(preview_box);
+  preview_column->setContentsMargins(4, 2, 4, 2);
+  preview_column->addWidget(preview_);
   row->addWidget(marking_box);
-  row->addWidget(preview_box_, 1);
+  row->addWidget(preview_box, 1);
   // No fixed minimum: the splitter keeps the panel as high as its controls need in any font.
 }
 

@@ -10,24 +10,26 @@ namespace quillane {
 
 class ActionPanel;
 class AppSettings;
+class Env;
 class MarkingPanel;
+class PreviewPanel;
 class Prompter;
 
 class BottomPanel : public QWidget {
   Q_OBJECT
 
  public:
-  BottomPanel(AppSettings& settings, Prompter& prompter, const QString& trash_name,
+  BottomPanel(Env& env, AppSettings& settings, Prompter& prompter, const QString& trash_name,
               QWidget* parent = nullptr);
 
   MarkingPanel& Marking() { return *marking_; }
   ActionPanel& Actions() { return *actions_; }
-  QGroupBox& PreviewBox() { return *preview_box_; }
+  PreviewPanel& Preview() { return *preview_; }
 
  private:
   MarkingPanel* marking_;
   ActionPanel* actions_;
-  QGroupBox* preview_box_;
+  PreviewPanel* preview_;
 };
 
 }  // namespace quillane

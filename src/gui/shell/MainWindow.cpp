@@ -28,6 +28,8 @@
 #include "gui/folders/FolderListModel.h"
 #include "gui/folders/FolderPicker.h"
 #include "gui/marking/MarkingCommands.h"
+#include "gui/preview/PreviewPanel.h"
+#include "gui/preview/PreviewWindow.h"
 #include "gui/project/ProjectCommands.h"
 #include "gui/results/ResultsModel.h"
 #include "gui/results/ResultsView.h"
@@ -95,6 +97,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   WireScans();
   WireMarking();
   WireFileActions();
+  WirePreview();
   connect(results_model_, &ResultsModel::MarkToggled, this, &MainWindow::MarksChanged);
   connect(grid_, &ResultsView::ColumnsShown, this, [this](uint32_t bits) {
     settings_.Update([&](AppSettings::Values& v) { v.preferences.columns = bits; });
@@ -126,9 +129,10 @@ QWidget* MainWindow::BuildLeftArea() {
 
   auto* vertical = new PanelSplitter(Qt::Vertical, 10, left_area_);
   vertical->addWidget(grid_);
-  auto* bottom = new BottomPanel(settings_, prompter_, FromBytes(env_.TrashName()), vertical);
+  auto* bottom = new BottomPanel(env_, settings_, prompter_, FromBytes(env_.TrashName()), vertical);
   marking_panel_ = &bottom->Marking();
   action_panel_ = &bottom->Actions();
+  preview_panel_ = &bottom->Preview();
   vertical->addWidget(bottom);
   vertical->setStretchFactor(0, 1);
   vertical->setCollapsible(0, false);
@@ -199,18 +203,37 @@ void MainWindow::WireMarking() {
 void MainWindow::WireFileActions() {
   file_actions_ = new ActionCommands({env_, settings_, prompter_, desktop_, *scans_}, this, this);
   connect(action_panel_, &ActionPanel::PerformRequested, file_actions_, &ActionCommands::Perform);
-  // The run owns the results until it ends: the grid shows none of them meanwhile.
-  connect(file_actions_, &ActionCommands::RunStarting, this,
-          [this] { results_model_->SetResult(nullptr); });
+  // The run owns the results until it ends: the grid shows none of them meanwhile, and the
+  // preview holds no file the run may move, trash or delete.
+  connect(file_actions_, &ActionCommands::RunStarting, this, [this] {
+    preview_panel_->ClearPreview();
+    results_model_->SetResult(nullptr);
+  });
   connect(file_actions_, &ActionCommands::RunEnded, this, &MainWindow::ResultsRebuilt);
 
   // The single-file commands join the grid's menu above the marking commands.
   files_ = new FileCommands(*grid_, {env_, settings_, prompter_, desktop_}, this);
   connect(files_, &FileCommands::ResultsChanged, this, &MainWindow::MarksChanged);
-  // Until the preview window comes, a file is viewed in the program the desktop chooses.
-  connect(files_, &FileCommands::ViewRequested, this, [this](const std::string& path) {
-    desktop_.OpenUrl(LocalFileUrl(path));
-  });
+  connect(files_, &FileCommands::ReleaseRequested, preview_panel_, &PreviewPanel::ClearPreview);
+}
+
+void MainWindow::WirePreview() {
+  preview_window_ = new PreviewWindow(env_, *grid_, settings_, prompter_, this);
+  auto show_current = [this] {
+    preview_panel_->SetOfficeDocuments(settings_.Prefs().preview_office_files);
+    preview_panel_->ShowFile(results_model_->RecordAt(grid_->currentIndex().row()));
+  };
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, show_current);
+  // The window opens on the grid's current row; the panel lets go of its file meanwhile.
+  auto open_window = [this, show_current] {
+    const int row = grid_->currentIndex().row();
+    if (row < 0) return;
+    preview_panel_->ClearPreview();
+    preview_window_->Open(row);
+    show_current();
+  };
+  connect(files_, &FileCommands::ViewRequested, this, open_window);
+  connect(preview_panel_, &PreviewPanel::OpenRequested, this, open_window);
 }
 
 void MainWindow::ResultsRebuilt() {
@@ -228,6 +251,7 @@ void MainWindow::MarksChanged() {
 void MainWindow::WireScans() {
   ScanController& s = *scans_;
   connect(&s, &ScanController::ResultsCleared, this, [this] {
+    preview_panel_->ClearPreview();
     results_model_->SetResult(nullptr);
     actions_->SetHasResults(false);
     title_panel_->setText(QStringLiteral("Duplicates"));

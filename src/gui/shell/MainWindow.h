@@ -26,6 +26,8 @@ class MainActions;
 class MarkingCommands;
 class MarkingPanel;
 class PanelSplitter;
+class PreviewPanel;
+class PreviewWindow;
 class ProjectCommands;
 class Prompter;
 class ResultsModel;
@@ -74,6 +76,8 @@ class MainWindow : public QMainWindow {
   ActionCommands& FileActions() { return *file_actions_; }
   ProjectCommands& Projects() { return *projects_; }
   FileCommands& Files() { return *files_; }
+  PreviewPanel& PreviewControls() { return *preview_panel_; }
+  PreviewWindow& PreviewForm() { return *preview_window_; }
   PanelSplitter& MainSplitter() { return *main_splitter_; }
   QString StatusText() const;
   QString TitlePanelText() const;
@@ -95,6 +99,7 @@ class MainWindow : public QMainWindow {
   void WireScans();
   void WireMarking();
   void WireFileActions();
+  void WirePreview();
   // The results changed under the grid (an action, a removal): its rows are built anew.
   void ResultsRebuilt();
   // A mark changed (and maybe groups went): the project is modified.
@@ -130,6 +135,8 @@ class MainWindow : public QMainWindow {
   MarkingPanel* marking_panel_ = nullptr;
   MarkingCommands* marking_ = nullptr;
   ActionPanel* action_panel_ = nullptr;
+  PreviewPanel* preview_panel_ = nullptr;
+  PreviewWindow* preview_window_ = nullptr;
   ActionCommands* file_actions_ = nullptr;
   ProjectCommands* projects_ = nullptr;
   FileCommands* files_ = nullptr;
