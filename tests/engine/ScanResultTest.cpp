@@ -59,6 +59,24 @@ TEST_F(ScanResultTest, ExcludedFromAutoCheckMatchesEntriesWithTheFlagAsPrefixes)
   EXPECT_FALSE(results_.InFolderExcludedFromAutoCheck("/music/a.mp3"));
 }
 
+// The copy set beside a file to compare: the first file the group keeps other than it, else its
+// first other file.
+TEST_F(ScanResultTest, APartnerIsTheFirstKeptFileBesideTheShownOne) {
+  FileRecord& a = Add("a");
+  FileRecord& b = Add("b");
+  FileRecord& c = Add("c");
+  DuplicateGroup group;
+  group.items = {&a, &b, &c};
+  a.mark = Mark::ByRule;
+  EXPECT_EQ(group.PartnerOf(&a), &b);
+  EXPECT_EQ(group.PartnerOf(&b), &c);
+  b.mark = Mark::ByUser;
+  EXPECT_EQ(group.PartnerOf(&a), &c);
+  EXPECT_EQ(group.PartnerOf(&c), &a);  // every other file is marked: the first of them
+  group.items = {&a};
+  EXPECT_EQ(group.PartnerOf(&a), nullptr);
+}
+
 TEST(FolderFlagsTest, StoredBitsRoundTrip) {
   for (int32_t bits = 0; bits < 4; ++bits)
     EXPECT_EQ(FolderFlags::FromBits(bits).Bits(), bits);

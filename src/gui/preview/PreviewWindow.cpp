@@ -196,7 +196,7 @@ void PreviewWindow::ShowPartner() {
   }
   const PreviewKind kind = main_->Shown();
   if ((kind == PreviewKind::Text) &&
-      text_compare_->Show(env_, current_->FullPath(), partner->FullPath())) {
+      text_compare_->Show(env_, current_->FullPath(), partner->FullPath(), !partner->Marked())) {
     views_->setCurrentWidget(text_compare_);
     return;
   }

@@ -74,7 +74,7 @@ TextCompareView::TextCompareView(QWidget* parent)
     side->setLineWrapMode(QPlainTextEdit::NoWrap);
   }
   left_->setAccessibleName(QStringLiteral("Shown file"));
-  right_->setAccessibleName(QStringLiteral("File the group keeps"));
+  right_->setAccessibleName(QStringLiteral("Other copy"));
   for (QLabel* name : {left_name_, right_name_}) {
     name->setTextFormat(Qt::PlainText);
     name->setMinimumWidth(1);
@@ -103,7 +103,8 @@ TextCompareView::TextCompareView(QWidget* parent)
   follow(right_->horizontalScrollBar(), left_->horizontalScrollBar());
 }
 
-bool TextCompareView::Show(Env& env, const std::string& left, const std::string& right) {
+bool TextCompareView::Show(Env& env, const std::string& left, const std::string& right,
+                           bool right_kept) {
   std::string a, b;
   if (!ReadStart(env, left, a) || !ReadStart(env, right, b)) return false;
   const std::vector<std::string_view> lines_a = SplitLines(a), lines_b = SplitLines(b);
@@ -111,7 +112,8 @@ bool TextCompareView::Show(Env& env, const std::string& left, const std::string&
   left_marked_ = Fill(*left_, lines_a, d.a, Utf8(a));
   right_marked_ = Fill(*right_, lines_b, d.b, Utf8(b));
   left_name_->setText(QFileInfo(PathText(left)).fileName());
-  right_name_->setText(QFileInfo(PathText(right)).fileName() + QStringLiteral(" (kept)"));
+  right_name_->setText(QFileInfo(PathText(right)).fileName() +
+                       (right_kept ? QStringLiteral(" (kept)") : QStringLiteral(" (marked)")));
   left_name_->setToolTip(PathText(left));
   right_name_->setToolTip(PathText(right));
   summary_->setText(Summary());
@@ -121,7 +123,7 @@ bool TextCompareView::Show(Env& env, const std::string& left, const std::string&
 QString TextCompareView::Summary() const {
   if (left_marked_.empty() && right_marked_.empty())
     return QStringLiteral("The two files hold the same lines.");
-  return QStringLiteral("Lines only in the shown file: %1; only in the kept file: %2.")
+  return QStringLiteral("Lines only in the shown file: %1; only in the other: %2.")
       .arg(left_marked_.size())
       .arg(right_marked_.size());
 }

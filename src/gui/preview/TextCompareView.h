@@ -19,8 +19,9 @@ class TextCompareView : public QWidget {
  public:
   explicit TextCompareView(QWidget* parent = nullptr);
 
-  // Shows both files; false when either cannot be read.
-  bool Show(Env& env, const std::string& left, const std::string& right);
+  // Shows both files; false when either cannot be read. right_kept: the right one is the file
+  // its group keeps (else a marked copy).
+  bool Show(Env& env, const std::string& left, const std::string& right, bool right_kept);
   void Clear();
 
   // The numbers (from 0) of the lines marked on each side, for tests and the status line.

@@ -10,6 +10,7 @@
 #include "gui/results/NameDelegate.h"
 #include "gui/results/ResultsModel.h"
 #include "gui/results/SimilarityDelegate.h"
+#include "gui/settings/Preferences.h"
 
 namespace quillane {
 
@@ -129,6 +130,34 @@ void ResultsView::FollowPalette() {
   ResultsAppearance look = model_.Appearance();
   SetColorsFor(look, palette().color(QPalette::Base), palette().color(QPalette::Text));
   model_.SetAppearance(look);
+}
+
+void ResultsView::ApplyPreferences(const Preferences& prefs, float similarity) {
+  ResultsAppearance look = model_.Appearance();
+  look.user_marks_colored = prefs.show_user_checked_color;
+  look.user_marks_bold = prefs.show_user_checked_bold;
+  look.keep_groups_whole = prefs.preserve_group_order;
+  if (similarity + 1 < 100) look.low_similarity_bound = static_cast<int>(similarity) + 1;
+  model_.SetAppearance(look);
+}
+
+std::optional<std::pair<SortColumn, bool>> ResultsView::SortedBy() const {
+  const QHeaderView* header = horizontalHeader();
+  const int sorted = header->sortIndicatorSection();
+  if (sorted < ResultsModel::kNameColumn || sorted >= ResultsModel::kColumnCount) return {};
+  return std::pair{static_cast<SortColumn>(sorted), header->sortIndicatorOrder() == Qt::DescendingOrder};
+}
+
+void ResultsView::SortAgain() {
+  const QHeaderView* header = horizontalHeader();
+  if (header->sortIndicatorSection() >= 0)
+    sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+}
+
+void ResultsView::LeaveCheckOrder() {
+  QHeaderView* header = horizontalHeader();
+  if (header->sortIndicatorSection() == ResultsModel::kCheckColumn)
+    header->setSortIndicator(ResultsModel::kNameColumn, header->sortIndicatorOrder());
 }
 
 void ResultsView::ShowColumns(uint32_t column_bits) {

@@ -7,7 +7,11 @@
 
 #include <QTableView>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include "engine/ScanResult.h"
 
 #include "persistence/SettingsStore.h"
 
@@ -16,6 +20,7 @@ class QMenu;
 namespace quillane {
 
 class FileRecord;
+struct Preferences;
 class ResultsModel;
 
 class ResultsView : public QTableView {
@@ -28,6 +33,16 @@ class ResultsView : public QTableView {
   // The column widths the font and the locale's date format need; then the stored layout, and
   // the columns the "Columns" setting hides.
   void LoadLayout(const StoreData& stored, uint32_t column_bits);
+  // How the rows look as the preferences say; the similarity bar turns red below the
+  // threshold the scan uses.
+  void ApplyPreferences(const Preferences& prefs, float similarity);
+  // The column the grid is sorted by (not the check boxes) and whether downwards; none when
+  // unsorted.
+  std::optional<std::pair<SortColumn, bool>> SortedBy() const;
+  // Sorts the rows again as the header shows.
+  void SortAgain();
+  // A grid sorted by its check boxes goes over to the names' order (a scan's rule has marked).
+  void LeaveCheckOrder();
   // Shows the columns whose bits are set (bit 1 the name ... bit 8 the group).
   void ShowColumns(uint32_t column_bits);
   // The layout as the user left it (the widths without the room the grid gave out itself).

@@ -5,17 +5,14 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QProgressBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "engine/NumberText.h"
 #include "gui/actions/ActionCommands.h"
 #include "gui/actions/ActionPanel.h"
 #include "gui/common/DesktopServices.h"
@@ -28,11 +25,12 @@
 #include "gui/folders/FolderListModel.h"
 #include "gui/folders/FolderPicker.h"
 #include "gui/marking/MarkingCommands.h"
+#include "gui/preview/PreviewCommands.h"
 #include "gui/preview/PreviewPanel.h"
-#include "gui/preview/PreviewWindow.h"
 #include "gui/project/ProjectCommands.h"
 #include "gui/results/ResultsModel.h"
 #include "gui/results/ResultsView.h"
+#include "gui/results/TitlePanel.h"
 #include "gui/scan/FilterDialog.h"
 #include "gui/scan/ScanController.h"
 #include "gui/scan/ScanPanel.h"
@@ -77,14 +75,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   resize(974, 677);
   setAcceptDrops(true);
 
-  if (desktop_.TrayAvailable()) {
-    tray_ = new TrayIcon(windowIcon(), *actions_, this);
-    connect(tray_, &TrayIcon::RestoreRequested, this, &MainWindow::RestoreFromTray);
-    connect(tray_, &TrayIcon::ExitRequested, this, [this] {
-      RestoreFromTray();
-      close();
-    });
-  }
+  if (desktop_.TrayAvailable())
+    tray_ = new TrayIcon(*this, *actions_, [this] { return settings_.Prefs().minimize_to_tray; });
   auto* keys = new WindowKeys(*this, [this] { return scans_->Scanning(); });
   connect(keys, &WindowKeys::StopRequested, scans_, &ScanController::Stop);
   connect(keys, &WindowKeys::UnmarkGroupRequested, grid_, &ResultsView::UnmarkCurrentGroup);
@@ -113,15 +105,7 @@ QWidget* MainWindow::BuildLeftArea() {
   auto* layout = new QVBoxLayout(left_area_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  title_panel_ = new QLabel(QStringLiteral("Duplicates"), left_area_);
-  QFont bold = title_panel_->font();
-  bold.setBold(true);
-  title_panel_->setFont(bold);
-  title_panel_->setContentsMargins(6, 3, 6, 3);
-  // A long status line takes a second line rather than widening the window or being cut.
-  title_panel_->setWordWrap(true);
-  title_panel_->setMinimumWidth(1);
-  title_panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  title_panel_ = new TitlePanel(left_area_);
   layout->addWidget(title_panel_);
 
   grid_ = new ResultsView(*results_model_, left_area_);
@@ -171,16 +155,7 @@ void MainWindow::WireActions() {
   connect(a.save_project, &QAction::triggered, projects_, &ProjectCommands::Save);
   connect(a.save_project_as, &QAction::triggered, projects_, &ProjectCommands::SaveAs);
   connect(a.export_results, &QAction::triggered, projects_, &ProjectCommands::Export);
-  connect(projects_, &ProjectCommands::Busy, this, [this](const QString& text) {
-    if (text.isEmpty()) {
-      status_->Rest();
-    } else {
-      ProgressDisplay busy;
-      busy.bar = ProgressDisplay::Bar::Busy;
-      status_->Show(busy);
-    }
-    status_->SetText(text);
-  });
+  connect(projects_, &ProjectCommands::Busy, status_, &StatusArea::ShowBusy);
   connect(a.new_project, &QAction::triggered, this, &MainWindow::NewProject);
   connect(a.start_scan, &QAction::triggered, this, &MainWindow::StartScan);
   connect(a.stop_scan, &QAction::triggered, scans_, &ScanController::Stop);
@@ -218,22 +193,8 @@ void MainWindow::WireFileActions() {
 }
 
 void MainWindow::WirePreview() {
-  preview_window_ = new PreviewWindow(env_, *grid_, settings_, prompter_, this);
-  auto show_current = [this] {
-    preview_panel_->SetOfficeDocuments(settings_.Prefs().preview_office_files);
-    preview_panel_->ShowFile(results_model_->RecordAt(grid_->currentIndex().row()));
-  };
-  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, show_current);
-  // The window opens on the grid's current row; the panel lets go of its file meanwhile.
-  auto open_window = [this, show_current] {
-    const int row = grid_->currentIndex().row();
-    if (row < 0) return;
-    preview_panel_->ClearPreview();
-    preview_window_->Open(row);
-    show_current();
-  };
-  connect(files_, &FileCommands::ViewRequested, this, open_window);
-  connect(preview_panel_, &PreviewPanel::OpenRequested, this, open_window);
+  previews_ = new PreviewCommands({env_, settings_, prompter_}, *grid_, *preview_panel_, this);
+  connect(files_, &FileCommands::ViewRequested, previews_, &PreviewCommands::OpenWindow);
 }
 
 void MainWindow::ResultsRebuilt() {
@@ -254,7 +215,7 @@ void MainWindow::WireScans() {
     preview_panel_->ClearPreview();
     results_model_->SetResult(nullptr);
     actions_->SetHasResults(false);
-    title_panel_->setText(QStringLiteral("Duplicates"));
+    title_panel_->Reset();
   });
   connect(&s, &ScanController::Started, this, [this] {
     ApplyGridPreferences();
@@ -283,16 +244,14 @@ void MainWindow::WireScans() {
     actions_->pause->setEnabled(false);
     status_->Rest();
     // A grid sorted by its check boxes shows the names' order once the rule has marked.
-    QHeaderView* header = grid_->horizontalHeader();
-    if (!scans_->Stopping() && header->sortIndicatorSection() == ResultsModel::kCheckColumn)
-      header->setSortIndicator(ResultsModel::kNameColumn, header->sortIndicatorOrder());
+    if (!scans_->Stopping()) grid_->LeaveCheckOrder();
   });
   connect(&s, &ScanController::StatusText, status_, &StatusArea::SetText);
   connect(&s, &ScanController::ResultsReady, this, &MainWindow::ShowResults);
   connect(&s, &ScanController::FoldersLoaded, folder_model_, &FolderListModel::SetFolders);
   connect(&s, &ScanController::ProjectChanged, this, &MainWindow::SetCaption);
   connect(&s, &ScanController::RestoreRequested, this, [this] {
-    if (isHidden()) RestoreFromTray();
+    if (isHidden() && tray_ != nullptr) tray_->RestoreWindow();
   });
   connect(&s, &ScanController::Idle, this, [this] {
     status_->Rest();
@@ -316,15 +275,7 @@ void MainWindow::WireScans() {
 }
 
 void MainWindow::ApplyGridPreferences() {
-  const Preferences& prefs = settings_.Prefs();
-  ResultsAppearance look = results_model_->Appearance();
-  look.user_marks_colored = prefs.show_user_checked_color;
-  look.user_marks_bold = prefs.show_user_checked_bold;
-  look.keep_groups_whole = prefs.preserve_group_order;
-  // The similarity bar turns red below the threshold the scan uses.
-  const float similarity = settings_.Options().scan.similarity;
-  if (similarity + 1 < 100) look.low_similarity_bound = static_cast<int>(similarity) + 1;
-  results_model_->SetAppearance(look);
+  grid_->ApplyPreferences(settings_.Prefs(), settings_.Options().scan.similarity);
 }
 
 void MainWindow::ShowResults() {
@@ -335,20 +286,14 @@ void MainWindow::ShowResults() {
   actions_->SetHasResults(results_model_->rowCount() > 0);
   // Rows of several groups interleave in the grid's own order; whole groups were ordered when
   // the scan ended.
-  QHeaderView* header = grid_->horizontalHeader();
-  if (!look.keep_groups_whole && header->sortIndicatorSection() >= 0)
-    grid_->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+  if (!look.keep_groups_whole) grid_->SortAgain();
   UpdateTitlePanel();
 }
 
 void MainWindow::StartScan() {
+  const std::optional<std::pair<SortColumn, bool>> sorted = grid_->SortedBy();
   GridOrder order;
-  const QHeaderView* header = grid_->horizontalHeader();
-  const int sorted = header->sortIndicatorSection();
-  if (sorted >= ResultsModel::kNameColumn && sorted < ResultsModel::kColumnCount) {
-    order.column = static_cast<SortColumn>(sorted);
-    order.descending = header->sortIndicatorOrder() == Qt::DescendingOrder;
-  }
+  if (sorted) std::tie(order.column, order.descending) = *sorted;
   scans_->Start(folder_model_->Folders(), order);
 }
 
@@ -397,17 +342,11 @@ void MainWindow::SetCaption() {
 }
 
 void MainWindow::UpdateTitlePanel() {
-  const ScanResult* result = results_model_->Result();
-  if (result == nullptr) return;
-  const Totals totals = result->GetTotals();
-  auto size = [](int64_t bytes) { return QString::fromStdString(FormatByteSize(bytes)); };
-  title_panel_->setText(
-      QStringLiteral(
-          "Check the files to be moved/deleted: %1 files checked (%2) / Duplicated files: %3 (%4)")
-          .arg(totals.marked_count)
-          .arg(size(totals.marked_size))
-          .arg(totals.total_count)
-          .arg(size(totals.total_size)));
+  title_panel_->ShowTotals(results_model_->Result());
+}
+
+PreviewWindow& MainWindow::PreviewForm() {
+  return previews_->Window();
 }
 
 QString MainWindow::StatusText() const {
@@ -465,22 +404,6 @@ void MainWindow::FitMinimumSize() {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::FontChange) FitMinimumSize();
-  if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-      settings_.Prefs().minimize_to_tray && tray_ != nullptr)
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          tray_->ShowInsteadOfWindow();
-          hide();
-        },
-        Qt::QueuedConnection);
-}
-
-void MainWindow::RestoreFromTray() {
-  showNormal();
-  if (tray_ != nullptr) tray_->Hide();
-  raise();
-  activateWindow();
 }
 
 }  // namespace quillane

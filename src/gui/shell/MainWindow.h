@@ -26,6 +26,7 @@ class MainActions;
 class MarkingCommands;
 class MarkingPanel;
 class PanelSplitter;
+class PreviewCommands;
 class PreviewPanel;
 class PreviewWindow;
 class ProjectCommands;
@@ -35,6 +36,7 @@ class ResultsView;
 class ScanController;
 class ScanPanel;
 class StatusArea;
+class TitlePanel;
 class TrayIcon;
 
 // What the window needs from outside; all must outlive it.
@@ -77,7 +79,7 @@ class MainWindow : public QMainWindow {
   ProjectCommands& Projects() { return *projects_; }
   FileCommands& Files() { return *files_; }
   PreviewPanel& PreviewControls() { return *preview_panel_; }
-  PreviewWindow& PreviewForm() { return *preview_window_; }
+  PreviewWindow& PreviewForm();
   PanelSplitter& MainSplitter() { return *main_splitter_; }
   QString StatusText() const;
   QString TitlePanelText() const;
@@ -113,7 +115,6 @@ class MainWindow : public QMainWindow {
   void ShowResults();
   // The grid's colours and order from the preferences, and its similarity bound from the scan's.
   void ApplyGridPreferences();
-  void RestoreFromTray();
   void FitMinimumSize();
 
   Env& env_;
@@ -126,7 +127,7 @@ class MainWindow : public QMainWindow {
   TrayIcon* tray_ = nullptr;  // made when the desktop has a tray
   ResultsModel* results_model_;
   FolderListModel* folder_model_;
-  QLabel* title_panel_ = nullptr;
+  TitlePanel* title_panel_ = nullptr;
   ResultsView* grid_ = nullptr;
   QWidget* left_area_ = nullptr;
   PanelSplitter* main_splitter_ = nullptr;
@@ -136,7 +137,7 @@ class MainWindow : public QMainWindow {
   MarkingCommands* marking_ = nullptr;
   ActionPanel* action_panel_ = nullptr;
   PreviewPanel* preview_panel_ = nullptr;
-  PreviewWindow* preview_window_ = nullptr;
+  PreviewCommands* previews_ = nullptr;
   ActionCommands* file_actions_ = nullptr;
   ProjectCommands* projects_ = nullptr;
   FileCommands* files_ = nullptr;

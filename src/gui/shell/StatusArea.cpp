@@ -79,4 +79,15 @@ void StatusArea::MirrorOnTaskbar() {
                                                      (bar_->maximum() - bar_->minimum()));
 }
 
+void StatusArea::ShowBusy(const QString& text) {
+  if (text.isEmpty()) {
+    Rest();
+  } else {
+    ProgressDisplay busy;
+    busy.bar = ProgressDisplay::Bar::Busy;
+    Show(busy);
+  }
+  SetText(text);
+}
+
 }  // namespace quillane

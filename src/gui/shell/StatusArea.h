@@ -26,6 +26,9 @@ class StatusArea : public QObject {
   void Show(const ProgressDisplay& display);
   // The bar at rest (normal, at 0) and the task bar without progress.
   void Rest();
+  // Long work without steps (a project read or written): the text with a busy bar; an empty
+  // text ends it.
+  void ShowBusy(const QString& text);
   QProgressBar& Bar() { return *bar_; }
 
  private:

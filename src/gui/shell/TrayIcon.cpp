@@ -1,6 +1,8 @@
 #include "gui/shell/TrayIcon.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -9,8 +11,12 @@
 
 namespace quillane {
 
-TrayIcon::TrayIcon(const QIcon& icon, MainActions& actions, QObject* parent)
-    : QObject(parent), icon_(new QSystemTrayIcon(icon, this)), program_icon_(icon) {
+TrayIcon::TrayIcon(QWidget& window, MainActions& actions, std::function<bool()> minimize_to_tray)
+    : QObject(&window),
+      window_(window),
+      minimize_to_tray_(std::move(minimize_to_tray)),
+      icon_(new QSystemTrayIcon(window.windowIcon(), this)),
+      program_icon_(window.windowIcon()) {
   icon_->setToolTip(ProductName());
   auto* menu = new QMenu();
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
@@ -19,13 +25,17 @@ TrayIcon::TrayIcon(const QIcon& icon, MainActions& actions, QObject* parent)
   menu->addAction(actions.stop_scan);
   menu->addAction(actions.pause);
   menu->addSeparator();
-  menu->addAction(QStringLiteral("Restore"), this, &TrayIcon::RestoreRequested);
+  menu->addAction(QStringLiteral("Restore"), this, &TrayIcon::RestoreWindow);
   menu->addSeparator();
-  menu->addAction(QStringLiteral("Exit"), this, &TrayIcon::ExitRequested);
+  menu->addAction(QStringLiteral("Exit"), this, [this] {
+    RestoreWindow();
+    window_.close();
+  });
   icon_->setContextMenu(menu);
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) emit RestoreRequested();
+    if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) RestoreWindow();
   });
+  window_.installEventFilter(this);
   frames_.setInterval(200);
   connect(&frames_, &QTimer::timeout, this, [this] {
     static const char* const kFrames[] = {":/icons/tray-1.svg", ":/icons/tray-2.svg",
@@ -42,6 +52,26 @@ void TrayIcon::ShowInsteadOfWindow() {
                                          " is still running\nClick on its icon in the system tray "
                                          "to restore."),
                      QSystemTrayIcon::Information);
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::WindowStateChange &&
+      window_.isMinimized() && minimize_to_tray_())
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          ShowInsteadOfWindow();
+          window_.hide();
+        },
+        Qt::QueuedConnection);
+  return false;
+}
+
+void TrayIcon::RestoreWindow() {
+  window_.showNormal();
+  Hide();
+  window_.raise();
+  window_.activateWindow();
 }
 
 void TrayIcon::Hide() {

@@ -30,6 +30,10 @@
 #include "gui/app/CommandLine.h"
 #include "gui/common/PanelSplitter.h"
 #include "gui/common/Product.h"
+#include "gui/preview/ByteView.h"
+#include "gui/preview/PreviewPanel.h"
+#include "gui/preview/PreviewWidget.h"
+#include "gui/preview/PreviewWindow.h"
 #include "gui/folders/FolderListModel.h"
 #include "gui/results/ResultsModel.h"
 #include "gui/results/ResultsView.h"
@@ -180,6 +184,46 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->windowTitle(), ProgramTitle() + " - [job.qwpj]");
     QCOMPARE(window->Actions().reopen_menu->actions().size(), 1);
     QVERIFY2(prompter_.errors.isEmpty(), qPrintable(prompter_.errors.join("\n")));
+  }
+
+  // The panel under the grid shows the current row's file, Enter opens the preview window on it,
+  // and the panel holds nothing while a file action runs.
+  void ThePreviewFollowsTheGridAndOpensItsWindow() {
+    auto window = Window();
+    window->AddFolders({tree_.toStdString()});
+    window->StartScan();
+    QVERIFY(WaitForScan(*window));
+    PreviewWidget& panel = window->PreviewControls().Preview();
+    ResultsView& grid = window->Grid();
+    const int text_row = window->Results().RecordAt(0)->Name() == "one.txt" ||
+                                 window->Results().RecordAt(0)->Name() == "one copy.txt"
+                             ? 0
+                             : 2;
+    grid.selectRow(text_row);
+    QTRY_COMPARE(panel.Shown(), PreviewKind::Text);
+    QCOMPARE(panel.Path(), window->Results().RecordAt(text_row)->FullPath());
+
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    bool shown = false;
+    QTimer::singleShot(0, &window->PreviewForm(), [&] {
+      shown = window->PreviewForm().isVisible() &&
+              window->PreviewForm().CurrentRow() == text_row &&
+              window->PreviewForm().Preview().Shown() == PreviewKind::Text;
+      window->PreviewForm().reject();
+    });
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QVERIFY(shown);
+    QTRY_COMPARE(panel.Shown(), PreviewKind::Text);  // shown again once the window closed
+
+    bool cleared = false;
+    connect(&window->FileActions(), &ActionCommands::LogShown, this, [&](ActionLogDialog& log) {
+      cleared = panel.Shown() == PreviewKind::Missing && !panel.Bytes().IsOpen();
+      connect(&log, &ActionLogDialog::RunEnded, &log, &QDialog::accept);
+    });
+    prompter_.answers.assign(5, true);
+    window->ActionControls().PerformButton().click();
+    QVERIFY(cleared);
   }
 
   void AFilterLeavesItsFilesOutOfTheScan() {
