@@ -82,7 +82,9 @@ PreviewWidget::PreviewWidget(Env& env, Place place, QWidget* parent)
     loading_ = false;
     ShowMessage();
   });
-  connect(pdf_, &QPdfDocument::statusChanged, this, &PreviewWidget::PdfStatusChanged);
+  // Queued: the document is never closed from inside its own load.
+  connect(pdf_, &QPdfDocument::statusChanged, this, &PreviewWidget::PdfStatusChanged,
+          Qt::QueuedConnection);
 }
 
 PreviewWidget::~PreviewWidget() {
