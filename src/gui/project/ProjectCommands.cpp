@@ -144,4 +144,11 @@ void ProjectCommands::Export() {
   if (!written.Ok()) prompter_.Error(FromBytes(written.Message()), owner_);
 }
 
+void ProjectCommands::OpenLastWhenAsked() {
+  if (!settings_.Prefs().load_last_project) return;
+  const std::vector<std::string>& recent = recent_.file_list;
+  if (!recent.empty() && QFileInfo::exists(PathText(recent.front())))
+    OpenPath(PathText(recent.front()));
+}
+
 }  // namespace quillane

@@ -51,6 +51,9 @@ class ProjectCommands : public QObject {
   // Puts path on top of the recent list and writes it.
   void Remember(const QString& path);
   const RecentProjects& Recent() const { return recent_; }
+  // At the start, when "Load last project on program startup" is on: the newest recent
+  // project, when it is still there.
+  void OpenLastWhenAsked();
 
  signals:
   // Long work on the window's thread: text for the status line, "" when it is over.

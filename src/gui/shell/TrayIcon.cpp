@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "gui/common/Product.h"
+#include "gui/scan/ScanController.h"
 #include "gui/shell/MainActions.h"
 
 namespace quillane {
@@ -72,6 +73,21 @@ void TrayIcon::RestoreWindow() {
   Hide();
   window_.raise();
   window_.activateWindow();
+}
+
+void TrayIcon::FollowScans(ScanController& scans) {
+  connect(&scans, &ScanController::Started, this, [this] { Animate(true); });
+  connect(&scans, &ScanController::Progress, this, [this](const ProgressDisplay& shown) {
+    if (shown.tray_hint) SetHint(*shown.tray_hint);
+  });
+  connect(&scans, &ScanController::PausedChanged, this, [this](bool paused) { Animate(!paused); });
+  connect(&scans, &ScanController::RestoreRequested, this, [this] {
+    if (window_.isHidden()) RestoreWindow();
+  });
+  connect(&scans, &ScanController::Idle, this, [this] {
+    SetHint(ProductName());
+    Animate(false);
+  });
 }
 
 void TrayIcon::Hide() {

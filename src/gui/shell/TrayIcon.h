@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 namespace quillane {
 
 class MainActions;
+class ScanController;
 
 class TrayIcon : public QObject {
   Q_OBJECT
@@ -26,6 +27,9 @@ class TrayIcon : public QObject {
   void ShowInsteadOfWindow();
   // The window as it was before it went to the tray, in front.
   void RestoreWindow();
+  // Turns while a scan runs (not while paused), with the scan's progress as its hint; the
+  // window comes back from the tray when the scan asks for it.
+  void FollowScans(ScanController& scans);
   void Hide();
   // The frames turn every 200 ms while on; off shows the program's icon again.
   void Animate(bool on);
