@@ -1,5 +1,6 @@
 #include "gui/preview/ByteView.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/Text.h"
 #include "platform/Env.h"
 
 namespace quillane {
@@ -22,38 +24,36 @@ bool Continuation(char c) {
 
 }  // namespace
 
+QFont FixedFontOfTheProgramsSize() {
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont program = QApplication::font();
+  if (program.pointSizeF() > 0) fixed.setPointSizeF(program.pointSizeF());
+  return fixed;
+}
+
 bool IsUtf8Sample(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qsizetype n = bytes.size();
-  qsizetype i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    int follow = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
+  const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t code_point = 0;
+    const size_t length = DecodeUtf8(text, i, code_point);
+    if (length == 0) {
+      // A character the sample's end cut: a lead byte and only continuation bytes after it.
+      const size_t rest = text.size() - i;
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      if (lead < 0xC2 || lead > 0xF4 || rest >= wanted) return false;
+      for (size_t k = 1; k < rest; ++k)
+        if (!Continuation(text[i + k])) return false;
+      return true;
     }
-    if (c >= 0xC2 && c <= 0xDF) {
-      follow = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      follow = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      follow = 3;
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= follow; ++k) {
-      if (i + k >= n) return true;
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += follow + 1;
+    i += length;
   }
   return true;
 }
 
 ByteView::ByteView(Env& env, QWidget* parent) : QAbstractScrollArea(parent), env_(env) {
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  setFont(fixed);
+  setFont(FixedFontOfTheProgramsSize());
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

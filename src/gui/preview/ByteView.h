@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QFont>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@ namespace quillane {
 
 class Env;
 class ReadableFile;
+
+// The system's fixed-pitch font at the size of the program's own font (a larger desktop font
+// makes file contents larger too).
+QFont FixedFontOfTheProgramsSize();
 
 // Whether a sample of a file is UTF-8; a character cut at the sample's end counts as UTF-8.
 bool IsUtf8Sample(const QByteArray& bytes);

@@ -1,7 +1,6 @@
 #include "gui/preview/TextCompareView.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -67,7 +66,7 @@ TextCompareView::TextCompareView(QWidget* parent)
       left_(new QPlainTextEdit(this)),
       right_(new QPlainTextEdit(this)),
       summary_(new QLabel(this)) {
-  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont fixed = FixedFontOfTheProgramsSize();
   for (QPlainTextEdit* side : {left_, right_}) {
     side->setReadOnly(true);
     side->setFont(fixed);
