@@ -75,8 +75,10 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   resize(974, 677);
   setAcceptDrops(true);
 
-  if (desktop_.TrayAvailable())
+  if (desktop_.TrayAvailable()) {
     tray_ = new TrayIcon(*this, *actions_, [this] { return settings_.Prefs().minimize_to_tray; });
+    tray_->FollowScans(*scans_);
+  }
   auto* keys = new WindowKeys(*this, [this] { return scans_->Scanning(); });
   connect(keys, &WindowKeys::StopRequested, scans_, &ScanController::Stop);
   connect(keys, &WindowKeys::UnmarkGroupRequested, grid_, &ResultsView::UnmarkCurrentGroup);
@@ -131,7 +133,6 @@ QWidget* MainWindow::BuildLeftArea() {
 
 QWidget* MainWindow::BuildRightPanel() {
   auto* splitter = new PanelSplitter(Qt::Vertical, 10, this);
-  splitter->setMinimumWidth(240);
   folders_panel_ = new FoldersPanel(env_, *folder_model_, settings_, prompter_, splitter);
   scan_panel_ = new ScanPanel(settings_, actions_->start_scan, actions_->stop_scan, splitter);
   splitter->addWidget(folders_panel_);
@@ -140,6 +141,8 @@ QWidget* MainWindow::BuildRightPanel() {
   splitter->setCollapsible(0, false);
   splitter->setCollapsible(1, false);
   splitter->setSizes({340, 260});
+  // As wide as its captions need in the font in use: no check box text is cut.
+  splitter->setMinimumWidth(std::max(240, scan_panel_->minimumSizeHint().width()));
   // The "Scan" panel grows only while the folder list keeps a usable height.
   splitter->SetSizeRule([this](int height, int proposed) {
     return (proposed < height && height >= 240) ||
@@ -222,16 +225,13 @@ void MainWindow::WireScans() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     SetScanControlsEnabled(false);
     status_->Rest();
-    if (tray_ != nullptr) tray_->Animate(true);
   });
   connect(&s, &ScanController::Progress, this, [this](const ProgressDisplay& shown) {
     status_->Show(shown);
     if (shown.caption) setWindowTitle(*shown.caption);
-    if (tray_ != nullptr && shown.tray_hint) tray_->SetHint(*shown.tray_hint);
   });
   connect(&s, &ScanController::PausedChanged, this, [this](bool paused) {
     actions_->SetPaused(paused);
-    if (tray_ != nullptr) tray_->Animate(!paused);
     if (paused) {
       if (status_->Bar().maximum() == 0) status_->Rest();
       QApplication::restoreOverrideCursor();
@@ -250,17 +250,10 @@ void MainWindow::WireScans() {
   connect(&s, &ScanController::ResultsReady, this, &MainWindow::ShowResults);
   connect(&s, &ScanController::FoldersLoaded, folder_model_, &FolderListModel::SetFolders);
   connect(&s, &ScanController::ProjectChanged, this, &MainWindow::SetCaption);
-  connect(&s, &ScanController::RestoreRequested, this, [this] {
-    if (isHidden() && tray_ != nullptr) tray_->RestoreWindow();
-  });
   connect(&s, &ScanController::Idle, this, [this] {
     status_->Rest();
     while (QApplication::overrideCursor() != nullptr)
       QApplication::restoreOverrideCursor();
-    if (tray_ != nullptr) {
-      tray_->SetHint(ProductName());
-      tray_->Animate(false);
-    }
     SetScanControlsEnabled(true);
     if (isVisible()) {
       grid_->setFocus();
@@ -306,9 +299,7 @@ bool MainWindow::OpenProject(const std::string& path) {
 }
 
 void MainWindow::OpenLastProject() {
-  if (!settings_.Prefs().load_last_project) return;
-  const std::vector<std::string>& recent = projects_->Recent().file_list;
-  if (!recent.empty() && QFileInfo::exists(PathText(recent.front()))) OpenProject(recent.front());
+  projects_->OpenLastWhenAsked();
 }
 
 void MainWindow::NewProject() {
