@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -55,9 +57,25 @@ PreviewWindow::PreviewWindow(Env& env, ResultsView& grid, AppSettings& settings,
   const bool office = settings_.Prefs().preview_office_files;
   main_->SetOfficeDocuments(office);
   partner_->SetOfficeDocuments(office);
-  partner_->hide();
-  pair_->addWidget(main_);
-  pair_->addWidget(partner_);
+  // Side by side, each picture says whose it is.
+  auto named = [this](PreviewWidget* preview, QLabel*& name) {
+    auto* box = new QWidget(pair_);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    name = new QLabel(box);
+    name->setTextFormat(Qt::PlainText);
+    name->setAlignment(Qt::AlignCenter);
+    name->setMinimumWidth(1);
+    name->hide();
+    preview->setParent(box);
+    layout->addWidget(name);
+    layout->addWidget(preview, 1);
+    pair_->addWidget(box);
+    return box;
+  };
+  named(main_, main_name_);
+  partner_box_ = named(partner_, partner_name_);
+  partner_box_->hide();
   views_->addWidget(pair_);
   views_->addWidget(text_compare_);
 
@@ -122,7 +140,8 @@ PreviewWindow::PreviewWindow(Env& env, ResultsView& grid, AppSettings& settings,
       ShowPartner();
     } else {
       partner_->Clear();
-      partner_->hide();
+      partner_box_->hide();
+      main_name_->hide();
       text_compare_->Clear();
       views_->setCurrentWidget(pair_);
     }
@@ -191,7 +210,8 @@ void PreviewWindow::ShowPartner() {
       current_ != nullptr && current_->group != nullptr ? current_->group->PartnerOf(current_) : nullptr;
   if (partner == nullptr) {
     views_->setCurrentWidget(pair_);
-    partner_->hide();
+    partner_box_->hide();
+    main_name_->hide();
     return;
   }
   const PreviewKind kind = main_->Shown();
@@ -201,7 +221,19 @@ void PreviewWindow::ShowPartner() {
     return;
   }
   views_->setCurrentWidget(pair_);
-  partner_->show();
+  // Copies often share their name: the folder they are in tells them apart.
+  auto caption = [](const FileRecord& record) {
+    const QFileInfo file(PathText(record.FullPath()));
+    return file.dir().dirName() + QLatin1Char('/') + file.fileName() +
+           (record.Marked() ? QStringLiteral(" (marked)") : QStringLiteral(" (kept)"));
+  };
+  main_name_->setText(caption(*current_));
+  partner_name_->setText(caption(*partner));
+  main_name_->setToolTip(PathText(current_->FullPath()));
+  partner_name_->setToolTip(PathText(partner->FullPath()));
+  main_name_->show();
+  partner_name_->show();
+  partner_box_->show();
   partner_->Show(partner->FullPath());
   pair_->setSizes({pair_->width() / 2, pair_->width() / 2});
 }

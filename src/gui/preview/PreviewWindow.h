@@ -73,6 +73,9 @@ class PreviewWindow : public QDialog {
   QSplitter* pair_;
   PreviewWidget* main_;
   PreviewWidget* partner_;
+  QWidget* partner_box_ = nullptr;  // the partner under its name
+  QLabel* main_name_ = nullptr;
+  QLabel* partner_name_ = nullptr;
   TextCompareView* text_compare_;
   QLabel* zoom_;
   QPushButton* previous_;
