@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 ARGS ?= scan --method equal $(HOME)
 
-.PHONY: all deps build run run-cli test test-sanitize test-tsan fuzz screenshots windows test-windows clean
+.PHONY: all deps build run run-cli test test-sanitize test-tsan fuzz screenshots windows test-windows screenshots-windows clean
 
 all: build
 
@@ -24,19 +24,30 @@ run: build
 run-cli: build
 	$(BUILD_DIR)/src/cli/quillane-cli $(ARGS)
 
-# Windows: quillane-cli.exe and the core's test programs, cross-built with MinGW-w64 and
-# linked statically; make test-windows runs the tests under Wine in a fresh prefix.
+# Windows: quillane.exe, quillane-cli.exe and the test programs, cross-built with MinGW-w64 and
+# linked statically, against the Qt that install-deps.sh builds from Debian's sources once;
+# make test-windows runs the tests under Wine in a fresh prefix.
 WINDOWS_DIR ?= build-windows
+WINDOWS_SOURCES = /usr/local/src/quillane-windows
 windows:
 	@scripts/install-deps.sh --windows
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_WERROR=ON \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLANE_GUI=OFF -DQUILLANE_BUILD_BENCH=OFF
+	@qt=$$(scripts/build-qt-windows.sh $(WINDOWS_SOURCES)) && \
+	  cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
+	  -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DQUILLANE_BUILD_BENCH=OFF
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# Every suite under Wine, then the same-answers check of quillane-cli.exe against the Linux build.
+# Every suite under Wine (the window's on the offscreen platform), then the same-answers check of
+# quillane-cli.exe and quillane.exe against the Linux build.
 test-windows: windows build
 	scripts/run-wine-tests.sh $(WINDOWS_DIR) $(JOBS) -V
-	scripts/same-answers.sh $(BUILD_DIR)/src/cli/quillane-cli $(WINDOWS_DIR)/src/cli/quillane-cli.exe
+	scripts/same-answers.sh $(BUILD_DIR)/src/cli/quillane-cli $(WINDOWS_DIR)/src/cli/quillane-cli.exe \
+	  $(WINDOWS_DIR)/src/gui/quillane.exe
+
+# The window on Windows: quillane.exe under Wine on Xvfb after a scan of the demo tree.
+screenshots-windows: windows
+	python3 scripts/make-demo-tree.py $(WINDOWS_DIR)/demo-tree
+	scripts/windows-screenshot.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/demo-tree docs/screenshots/windows-main.png
 
 # The pictures of docs/screenshots: the window after a scan of a demo tree, under Xvfb (one of
 # them in German: its dates come from a locale compiled here, not the machine's).

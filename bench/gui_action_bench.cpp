@@ -54,6 +54,7 @@ class YesPrompter : public Prompter {
 class NoDesktop : public DesktopServices {
  public:
   bool OpenUrl(const QUrl&) override { return false; }
+  bool OpenFile(std::string_view) override { return false; }
   bool TrayAvailable() override { return false; }
   void SetTaskbarProgress(TaskbarState, double) override {}
   bool PowerActionAllowed(PowerAction) override { return false; }

@@ -33,12 +33,15 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(jdupes fdupes rdfind rmlint duff hyperfine bsdiff findutils liblmdb-dev)
 fi
 # With --windows: the MinGW-w64 cross compiler (POSIX threads), Wine to run the tests, the
-# GoogleTest sources, and dpkg-dev to unpack the source packages of pugixml, expat and SQLite
-# below (Tcl makes SQLite's single-file source from its source tree).
+# GoogleTest sources, dpkg-dev to unpack the source packages of pugixml, expat, SQLite and Qt
+# below (Tcl makes SQLite's single-file source from its source tree), the host's Qt tools that
+# the Windows Qt is built with, rsvg-convert and icotool to draw the icons as pictures, and
+# x11-apps for the Windows window's screenshot.
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev xz-utils tcl)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev xz-utils tcl
+             qt6-base-dev-tools librsvg2-bin icoutils x11-apps netpbm)
 fi
 windows_sources=/usr/local/src/quillane-windows
 
@@ -51,9 +54,15 @@ done
 have_windows_sources() {
   compgen -G "$windows_sources/pugixml-*/src/pugixml.cpp" >/dev/null &&
     compgen -G "$windows_sources/expat-*/expat/lib/xmlparse.c" >/dev/null &&
-    compgen -G "$windows_sources/sqlite3-*/sqlite3.c" >/dev/null
+    compgen -G "$windows_sources/sqlite3-*/sqlite3.c" >/dev/null &&
+    compgen -G "$windows_sources/qt6-base-*/CMakeLists.txt" >/dev/null
+}
+# Qt for Windows is built from the source once and kept under /usr/local (see the script).
+build_windows_qt() {
+  "$(dirname "$0")/build-qt-windows.sh" "$windows_sources" >/dev/null
 }
 if [ ${#missing[@]} -eq 0 ] && { [ $windows -eq 0 ] || have_windows_sources; }; then
+  [ $windows -eq 1 ] && build_windows_qt
   exit 0
 fi
 
@@ -69,7 +78,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows build compiles pugixml, expat and SQLite from Debian's own source packages.
+# The Windows build compiles pugixml, expat, SQLite and Qt from Debian's own source packages.
 if [ $windows -eq 1 ] && ! have_windows_sources; then
   echo "Fetching the Debian sources of pugixml, expat and SQLite into $windows_sources" >&2
   list=/etc/apt/sources.list.d/quillane-deb-src.sources
@@ -96,10 +105,19 @@ if [ $windows -eq 1 ] && ! have_windows_sources; then
     "${sudo_cmd[@]}" apt-get update -qq
   fi
   "${sudo_cmd[@]}" mkdir -p "$windows_sources"
-  (cd "$windows_sources" && "${sudo_cmd[@]}" apt-get source -qq pugixml expat sqlite3 >/dev/null)
+  # Each source package once; Qt's is the version of the system's own Qt, whose tools build it.
+  wanted=()
+  compgen -G "$windows_sources/pugixml-*/src/pugixml.cpp" >/dev/null || wanted+=(pugixml)
+  compgen -G "$windows_sources/expat-*/expat/lib/xmlparse.c" >/dev/null || wanted+=(expat)
+  compgen -G "$windows_sources/sqlite3-*/sqlite3.c" >/dev/null || wanted+=(sqlite3)
+  compgen -G "$windows_sources/qt6-base-*/CMakeLists.txt" >/dev/null ||
+    wanted+=("qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)")
+  (cd "$windows_sources" && "${sudo_cmd[@]}" apt-get source -qq "${wanted[@]}" >/dev/null)
   # SQLite builds from its single-file form, which its own make rule generates.
   for dir in "$windows_sources"/sqlite3-*/; do
     [ -f "$dir/sqlite3.c" ] && continue
     (cd "$dir" && "${sudo_cmd[@]}" sh -c './configure -q >/dev/null && make -s sqlite3.c >/dev/null')
   done
 fi
+[ $windows -eq 1 ] && build_windows_qt
+exit 0

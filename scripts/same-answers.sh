@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Scans one tree of duplicates with the Linux command line and with quillane-cli.exe under Wine
 # and checks that both give the same groups, numbers, member order and marks (paths aside), and
-# that the Windows export spells paths the Windows way.
-# Usage: scripts/same-answers.sh LINUX_CLI WINDOWS_CLI_EXE
+# that the Windows export spells paths the Windows way. Given quillane.exe too, the window's
+# unattended scan under Wine must export the same groups as the Linux command line.
+# Usage: scripts/same-answers.sh LINUX_CLI WINDOWS_CLI_EXE [WINDOWS_WINDOW_EXE]
 set -euo pipefail
 # The tree lies on a tmpfs of a private mount namespace (see below).
 if [ -z "${QUILLANE_ANSWERS_NAMESPACE:-}" ]; then
@@ -17,6 +18,7 @@ if [ -z "${QUILLANE_ANSWERS_NAMESPACE:-}" ]; then
 fi
 linux_cli=$(realpath "${1:?Linux quillane-cli}")
 windows_cli=$(realpath "${2:?quillane-cli.exe}")
+windows_window=${3:+$(realpath "$3")}
 scratch=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
@@ -102,5 +104,25 @@ if tail -n +2 "$tree/out.csv" | cut -d, -f4 | grep -qv '^Z:\\.*\\$' || grep -q /
   status=1
 else
   echo "same answers: the CSV export spells folders the Windows way"
+fi
+
+# The window: "quillane.exe --scan FOLDER -exp LIST -s" scans, exports and ends by itself. Its
+# folder's name holds a letter beyond ASCII, which must reach the scan intact.
+if [ -n "$windows_window" ]; then
+  "$linux_cli" scan --quiet "$tree/Music/Été" "$tree/docs" --export "$scratch/linux.csv" >/dev/null 2>&1
+  QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu \
+    timeout 300 wine "$windows_window" --scan "$windows_tree\Music\Été" "$windows_tree\docs" \
+    -exp "$windows_tree\window.csv" -s >/dev/null 2>&1 || true
+  # Groups and members alike: the first three columns (group, name, size) and the folder.
+  shape() { tail -n +2 "$1" | tr -d '\r' | tr '\\' '/' | sed "s|Z:$tree/|ROOT/|g; s|$tree/|ROOT/|g" | cut -d, -f1-4; }
+  if [ ! -s "$tree/window.csv" ]; then
+    echo "same answers: quillane.exe --scan wrote no export"
+    status=1
+  elif ! diff -u <(shape "$scratch/linux.csv") <(shape "$tree/window.csv"); then
+    echo "same answers: the window's scan under Wine answers differently"
+    status=1
+  else
+    echo "same answers: the window's scan under Wine: $(shape "$tree/window.csv" | wc -l) files alike"
+  fi
 fi
 exit $status

@@ -17,6 +17,10 @@ class FakeDesktop : public DesktopServices {
     opened.append(url.toString());
     return true;
   }
+  bool OpenFile(std::string_view path) override {
+    opened.append(LocalFileUrl(path).toString());
+    return true;
+  }
   bool TrayAvailable() override { return tray; }
   void SetTaskbarProgress(TaskbarState state, double fraction) override {
     last_state = state;

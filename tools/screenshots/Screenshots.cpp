@@ -76,6 +76,7 @@ class SilentPrompter : public Prompter {
 class NoDesktop : public DesktopServices {
  public:
   bool OpenUrl(const QUrl&) override { return false; }
+  bool OpenFile(std::string_view) override { return false; }
   bool TrayAvailable() override { return false; }
   void SetTaskbarProgress(TaskbarState, double) override {}
   bool PowerActionAllowed(PowerAction) override { return false; }
@@ -108,7 +109,7 @@ std::unique_ptr<MainWindow> Shoot(const Look& look, const QString& tree, const Q
   window->setWindowState(Qt::WindowNoState);
   window->resize(look.size.isEmpty() ? window->minimumSize() : look.size);
   window->show();
-  window->AddFolders({QFile::encodeName(tree).toStdString()});
+  window->AddFolders({PathBytes(tree)});
   QSignalSpy finished(window.get(), &MainWindow::ScanFinished);
   window->StartScan();
   if (!finished.wait(120000)) {
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quillane-screenshots DEMO_TREE OUTPUT_FOLDER\n");
     return 2;
   }
-  const QString tree = QString::fromLocal8Bit(argv[1]);
-  const QDir out(QString::fromLocal8Bit(argv[2]));
+  const QString tree = QApplication::arguments().at(1);
+  const QDir out(QApplication::arguments().at(2));
   QDir().mkpath(out.path());
   Env& env = Env::Default();
   QTemporaryDir settings_dir;

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include "gui/common/Icons.h"
 #include "gui/common/Product.h"
 
 namespace quillane {
@@ -19,7 +20,7 @@ AboutDialog::AboutDialog(QWidget* parent)
   auto* box = new QGroupBox(QStringLiteral("About"), this);
   auto* row = new QHBoxLayout(box);
   auto* picture = new QLabel(box);
-  picture->setPixmap(QIcon(QStringLiteral(":/icons/quillane.svg")).pixmap(96, 96));
+  picture->setPixmap(OwnIcon("quillane").pixmap(96, 96));
   picture->setAccessibleName(ProductName());
   row->addWidget(picture);
   auto* text = new QLabel(ProgramTitle() + QStringLiteral("\nFor ") + QSysInfo::prettyProductName() +

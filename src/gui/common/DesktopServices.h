@@ -3,7 +3,6 @@
 // end with. One interface, so that the Windows build brings its own and tests a fake.
 #pragma once
 
-#include <QDBusConnection>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -16,6 +15,8 @@ class DesktopServices {
   virtual ~DesktopServices() = default;
   // Opens a web address or a mail link in the user's program for it; false when none took it.
   virtual bool OpenUrl(const QUrl& url) = 0;
+  // Opens a file in the program the user's system opens its kind with; false when none took it.
+  virtual bool OpenFile(std::string_view path) = 0;
   // Whether the desktop shows tray icons at all.
   virtual bool TrayAvailable() = 0;
   // The program's progress on the task bar: a fraction from 0 to 1, busy (no fraction), or none.
@@ -39,14 +40,5 @@ class DesktopServices {
 // reaches the desktop intact: "file://" and the path with every byte but letters, digits,
 // "-._~" and "/" percent-encoded.
 QUrl LocalFileUrl(std::string_view path);
-
-// The freedesktop.org desktop: addresses through the desktop's handler, the launcher entry's
-// progress on the session bus when it is connected, the file manager's ShowItems and
-// ShowItemProperties there too, the power actions through systemd-logind on the system bus
-// (log off ends the user's own session). Tests give buses of their own.
-std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id);
-std::unique_ptr<DesktopServices> MakeFreedesktopServices(const QString& desktop_file_id,
-                                                         const QDBusConnection& session_bus,
-                                                         const QDBusConnection& system_bus);
 
 }  // namespace quillane

@@ -71,7 +71,7 @@ void FileCommands::View() {
 void FileCommands::OpenWithProgram() {
   const FileRecord* record = Current();
   if (record == nullptr) return;
-  if (!desktop_.OpenUrl(LocalFileUrl(record->FullPath())))
+  if (!desktop_.OpenFile(record->FullPath()))
     prompter_.Error(QStringLiteral("No program opened \"%1\".").arg(PathText(record->FullPath())),
                     grid_.window());
 }

@@ -55,7 +55,7 @@ RenameDialog::RenameDialog(const std::string& file_name, Renamer rename, Prompte
 void RenameDialog::accept() {
   // What the user left as shown keeps its bytes.
   auto bytes = [](const QLineEdit& edit, const std::string& old) {
-    return edit.text() == PathText(old) ? old : QFile::encodeName(edit.text()).toStdString();
+    return edit.text() == PathText(old) ? old : NameBytes(edit.text());
   };
   const Status renamed = rename_(bytes(*new_name_, old_.first), bytes(*new_ext_, old_.second));
   if (!renamed.Ok()) {

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "gui/common/Icons.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
 #include "gui/common/Text.h"
@@ -115,9 +116,9 @@ QVariant FolderListModel::headerData(int section, Qt::Orientation orientation, i
     case Qt::DisplayRole:
       return section == kPathColumn ? QStringLiteral(" Folder (Drag&Drop Folders Here)") : QString();
     case Qt::DecorationRole:
-      if (section == kExcludeColumn) return QIcon(QStringLiteral(":/icons/no-check.svg"));
-      if (section == kNoSelfScanColumn) return QIcon(QStringLiteral(":/icons/no-self-scan.svg"));
-      return QIcon(QStringLiteral(":/icons/folder.svg"));
+      if (section == kExcludeColumn) return OwnIcon("no-check");
+      if (section == kNoSelfScanColumn) return OwnIcon("no-self-scan");
+      return OwnIcon("folder");
     case Qt::ToolTipRole:
       if (section == kExcludeColumn)
         return QStringLiteral(

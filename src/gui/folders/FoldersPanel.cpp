@@ -53,11 +53,11 @@ FoldersPanel::FoldersPanel(Env& env, FolderListModel& folders, AppSettings& sett
   connect(remove_key, &QShortcut::activated, this, &FoldersPanel::RemoveSelected);
 
   auto* buttons = new QHBoxLayout;
-  add_button_ = new QPushButton(ThemeIcon("folder-new", "add-folder.svg"),
+  add_button_ = new QPushButton(ThemeIcon("folder-new", "add-folder"),
                                 QStringLiteral("Add Folder"), this);
   add_button_->setToolTip(QStringLiteral("Add Folder"));
   connect(add_button_, &QPushButton::clicked, this, &FoldersPanel::AddFromPicker);
-  remove_button_ = new QPushButton(ThemeIcon("list-remove", "remove-folder.svg"),
+  remove_button_ = new QPushButton(ThemeIcon("list-remove", "remove-folder"),
                                    QStringLiteral("Remove Folder"), this);
   remove_button_->setToolTip(QStringLiteral("Remove Folder"));
   connect(remove_button_, &QPushButton::clicked, this, &FoldersPanel::RemoveSelected);

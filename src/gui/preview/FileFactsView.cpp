@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMimeDatabase>
 
+#include "gui/common/Icons.h"
 #include "engine/NumberText.h"
 #include "gui/common/Text.h"
 #include "platform/Env.h"
@@ -31,7 +32,7 @@ void FileFactsView::Show(Env& env, const std::string& path, const QString& mime_
                      const QString& type_name) {
   const QMimeType type = QMimeDatabase().mimeTypeForName(mime_type);
   QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-  if (icon.isNull()) icon = QIcon(QStringLiteral(":/icons/file.svg"));
+  if (icon.isNull()) icon = OwnIcon("file");
   icon_->setPixmap(icon.pixmap(64, 64));
   FileInfo info;
   const bool known = env.Stat(path, true, info) == 0;

@@ -3,20 +3,25 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#ifdef QUILLANE_PREVIEW_PDF
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
+#endif
 
 #include "gui/preview/ByteView.h"
 #include "gui/preview/FileDevice.h"
 #include "gui/preview/FileFactsView.h"
 #include "gui/preview/ImageLoader.h"
 #include "gui/preview/ImageView.h"
+#ifdef QUILLANE_PREVIEW_MEDIA
 #include "gui/preview/MediaView.h"
+#endif
 
 namespace quillane {
 namespace {
 
+#ifdef QUILLANE_PREVIEW_PDF
 // Clicks on the PDF pages zoom as they do on a picture.
 class PdfZoomClicks : public QObject {
  public:
@@ -38,6 +43,7 @@ class PdfZoomClicks : public QObject {
   PreviewWidget& preview_;
   QPoint press_;
 };
+#endif
 
 }  // namespace
 
@@ -52,8 +58,12 @@ PreviewWidget::PreviewWidget(Env& env, Place place, QWidget* parent)
                            this)),
       loader_(new ImageLoader(env, this)),
       bytes_(new ByteView(env, this)),
-      facts_(new FileFactsView(this)),
-      pdf_(new QPdfDocument(this)) {
+      facts_(new FileFactsView(this))
+#ifdef QUILLANE_PREVIEW_PDF
+      ,
+      pdf_(new QPdfDocument(this))
+#endif
+{
   setAccessibleName(QStringLiteral("Preview"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
@@ -61,6 +71,7 @@ PreviewWidget::PreviewWidget(Env& env, Place place, QWidget* parent)
   for (QWidget* page : {blank_, static_cast<QWidget*>(message_), static_cast<QWidget*>(image_),
                         static_cast<QWidget*>(bytes_), static_cast<QWidget*>(facts_)})
     addWidget(page);
+#ifdef QUILLANE_PREVIEW_PDF
   if (place_ == Place::Window) {
     pdf_view_ = new QPdfView(this);
     pdf_view_->setPageMode(QPdfView::PageMode::MultiPage);
@@ -69,6 +80,7 @@ PreviewWidget::PreviewWidget(Env& env, Place place, QWidget* parent)
     pdf_view_->viewport()->installEventFilter(new PdfZoomClicks(*this, pdf_view_));
     addWidget(pdf_view_);
   }
+#endif
   setCurrentWidget(blank_);
   connect(image_, &ImageView::Clicked, this, &PreviewWidget::Clicked);
   connect(image_, &ImageView::ZoomChanged, this, &PreviewWidget::ZoomChanged);
@@ -82,9 +94,11 @@ PreviewWidget::PreviewWidget(Env& env, Place place, QWidget* parent)
     loading_ = false;
     ShowMessage();
   });
+#ifdef QUILLANE_PREVIEW_PDF
   // Queued: the document is never closed from inside its own load.
   connect(pdf_, &QPdfDocument::statusChanged, this, &PreviewWidget::PdfStatusChanged,
           Qt::QueuedConnection);
+#endif
 }
 
 PreviewWidget::~PreviewWidget() {
@@ -105,10 +119,14 @@ void PreviewWidget::ReleaseAll(bool wait) {
   loading_ = false;
   image_->Clear();
   bytes_->Close();
+#ifdef QUILLANE_PREVIEW_PDF
   if (pdf_view_ != nullptr) pdf_view_->setDocument(nullptr);
   pdf_->close();
   pdf_file_.reset();
+#endif
+#ifdef QUILLANE_PREVIEW_MEDIA
   if (media_ != nullptr) media_->Close();
+#endif
 }
 
 void PreviewWidget::Clear() {
@@ -153,9 +171,16 @@ bool PreviewWidget::Show(const std::string& path) {
       break;
     }
     case PreviewKind::Pdf:
+#ifdef QUILLANE_PREVIEW_PDF
       ShowPdf();
+#else
+      facts_->Show(env_, path, choice.mime_type, choice.type_name);
+      setCurrentWidget(facts_);
+      Done(PreviewKind::Pdf);
+#endif
       break;
     case PreviewKind::Media:
+#ifdef QUILLANE_PREVIEW_MEDIA
       if (place_ == Place::Panel) {
         facts_->Show(env_, path, choice.mime_type, choice.type_name);
         setCurrentWidget(facts_);
@@ -173,6 +198,12 @@ bool PreviewWidget::Show(const std::string& path) {
       setCurrentWidget(media_);
       Done(PreviewKind::Media);
       break;
+#else
+      facts_->Show(env_, path, choice.mime_type, choice.type_name);
+      setCurrentWidget(facts_);
+      Done(PreviewKind::Media);
+      break;
+#endif
     case PreviewKind::Document:
       facts_->Show(env_, path, choice.mime_type, choice.type_name);
       setCurrentWidget(facts_);
@@ -192,6 +223,7 @@ bool PreviewWidget::Show(const std::string& path) {
   return true;
 }
 
+#ifdef QUILLANE_PREVIEW_PDF
 void PreviewWidget::ShowPdf() {
   pdf_file_ = std::make_unique<FileDevice>(env_, path_);
   if (pdf_file_->Error() != 0) {
@@ -236,35 +268,44 @@ void PreviewWidget::PdfStatusChanged() {
   setCurrentWidget(image_);
   Done(PreviewKind::Pdf);
 }
+#endif
 
 double PreviewWidget::Zoom() const {
   if (currentWidget() == image_) return image_->Zoom();
+#ifdef QUILLANE_PREVIEW_PDF
   if (pdf_view_ != nullptr && currentWidget() == pdf_view_) return pdf_view_->zoomFactor();
+#endif
   return 0;
 }
 
 void PreviewWidget::ZoomIn() {
   if (currentWidget() == image_) return image_->ZoomIn();
+#ifdef QUILLANE_PREVIEW_PDF
   if (pdf_view_ != nullptr && currentWidget() == pdf_view_) {
     pdf_view_->setZoomFactor(std::min(16.0, pdf_view_->zoomFactor() * ImageView::kZoomStep));
     emit ZoomChanged(pdf_view_->zoomFactor());
   }
+#endif
 }
 
 void PreviewWidget::ZoomOut() {
   if (currentWidget() == image_) return image_->ZoomOut();
+#ifdef QUILLANE_PREVIEW_PDF
   if (pdf_view_ != nullptr && currentWidget() == pdf_view_) {
     pdf_view_->setZoomFactor(std::max(0.05, pdf_view_->zoomFactor() / ImageView::kZoomStep));
     emit ZoomChanged(pdf_view_->zoomFactor());
   }
+#endif
 }
 
 void PreviewWidget::ActualSize() {
   if (currentWidget() == image_) return image_->ActualSize();
+#ifdef QUILLANE_PREVIEW_PDF
   if (pdf_view_ != nullptr && currentWidget() == pdf_view_) {
     pdf_view_->setZoomFactor(1);
     emit ZoomChanged(1);
   }
+#endif
 }
 
 void PreviewWidget::FitToView() {

@@ -2,7 +2,8 @@
 // hex, sound or video, or the icon and facts of a type no viewer opens — or "Invalid file."
 // when its bytes are not what they claim to be. The panel under the grid shows pictures and
 // the first page of a PDF fitted to it; the preview window shows them zoomable, every page of a
-// PDF, and plays sound and video. Nothing a file holds is run.
+// PDF, and plays sound and video. Nothing a file holds is run. A build without Qt PDF or Qt
+// Multimedia (Windows) shows such files by their facts.
 #pragma once
 
 #include <QStackedWidget>
@@ -51,8 +52,11 @@ class PreviewWidget : public QStackedWidget {
   ImageView& Image() { return *image_; }
   ByteView& Bytes() { return *bytes_; }
   FileFactsView& Facts() { return *facts_; }
+#ifdef QUILLANE_PREVIEW_PDF
   QPdfDocument& Pdf() { return *pdf_; }
-  QPdfView* PdfView() { return pdf_view_; }
+#endif
+  // The window's player; null until a film or sound was shown there, and always where the
+  // build has no multimedia module (the facts are shown instead).
   MediaView* Media() { return media_; }
   QString MessageText() const;
 
@@ -72,8 +76,10 @@ class PreviewWidget : public QStackedWidget {
 
  private:
   void ShowMessage();
+#ifdef QUILLANE_PREVIEW_PDF
   void ShowPdf();
   void PdfStatusChanged();
+#endif
   void ReleaseAll(bool wait);
   void Done(PreviewKind kind);
 
@@ -89,9 +95,11 @@ class PreviewWidget : public QStackedWidget {
   ImageLoader* loader_;
   ByteView* bytes_;
   FileFactsView* facts_;
+#ifdef QUILLANE_PREVIEW_PDF
   QPdfDocument* pdf_;
   std::unique_ptr<FileDevice> pdf_file_;
   QPdfView* pdf_view_ = nullptr;  // the window only
+#endif
   MediaView* media_ = nullptr;    // the window only, made on first use
 };
 

@@ -19,7 +19,9 @@
 #include "gui/common/Prompter.h"
 #include "gui/common/Text.h"
 #include "gui/preview/ImageView.h"
+#ifdef QUILLANE_PREVIEW_MEDIA
 #include "gui/preview/MediaView.h"
+#endif
 #include "gui/preview/PreviewWidget.h"
 #include "gui/preview/TextCompareView.h"
 #include "gui/results/ResultsModel.h"
@@ -124,9 +126,11 @@ PreviewWindow::PreviewWindow(Env& env, ResultsView& grid, AppSettings& settings,
   key(QKeySequence(Qt::Key_1), [this] { main_->ActualSize(); });
   key(QKeySequence(Qt::Key_0), [this] { main_->FitToView(); });
   key(QKeySequence(Qt::Key_S), [this] { side_by_side_->toggle(); });
+#ifdef QUILLANE_PREVIEW_MEDIA
   key(QKeySequence(Qt::Key_Space), [this] {
     if (main_->Media() != nullptr && main_->Shown() == PreviewKind::Media) main_->Media()->TogglePlaying();
   });
+#endif
 
   connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
   connect(next_, &QPushButton::clicked, this, [this] { Step(1); });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "gui/common/Icons.h"
 #include "engine/DateText.h"
 #include "engine/DosDateTime.h"
 #include "engine/NumberText.h"
@@ -219,7 +220,7 @@ QIcon ResultsModel::IconFor(const FileRecord& record) const {
   QMimeType type = mime_types.mimeTypeForFile(FromBytes(record.Name()), QMimeDatabase::MatchExtension);
   QIcon icon = QIcon::fromTheme(type.iconName());
   if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-  if (icon.isNull()) icon = QIcon(QStringLiteral(":/icons/file.svg"));
+  if (icon.isNull()) icon = OwnIcon("file");
   icons_.insert(ext, icon);
   return icon;
 }

@@ -31,47 +31,47 @@ QAction* MainActions::Alias(QAction* action, const QString& caption, QObject* ow
 }
 
 MainActions::MainActions(QMainWindow& window) : QObject(&window), window_(window) {
-  new_project = Make(QStringLiteral("New Project"), ThemeIcon("document-new", "new.svg"),
+  new_project = Make(QStringLiteral("New Project"), ThemeIcon("document-new", "new"),
                      QStringLiteral("New Project"));
   new_project->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-  open_project = Make(QStringLiteral("Open Project"), ThemeIcon("document-open", "open.svg"),
+  open_project = Make(QStringLiteral("Open Project"), ThemeIcon("document-open", "open"),
                       QStringLiteral("Open Project"));
-  save_project = Make(QStringLiteral("Save Project"), ThemeIcon("document-save", "save.svg"),
+  save_project = Make(QStringLiteral("Save Project"), ThemeIcon("document-save", "save"),
                       QStringLiteral("Save Project"));
   save_project->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  save_project_as = Make(QStringLiteral("Save As"), ThemeIcon("document-save-as", "save.svg"),
+  save_project_as = Make(QStringLiteral("Save As"), ThemeIcon("document-save-as", "save"),
                          QStringLiteral("Save Project As"));
-  start_scan = Make(QStringLiteral("Start Scan"), ThemeIcon("media-playback-start", "play.svg"),
+  start_scan = Make(QStringLiteral("Start Scan"), ThemeIcon("media-playback-start", "play"),
                     QStringLiteral("Start Scan"));
-  stop_scan = Make(QStringLiteral("Stop Scan"), ThemeIcon("process-stop", "stop.svg"),
+  stop_scan = Make(QStringLiteral("Stop Scan"), ThemeIcon("process-stop", "stop"),
                    QStringLiteral("Stop Scan"));
-  options = Make(QStringLiteral("Options..."), ThemeIcon("preferences-system", "settings.svg"),
+  options = Make(QStringLiteral("Options..."), ThemeIcon("preferences-system", "settings"),
                  QStringLiteral("Options"));
-  add_folder = Make(QStringLiteral("Add Folder"), ThemeIcon("folder-new", "add-folder.svg"),
+  add_folder = Make(QStringLiteral("Add Folder"), ThemeIcon("folder-new", "add-folder"),
                     QStringLiteral("Add Folder"));
-  filter = Make(QStringLiteral("Filter"), ThemeIcon("view-filter", "filter.svg"),
+  filter = Make(QStringLiteral("Filter"), ThemeIcon("view-filter", "filter"),
                 QStringLiteral("Filter"));
   filter->setCheckable(true);
-  pause = Make(QStringLiteral("Pause"), ThemeIcon("media-playback-pause", "pause.svg"),
+  pause = Make(QStringLiteral("Pause"), ThemeIcon("media-playback-pause", "pause"),
                QStringLiteral("Pause"));
-  auto_check = Make(QStringLiteral("Auto Check"), ThemeIcon("checkbox", "auto-check.svg"),
+  auto_check = Make(QStringLiteral("Auto Check"), ThemeIcon("checkbox", "auto-check"),
                     QStringLiteral("Auto Check Duplicates"));
-  quick_check = Make(QStringLiteral("Quick Check"), ThemeIcon("edit-select-all", "quick-check.svg"),
+  quick_check = Make(QStringLiteral("Quick Check"), ThemeIcon("edit-select-all", "quick-check"),
                      QStringLiteral("Quick Check"));
   export_results = Make(QStringLiteral("Export..."), QIcon(), QStringLiteral("Export"));
   exit = Make(QStringLiteral("Exit"), QIcon(), QStringLiteral("Exit"));
   exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
-  help = Make(QStringLiteral("Help"), ThemeIcon("help-contents", "help.svg"), QStringLiteral("Help"));
+  help = Make(QStringLiteral("Help"), ThemeIcon("help-contents", "help"), QStringLiteral("Help"));
   help->setShortcut(QKeySequence(Qt::Key_F1));
-  home_page = Make(QStringLiteral("Go To Homepage"), ThemeIcon("go-home", "home.svg"),
+  home_page = Make(QStringLiteral("Go To Homepage"), ThemeIcon("go-home", "home"),
                    QStringLiteral("Go To Homepage"));
-  tell_a_friend = Make(QStringLiteral("Tell A Friend"), ThemeIcon("mail-message-new", "mail.svg"),
+  tell_a_friend = Make(QStringLiteral("Tell A Friend"), ThemeIcon("mail-message-new", "mail"),
                        QStringLiteral("Tell A Friend"));
-  support = Make(QStringLiteral("Support"), ThemeIcon("help-browser", "support.svg"),
+  support = Make(QStringLiteral("Support"), ThemeIcon("help-browser", "support"),
                  QStringLiteral("Support"));
   faq = Make(QStringLiteral("FAQ (Frequently Asked Questions)"), QIcon(),
              QStringLiteral("FAQ (Frequently Asked Questions)"));
-  about = Make(QStringLiteral("About"), ThemeIcon("help-about", "info.svg"), QStringLiteral("About"));
+  about = Make(QStringLiteral("About"), ThemeIcon("help-about", "info"), QStringLiteral("About"));
 
   file_menu = window.menuBar()->addMenu(QStringLiteral("&File"));
   file_menu->addAction(new_project);
@@ -149,8 +149,8 @@ void MainActions::SetHasResults(bool has_results) {
 
 void MainActions::SetPaused(bool paused) {
   pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-  pause->setIcon(paused ? ThemeIcon("media-playback-start", "play.svg")
-                        : ThemeIcon("media-playback-pause", "pause.svg"));
+  pause->setIcon(paused ? ThemeIcon("media-playback-start", "play")
+                        : ThemeIcon("media-playback-pause", "pause"));
 }
 
 }  // namespace quillane

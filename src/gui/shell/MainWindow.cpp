@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "gui/common/Icons.h"
 #include "gui/actions/ActionCommands.h"
 #include "gui/actions/ActionPanel.h"
 #include "gui/common/DesktopServices.h"
@@ -58,7 +59,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
       results_model_(new ResultsModel(env_, this)),
       folder_model_(new FolderListModel(this)) {
   setObjectName(QString::fromLatin1(kMainFormKey));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/quillane.svg")));
+  setWindowIcon(OwnIcon("quillane"));
 
   main_splitter_ = new PanelSplitter(Qt::Horizontal, 20, this);
   main_splitter_->addWidget(BuildLeftArea());
@@ -72,7 +73,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   });
   setCentralWidget(main_splitter_);
   FitMinimumSize();
-  resize(974, 677);
+  resize(QSize(974, 677).expandedTo(minimumSize()));
   setAcceptDrops(true);
 
   if (desktop_.TrayAvailable()) {

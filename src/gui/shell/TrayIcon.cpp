@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "gui/common/Icons.h"
 #include "gui/common/Product.h"
 #include "gui/scan/ScanController.h"
 #include "gui/shell/MainActions.h"
@@ -39,10 +40,9 @@ TrayIcon::TrayIcon(QWidget& window, MainActions& actions, std::function<bool()> 
   window_.installEventFilter(this);
   frames_.setInterval(200);
   connect(&frames_, &QTimer::timeout, this, [this] {
-    static const char* const kFrames[] = {":/icons/tray-1.svg", ":/icons/tray-2.svg",
-                                          ":/icons/tray-3.svg", ":/icons/tray-4.svg"};
+    static const char* const kFrames[] = {"tray-1", "tray-2", "tray-3", "tray-4"};
     frame_ = (frame_ + 1) % 4;
-    icon_->setIcon(QIcon(QString::fromLatin1(kFrames[frame_])));
+    icon_->setIcon(OwnIcon(kFrames[frame_]));
   });
 }
 

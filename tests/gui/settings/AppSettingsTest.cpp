@@ -1,12 +1,15 @@
 // The one owner of the window's settings: controls change values in memory, a dialog's commit
 // writes once, a cancelled dialog writes nothing; and the stored file keeps its form.
+#include <QDir>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "engine/DosDateTime.h"
 #include "gui/settings/AppSettings.h"
 #include "persistence/StoredSettings.h"
+#include "session/ScanSession.h"
 
 namespace quillane {
 namespace {
@@ -101,6 +104,35 @@ class AppSettingsTest : public QObject {
     LoadStoredSettings(back, odd, env);
     QCOMPARE(back.after_scan, AfterScan::DisplayResults);
   }
+
+#ifdef _WIN32
+  // On Windows the window keeps its settings in the user's registry key, as the command line
+  // does, and writes the skipped folders list into the user's Documents known folder.
+  void OnWindowsTheSettingsAreInTheRegistry() {
+    Env& env = Env::Default();
+    const std::string key = SettingsStore::DefaultPath(env);
+    QCOMPARE(QString::fromStdString(key), QStringLiteral("HKEY_CURRENT_USER\\Software\\Vesmarc\\Quillane"));
+    {
+      SettingsStore store(env, key);
+      AppSettings settings(env, store);
+      AppSettings::Values edited = settings.Current();
+      edited.preferences.minimize_to_tray = !edited.preferences.minimize_to_tray;
+      const bool wanted = edited.preferences.minimize_to_tray;
+      QVERIFY(settings.Commit(edited).Ok());
+      SettingsStore again(env, key);
+      QCOMPARE(again.ReadBool("Settings", "MinimizeToTray", !wanted), wanted);
+      AppSettings reread(env, again);
+      QCOMPARE(reread.Prefs().minimize_to_tray, wanted);
+      edited.preferences.minimize_to_tray = !wanted;  // the user's own value back
+      QVERIFY(reread.Commit(edited).Ok());
+    }
+    const QString documents =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QVERIFY(!documents.isEmpty());
+    QCOMPARE(QString::fromStdString(SkippedFoldersFilePath(env)).toLower(),
+             (documents + QStringLiteral("\\QWPJ_SkippedFolders.txt")).toLower());
+  }
+#endif
 };
 
 }  // namespace quillane

@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "gui/common/DesktopServices.h"
+#include "gui/common/FreedesktopServices.h"
 
 namespace quillane {
 
@@ -32,7 +32,7 @@ class LauncherListener : public QObject {
 // The task bar's progress goes out as the launcher entry's "Update" signal, and the power
 // actions go to systemd-logind: tested on a private bus started for the test (never the
 // machine's own), logind played by python3-dbusmock's stand-in.
-class DesktopServicesTest : public QObject {
+class FreedesktopServicesTest : public QObject {
   Q_OBJECT
 
   QProcess bus_daemon_;
@@ -214,5 +214,5 @@ class DesktopServicesTest : public QObject {
 
 }  // namespace quillane
 
-QTEST_GUILESS_MAIN(quillane::DesktopServicesTest)
-#include "DesktopServicesTest.moc"
+QTEST_GUILESS_MAIN(quillane::FreedesktopServicesTest)
+#include "FreedesktopServicesTest.moc"
