@@ -19,8 +19,9 @@ patches=("$repo"/scripts/qt-windows/*.patch)
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+~-].*//')
 
 # The window needs Core, Gui, Widgets, the Windows and offscreen platform plug-ins (the tests
-# run offscreen, which draws its text with the bundled FreeType), PNG for the icons and Test for
-# the test programs. Everything else is left out: fewer sources to build and a smaller program.
+# run offscreen, which draws its text with the bundled FreeType), PNG for the icons, JPEG (the
+# bundled libjpeg) for photographs and Test for the test programs. Everything else is left
+# out: fewer sources to build and a smaller program.
 # OpenGL goes through INPUT_opengl: turning the feature off breaks the Windows plug-in. Direct2D
 # stays (the DirectWrite font database of the Windows plug-in is built only with it); its
 # version 1.1 goes. Tablet events need the Wintab headers, which the +dfsg source does not
@@ -30,7 +31,8 @@ configure=(
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(gcc -print-multiarch)/cmake -DINPUT_opengl=no
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
   -DFEATURE_xml=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF
-  -DFEATURE_direct2d1_1=OFF -DFEATURE_jpeg=OFF -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF
+  -DFEATURE_direct2d1_1=OFF -DFEATURE_jpeg=ON -DFEATURE_system_jpeg=OFF -DFEATURE_zstd=OFF
+  -DFEATURE_tabletevent=OFF
   -DFEATURE_androiddeployqt=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_system_zlib=OFF
   -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_pcre2=OFF -DFEATURE_freetype=ON -DFEATURE_png=ON -DFEATURE_testlib=ON

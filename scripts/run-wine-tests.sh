@@ -13,4 +13,7 @@ export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE
 # Wine keeps its Recycle Bin in the freedesktop.org trash, which must exist beforehand.
 mkdir -p "$XDG_DATA_HOME/Trash/files" "$XDG_DATA_HOME/Trash/info" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 wineboot --init >/dev/null 2>&1
+# No display, yet windows: Qt's event loop on Windows runs through a hidden message window, even
+# on the offscreen platform, and Wine makes windows only with a graphics driver, here its null one.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"

@@ -18,7 +18,7 @@ class FakeDesktop : public DesktopServices {
     return true;
   }
   bool OpenFile(std::string_view path) override {
-    opened.append(LocalFileUrl(path).toString());
+    files_opened.append(Bytes(path));
     return true;
   }
   bool TrayAvailable() override { return tray; }
@@ -32,19 +32,24 @@ class FakeDesktop : public DesktopServices {
     return true;
   }
   bool ShowInFolder(std::string_view path) override {
-    shown.append("folder " + LocalFileUrl(path).toString(QUrl::FullyEncoded));
+    shown.append("folder " + Bytes(path));
     return true;
   }
   bool ShowProperties(std::string_view path) override {
-    shown.append("properties " + LocalFileUrl(path).toString(QUrl::FullyEncoded));
+    shown.append("properties " + Bytes(path));
     return properties_shown;
   }
   bool tray = false;
   bool properties_shown = true;  // false: no file manager shows them
-  QStringList shown;      // the files shown in a folder or by their properties
+  QStringList shown;      // the files shown in a folder or by their properties, as Bytes
   QSet<int> allowed;      // the power actions allowed
   QList<int> requested;  // the power actions asked for, in order
-  QStringList opened;
+  QStringList opened;        // the addresses opened
+  QStringList files_opened;  // the files opened with their programs
+  // A path's own bytes, percent-encoded but for "/".
+  static QString Bytes(std::string_view path) {
+    return QString::fromLatin1(QByteArray(path.data(), qsizetype(path.size())).toPercentEncoding("/"));
+  }
   TaskbarState last_state = TaskbarState::None;
   double last_fraction = 0;
 };

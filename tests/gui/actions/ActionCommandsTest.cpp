@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <atomic>
 
+#include "SystemPaths.h"
 #include "FakeServices.h"
 #include "ScanFixtures.h"
 #include "actions/ActionRun.h"
@@ -78,14 +79,14 @@ class ActionCommandsTest : public QObject {
     auto c = std::make_unique<ScanController>(
         ScanController::Services{env_, *settings_, prompter_, desktop_});
     QSignalSpy idle(c.get(), &ScanController::Idle);
-    [&] { QVERIFY(c->Start({{(root + "/tree/").toStdString(), {}}}, {})); }();
+    [&] { QVERIFY(c->Start({{NativeFolder(root + "/tree"), {}}}, {})); }();
     [&] { QVERIFY(idle.wait(60000)); }();
     return c;
   }
   void Choose(ActionKind action, const QString& target) {
     settings_->Update([&](AppSettings::Values& v) {
       v.options.actions.action = action;
-      v.options.actions.target_folder = target.toStdString();
+      v.options.actions.target_folder = Native(target);
       v.options.actions.keep_folder_structure = false;
     });
   }
@@ -108,12 +109,12 @@ class ActionCommandsTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    env_.data_home = dir_.filePath("data").toStdString() + "/";
-    env_.runtime_home = dir_.filePath("run").toStdString() + "/";
+    env_.data_home = NativeFolder(dir_.filePath("data"));
+    env_.runtime_home = NativeFolder(dir_.filePath("run"));
     QDir().mkpath(dir_.filePath("run"));
     env_.fail = {};
     QFile::remove(dir_.filePath("settings.xml"));
-    store_ = std::make_unique<SettingsStore>(env_, dir_.filePath("settings.xml").toStdString());
+    store_ = std::make_unique<SettingsStore>(env_, Native(dir_.filePath("settings.xml")));
     settings_ = std::make_unique<AppSettings>(env_, *store_);
     settings_->Update([](AppSettings::Values& v) {
       v.options.marking.rule = AutoCheckRule::LongerPath;
@@ -213,7 +214,7 @@ class ActionCommandsTest : public QObject {
       codes_shown = log.ErrorCodesButton().isVisibleTo(&log);
       log.SaveLog();
     });
-    const QString failed = root + "/tree/b/longer/f_0.txt";
+    const QString failed = QDir::toNativeSeparators(root + "/tree/b/longer/f_0.txt");
     QVERIFY(QFile::exists(failed));
     QVERIFY(!QFile::exists(root + "/tree/b/longer/f_1.txt"));
     QVERIFY(codes_shown);

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "SystemPaths.h"
 #include "engine/DosDateTime.h"
 #include "gui/common/CriteriaEditor.h"
 #include "platform/PathStyle.h"
@@ -46,7 +47,7 @@ class CriteriaEditorTest : public QObject {
  private slots:
   void WhatIsLoadedIsStored() {
     FileCriteria c;
-    c.folders = {"/photos/", "/a b/c/"};
+    c.folders = {SysBytes("/photos/"), SysBytes("/a b/c/")};
     c.folder_words_on = true;
     c.folder_words.Set("backup|old*");
     c.extensions.Set("*.jpg|*.PSD");
@@ -105,20 +106,20 @@ class CriteriaEditorTest : public QObject {
     QString started_at;
     CriteriaEditor editor(Everything(), [&](const QString& selected) {
       started_at = selected;
-      return QStringList{QStringLiteral("/E"), QStringLiteral("/a/")};
+      return QStringList{Sys("/E"), Sys("/a/")};
     });
-    editor.AddFolders({QStringLiteral("/a"), QStringLiteral("/a/"), QStringLiteral("/B/"),
-                       QStringLiteral("/C/"), QStringLiteral("/D/")});
+    editor.AddFolders({Sys("/a"), Sys("/a/"), Sys("/B/"),
+                       Sys("/C/"), Sys("/D/")});
     QCOMPARE(editor.Folders()->count(), 4);
-    editor.AddFolders({QStringLiteral("/A/")});
+    editor.AddFolders({Sys("/A/")});
     const bool case_ignored = NativePathStyle().IgnoresCase();
     QCOMPARE(editor.Folders()->count(), case_ignored ? 4 : 5);
     if (!case_ignored) delete editor.Folders()->takeItem(4);
     editor.Folders()->setCurrentRow(1);
     editor.PickFolders();
-    QCOMPARE(started_at, QStringLiteral("/B/"));
+    QCOMPARE(started_at, Sys("/B/"));
     QCOMPARE(editor.Folders()->count(), 5);
-    QCOMPARE(editor.Folders()->item(4)->text(), QStringLiteral("/E/"));
+    QCOMPARE(editor.Folders()->item(4)->text(), Sys("/E/"));
 
     editor.Folders()->clearSelection();
     editor.Folders()->item(3)->setSelected(true);
@@ -129,7 +130,7 @@ class CriteriaEditorTest : public QObject {
     editor.Folders()->clearSelection();
     editor.Folders()->item(0)->setSelected(true);
     QTest::keyClick(editor.Folders(), Qt::Key_Delete);
-    QCOMPARE(editor.Folders()->item(0)->text(), QStringLiteral("/B/"));
+    QCOMPARE(editor.Folders()->item(0)->text(), Sys("/B/"));
     QCOMPARE(editor.Folders()->currentRow(), 0);
   }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "SystemPaths.h"
 #include "FakeServices.h"
 #include "ScanFixtures.h"
 #include "actions/SingleFile.h"
@@ -42,18 +43,24 @@ class FileCommandsTest : public QObject {
 
   // Three groups: two files of "one", two of "two", three of "three".
   void Scan() {
-    WriteFile(dir_.filePath("tree/a/one.txt"), "one");
-    WriteFile(dir_.filePath("tree/b/one.txt"), "one");
-    WriteFile(dir_.filePath("tree/a/two.txt"), "two!");
-    odd_ = dir_.filePath("tree/b/").toStdString() + "odd \"two\"\xff.txt";
+    WriteFile(NativeIn(dir_, "tree/a/one.txt"), "one");
+    WriteFile(NativeIn(dir_, "tree/b/one.txt"), "one");
+    WriteFile(NativeIn(dir_, "tree/a/two.txt"), "two!");
+#ifdef _WIN32
+    // Windows names hold no quotes, and no bytes that are not UTF-8.
+    odd_ = Native(NativeIn(dir_, "tree/b/")) + "odd 'two' \xc3\xbc.txt";
+    WriteFile(QString::fromStdString(odd_), "two!");
+#else
+    odd_ = Native(NativeIn(dir_, "tree/b/")) + "odd \"two\"\xff.txt";
     std::FILE* f = std::fopen(odd_.c_str(), "wb");
     QVERIFY(f != nullptr);
     std::fputs("two!", f);
     std::fclose(f);
+#endif
     for (const char* name : {"a/three.txt", "b/three.txt", "c/three.txt"})
-      WriteFile(dir_.filePath(QString("tree/") + name), "three");
+      WriteFile(NativeIn(dir_, QString("tree/") + name), "three");
     QSignalSpy idle(scans_.get(), &ScanController::Idle);
-    QVERIFY(scans_->Start({{dir_.filePath("tree").toStdString() + "/", {}}}, {}));
+    QVERIFY(scans_->Start({{NativeFolder(NativeIn(dir_, "tree")), {}}}, {}));
     QVERIFY(idle.wait(60000));
     model_->SetResult(&scans_->Result());
     QCOMPARE(model_->rowCount(), 7);
@@ -68,7 +75,7 @@ class FileCommandsTest : public QObject {
     for (int row = 0; row < model_->rowCount(); ++row) {
       const std::string path = model_->RecordAt(row)->FullPath();
       for (const QString& name : names)
-        if (path == dir_.filePath("tree/" + name).toStdString()) {
+        if (path == Native(NativeIn(dir_, "tree/" + name))) {
           grid_->selectionModel()->select(model_->index(row, 1),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
           grid_->selectionModel()->setCurrentIndex(model_->index(row, 1), QItemSelectionModel::NoUpdate);
@@ -80,10 +87,10 @@ class FileCommandsTest : public QObject {
   void init() {
     QVERIFY(dir_.isValid());
     // Qt cannot name the file whose name is not UTF-8; the standard library can.
-    std::filesystem::remove_all(dir_.filePath("tree").toStdString());
-    env_.data_home = dir_.filePath("data").toStdString() + "/";
-    QFile::remove(dir_.filePath("settings.xml"));
-    store_ = std::make_unique<SettingsStore>(env_, dir_.filePath("settings.xml").toStdString());
+    std::filesystem::remove_all(Native(NativeIn(dir_, "tree")));
+    env_.data_home = NativeFolder(NativeIn(dir_, "data"));
+    QFile::remove(NativeIn(dir_, "settings.xml"));
+    store_ = std::make_unique<SettingsStore>(env_, Native(NativeIn(dir_, "settings.xml")));
     settings_ = std::make_unique<AppSettings>(env_, *store_);
     settings_->Update([](AppSettings::Values& v) {
       v.preferences.show_protect_system_notice = false;
@@ -106,7 +113,7 @@ class FileCommandsTest : public QObject {
     grid_.reset();
     model_.reset();
   }
-  void cleanupTestCase() { std::filesystem::remove_all(dir_.filePath("tree").toStdString()); }
+  void cleanupTestCase() { std::filesystem::remove_all(Native(NativeIn(dir_, "tree"))); }
 
   void TheMenuOffersThemAboveTheMarking() {
     QStringList captions;
@@ -146,7 +153,11 @@ class FileCommandsTest : public QObject {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << "" << "" << "The new file name must not be empty.";
+#ifdef _WIN32
+    QTest::newRow("slash") << "x/y" << ".txt" << "A file name cannot contain \"\\\" or \"/\".";
+#else
     QTest::newRow("slash") << "x/y" << ".txt" << "A file name cannot contain \"/\".";
+#endif
     QTest::newRow("taken") << "two" << ".txt" << "Cannot rename";
   }
   void RenameRefusesWhatCannotBeAName() {
@@ -161,7 +172,7 @@ class FileCommandsTest : public QObject {
                         },
                         prompter_);
     // The destination "two.txt" exists in the file's folder for the last case.
-    WriteFile(dir_.filePath("tree/b/two.txt"), "taken");
+    WriteFile(NativeIn(dir_, "tree/b/two.txt"), "taken");
     dialog.show();
     dialog.NewName().setText(name);
     dialog.NewExtension().setText(ext);
@@ -170,7 +181,7 @@ class FileCommandsTest : public QObject {
     QCOMPARE(prompter_.errors.size(), 1);
     QVERIFY2(prompter_.errors[0].startsWith(message), qPrintable(prompter_.errors[0]));
     QCOMPARE(record->FullPath(), odd_);
-    QVERIFY(std::filesystem::exists(odd_));
+    QVERIFY(std::filesystem::exists(FsPath(odd_)));
   }
 
   void RenameKeepsTheBytesLeftAsShown() {
@@ -193,8 +204,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(changed.size(), 1);
     const std::string renamed = odd_.substr(0, odd_.size() - 4) + ".text";
     QCOMPARE(model_->RecordAt(row)->FullPath(), renamed);
-    QVERIFY(std::filesystem::exists(renamed));
-    QVERIFY(!std::filesystem::exists(odd_));
+    QVERIFY(std::filesystem::exists(FsPath(renamed)));
+    QVERIFY(!std::filesystem::exists(FsPath(odd_)));
   }
 
   void RemovingRowsAndGroupsTouchesNoFile() {
@@ -211,9 +222,9 @@ class FileCommandsTest : public QObject {
     Select({"a/two.txt", "a/three.txt"});
     files_->RemoveGroups();
     QCOMPARE(model_->rowCount(), 0);
-    QCOMPARE(QDir(dir_.filePath("tree")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    QCOMPARE(QDir(NativeIn(dir_, "tree")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
     for (const char* name : {"a/one.txt", "b/one.txt", "c/three.txt", "a/two.txt"})
-      QVERIFY(QFile::exists(dir_.filePath(QString("tree/") + name)));
+      QVERIFY(QFile::exists(NativeIn(dir_, QString("tree/") + name)));
   }
 
   void DeleteFromDiskTrashesTheFiles() {
@@ -224,8 +235,10 @@ class FileCommandsTest : public QObject {
     files_->DeleteFromDisk();
     QCOMPARE(prompter_.questions, QStringList{kDeleteFromDiskQuestion});
     QCOMPARE(released.size(), 1);
-    QVERIFY(!QFile::exists(dir_.filePath("tree/c/three.txt")));
-    QVERIFY(QFile::exists(dir_.filePath("data/Trash/files/three.txt")));
+    QVERIFY(!QFile::exists(NativeIn(dir_, "tree/c/three.txt")));
+#ifndef _WIN32  // (Windows: the Recycle Bin is the system's, shared by every test)
+    QVERIFY(QFile::exists(NativeIn(dir_, "data/Trash/files/three.txt")));
+#endif
     QCOMPARE(model_->rowCount(), 6);
   }
 
@@ -234,11 +247,14 @@ class FileCommandsTest : public QObject {
     grid_->selectRow(RowOf(odd_));
     files_->ShowInFolder();
     files_->OpenWithProgram();
-    QByteArray encoded = QByteArray::fromStdString(odd_).toPercentEncoding("/");
-    const QString url = "file://" + QString::fromLatin1(encoded);
-    QVERIFY(url.endsWith("odd%20%22two%22%FF.txt"));
-    QCOMPARE(desktop_.shown, QStringList{"folder " + url});
-    QCOMPARE(desktop_.opened, QStringList{QUrl::fromEncoded(url.toLatin1()).toString()});
+    const QString encoded = FakeDesktop::Bytes(odd_);
+#ifdef _WIN32
+    QVERIFY(encoded.endsWith("odd%20%27two%27%20%C3%BC.txt"));
+#else
+    QVERIFY(encoded.endsWith("odd%20%22two%22%FF.txt"));
+#endif
+    QCOMPARE(desktop_.shown, QStringList{"folder " + encoded});
+    QCOMPARE(desktop_.files_opened, QStringList{encoded});
     // Without a file manager the window shows the facts itself.
     desktop_.properties_shown = false;
     QList<QPair<QString, QString>> facts;

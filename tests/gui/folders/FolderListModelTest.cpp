@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "SystemPaths.h"
 #include "gui/folders/FolderListModel.h"
 
 namespace quillane {
@@ -13,17 +14,17 @@ class FolderListModelTest : public QObject {
   void AListedFolderIsFoundNotAddedAgain() {
     FolderListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model.AddFolder("/data"), 0);
-    QCOMPARE(model.AddFolder("/other/"), 1);
-    QCOMPARE(model.AddFolder("/data/"), 0);
+    QCOMPARE(model.AddFolder(SysBytes("/data")), 0);
+    QCOMPARE(model.AddFolder(SysBytes("/other/")), 1);
+    QCOMPARE(model.AddFolder(SysBytes("/data/")), 0);
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.index(0, FolderListModel::kPathColumn).data().toString(), QString("/data/"));
+    QCOMPARE(model.index(0, FolderListModel::kPathColumn).data().toString(), Sys("/data/"));
     QCOMPARE(model.Folders()[0].flags, FolderFlags{});
   }
 
   void CheckBoxesSetTheEntrysOptions() {
     FolderListModel model;
-    model.AddFolder("/data");
+    model.AddFolder(SysBytes("/data"));
     QVERIFY(model.setData(model.index(0, FolderListModel::kNoSelfScanColumn), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(model.Folders()[0].flags.Bits(), 2);
     QVERIFY(model.setData(model.index(0, FolderListModel::kExcludeColumn), Qt::Checked, Qt::CheckStateRole));
@@ -47,10 +48,10 @@ class FolderListModelTest : public QObject {
     QFETCH(int, selected);
     FolderListModel model;
     for (int i = 0; i < 5; ++i)
-      model.AddFolder("/f" + std::to_string(i));
+      model.AddFolder(SysBytes("/f") + std::to_string(i));
     QCOMPARE(model.RemoveRows(std::vector<int>(removed.begin(), removed.end())), selected);
     QCOMPARE(model.rowCount(), left);
-    if (left == 3) QCOMPARE(model.Folders()[2].path, std::string("/f3/"));
+    if (left == 3) QCOMPARE(model.Folders()[2].path, SysBytes("/f3/"));
   }
 
   void ADropNamesItsProjectAndItsOtherLocalItemsInOrder() {
@@ -67,12 +68,12 @@ class FolderListModelTest : public QObject {
                            QUrl::fromLocalFile(dir.filePath("two"))};
     // Which of the others may be added is the folder list's own check (FoldersPanel).
     const DroppedItems dropped = FolderListModel::Dropped(urls);
-    QCOMPARE(dropped.project, dir.filePath("saved.QWPJ").toStdString());
-    QCOMPARE(dropped.folders, (std::vector<std::string>{dir.filePath("one").toStdString(),
-                                                       dir.filePath("file.txt").toStdString(),
-                                                       dir.filePath("gone").toStdString(),
-                                                       dir.filePath("other.qwpj").toStdString(),
-                                                       dir.filePath("two").toStdString()}));
+    QCOMPARE(dropped.project, Native(dir.filePath("saved.QWPJ")));
+    QCOMPARE(dropped.folders, (std::vector<std::string>{Native(dir.filePath("one")),
+                                                       Native(dir.filePath("file.txt")),
+                                                       Native(dir.filePath("gone")),
+                                                       Native(dir.filePath("other.qwpj")),
+                                                       Native(dir.filePath("two"))}));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "SystemPaths.h"
 #include "FakeServices.h"
 #include "gui/folders/FolderPicker.h"
 #include "gui/common/Placement.h"
@@ -49,7 +50,8 @@ class FolderPickerTest : public QObject {
   void init() {
     QVERIFY(dir_.isValid());
     root_ = dir_.filePath("root");
-    for (const char* sub : {"one/inner", "two", ".hidden", ".Trash-1000", "quote\"s"})
+    for (const QString& sub : {QStringLiteral("one/inner"), QStringLiteral("two"), QStringLiteral(".hidden"),
+                               QStringLiteral(".Trash-1000"), OddName("quote\"s")})
       QVERIFY(QDir().mkpath(root_ + "/" + sub));
     QFile file(root_ + "/a file.txt");
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -62,7 +64,7 @@ class FolderPickerTest : public QObject {
     auto picker = Picker();
     QStringList names = Listed(*picker, root_);
     names.sort();
-    QCOMPARE(names, (QStringList{".hidden", "one", "quote\"s", "two"}));
+    QCOMPARE(names, (QStringList{".hidden", "one", OddName("quote\"s"), "two"}));
     QCOMPARE(picker->Model().columnCount(picker->Model().IndexOf(root_)), 1);
   }
 
@@ -102,9 +104,9 @@ class FolderPickerTest : public QObject {
     QCOMPARE(prompter_.errors, QStringList{"Please check at least one folder that you want to add."});
     QVERIFY(picker->isVisible());
 
-    picker->SetInitialFolder(root_ + "/quote\"s");
+    picker->SetInitialFolder(root_ + "/" + OddName("quote\"s"));
     picker->AcceptChecked();
-    QCOMPARE(picker->Result(), QStringList{root_ + "/quote\"s"});
+    QCOMPARE(picker->Result(), QStringList{root_ + "/" + OddName("quote\"s")});
   }
 
   void GoToSelectsATypedFolderOrSaysItIsMissing() {

@@ -1,6 +1,8 @@
 // The "Folders" panel: which folders join the list and how they show, the keys, and the order
 // Tab takes through its controls.
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,7 +24,11 @@ class FoldersPanelTest : public QObject {
   FakePrompter prompter_;
   FolderListModel folders_;
 
-  QString Path(const QString& relative) { return dir_.filePath(relative); }
+  // A path in the test's folder, in the system's own form.
+  QString Path(const QString& relative) { return QDir::toNativeSeparators(dir_.filePath(relative)); }
+  static QString Sep() { return QString(QDir::separator()); }
+  // Whether the system made "alias" a symbolic link to "two" (on Windows Qt makes a shortcut).
+  bool HasLink() const { return QFileInfo(dir_.filePath("alias")).isSymbolicLink(); }
 
  private slots:
   void init() {
@@ -30,7 +36,9 @@ class FoldersPanelTest : public QObject {
     QDir(dir_.path()).mkpath("two");
     QFile file(Path("file.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
+#ifndef _WIN32
     QFile::link(Path("two"), Path("alias"));
+#endif
     store_ = std::make_unique<SettingsStore>(Env::Default(), Path("settings.xml").toStdString());
     settings_ = std::make_unique<AppSettings>(Env::Default(), *store_);
     folders_.SetFolders({});
@@ -43,10 +51,10 @@ class FoldersPanelTest : public QObject {
     const auto refused = panel.AddFolders({Path("one").toStdString(), Path("file.txt").toStdString(),
                                            Path("gone").toStdString(), Path("alias").toStdString(),
                                            Path("two/../one/").toStdString()});
-    QCOMPARE(folders_.rowCount(), 2);
-    QCOMPARE(folders_.Folders()[0].path, (Path("one") + "/").toStdString());
-    QCOMPARE(folders_.Folders()[1].path, (Path("alias") + "/").toStdString());
-    QCOMPARE(refused.size(), size_t{2});
+    QCOMPARE(folders_.rowCount(), HasLink() ? 2 : 1);
+    QCOMPARE(folders_.Folders()[0].path, (Path("one") + Sep()).toStdString());
+    if (HasLink()) QCOMPARE(folders_.Folders()[1].path, (Path("alias") + Sep()).toStdString());
+    QCOMPARE(refused.size(), size_t{HasLink() ? 2u : 3u});
     QCOMPARE(refused[0].reason, std::string("not a folder"));
     QCOMPARE(refused[1].path, Path("gone").toStdString());
     QCOMPARE(panel.Grid().currentIndex().row(), 0);  // "one" again: selected, not added
@@ -70,7 +78,7 @@ class FoldersPanelTest : public QObject {
     panel.Grid().selectRow(0);
     QTest::keyClick(&panel.Grid(), Qt::Key_Delete);
     QCOMPARE(folders_.rowCount(), 1);
-    QCOMPARE(folders_.Folders()[0].path, (Path("two") + "/").toStdString());
+    QCOMPARE(folders_.Folders()[0].path, (Path("two") + Sep()).toStdString());
   }
 
   // "Scan subfolders" is the setting, changed in memory at once.

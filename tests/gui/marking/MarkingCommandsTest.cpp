@@ -28,7 +28,7 @@ std::unique_ptr<Results> Varied() {
       ++i;
       record->created = PackDosDateTime({2020, 1 + (i * 5) % 12, 1 + i, 0, 0, 0});
       record->modified = PackDosDateTime({2021, 1 + (i * 7) % 12, 1 + i, 0, 0, 0});
-      if (i % 3 == 0) record->Relocate("/data/deeper/folder/" + std::string(i, 'n') + ".txt");
+      if (i % 3 == 0) record->Relocate(test::SystemPath("/data/deeper/folder/" + std::string(i, 'n') + ".txt"));
     }
   return r;
 }
@@ -145,7 +145,7 @@ class MarkingCommandsTest : public QObject {
     AutoCheckAll(twin_->result, settings_->Options().marking);
     QCOMPARE(MarksOf(shown_->result), MarksOf(twin_->result));
 
-    shown_->result.folders = {ScanFolder("/data/", {kExcludeFromAutoCheck})};
+    shown_->result.folders = {ScanFolder(test::SystemPath("/data/"), {kExcludeFromAutoCheck})};
     SetMarks(shown_->result, marks);
     prompter_.answers = {true};
     commands_->AutoCheck();
@@ -216,7 +216,7 @@ class MarkingCommandsTest : public QObject {
     QCOMPARE(MarksOf(shown_->result), MarksOf(twin_->result));
 
     FileCriteria in_group_two;
-    in_group_two.folders = {"/data/2/"};
+    in_group_two.folders = {test::SystemPath("/data/2/")};
     MarkingOptions options = settings_->Options().marking;
     options.quick_check = in_group_two;
     for (bool check : {false, true}) {

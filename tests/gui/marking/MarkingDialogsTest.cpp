@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "SystemPaths.h"
 #include "Accessibility.h"
 #include "FakeServices.h"
 #include "gui/common/CriteriaEditor.h"
@@ -122,7 +123,7 @@ class MarkingDialogsTest : public QObject {
     QSignalSpy changed(&commands, &MarkingCommands::MarksChanged);
     WhenShown<QuickCheckDialog>([&](QuickCheckDialog& dialog) {
       QCOMPARE(UnnamedControls(dialog), QStringList());
-      dialog.Editor().AddFolders({QStringLiteral("/data/2/")});
+      dialog.Editor().AddFolders({Sys("/data/2/")});
       dialog.findChild<QPushButton*>(QStringLiteral("CheckButton"))->click();
       QCOMPARE(changed.count(), 1);
       QVERIFY(dialog.isVisible());
@@ -133,9 +134,9 @@ class MarkingDialogsTest : public QObject {
       for (const FileRecord* record : group->items)
         QCOMPARE(record->mark, group->number == 2 ? Mark::ByUser : Mark::None);
     QCOMPARE(settings_->Options().marking.quick_check.folders,
-             std::vector<std::string>{"/data/2/"});
+             std::vector<std::string>{SysBytes("/data/2/")});
     SettingsStore reread(Env::Default(), dir_.filePath("settings.xml").toStdString());
-    QCOMPARE(reread.ReadString("QuickCheckFolders", "0", ""), std::string("/data/2/"));
+    QCOMPARE(reread.ReadString("QuickCheckFolders", "0", ""), SysBytes("/data/2/"));
   }
 };
 

@@ -4,14 +4,18 @@
 // only the last one.
 #include <QCheckBox>
 #include <QDir>
+#ifdef QUILLANE_PREVIEW_PDF
 #include <QPdfDocument>
+#endif
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "PreviewFiles.h"
 #include "engine/FileRecord.h"
@@ -20,6 +24,7 @@
 #include "gui/preview/ImageView.h"
 #include "gui/preview/PreviewKind.h"
 #include "gui/preview/PreviewPanel.h"
+#include "gui/preview/FileFactsView.h"
 #include "gui/preview/PreviewWidget.h"
 #include "platform/Env.h"
 
@@ -29,6 +34,18 @@ namespace quillane {
 namespace {
 
 // Whether this process holds a descriptor open on path.
+#ifdef _WIN32
+// (Windows: whether the file cannot be opened with no sharing at all.)
+bool HeldOpen(const QString& path) {
+  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                         GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+#else
 bool HeldOpen(const QString& path) {
   const std::filesystem::path wanted = std::filesystem::canonical(path.toStdString());
   for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -38,6 +55,7 @@ bool HeldOpen(const QString& path) {
   }
   return false;
 }
+#endif
 
 }  // namespace
 
@@ -89,8 +107,13 @@ class PreviewTest : public QObject {
     QTest::newRow("WAV") << "sound.wav" << WavBytes() << PreviewKind::Media << PreviewKind::Media;
     QTest::newRow("truncated PNG") << "cut.png" << png.left(60) << PreviewKind::Image
                                    << PreviewKind::Invalid;
+#ifdef QUILLANE_PREVIEW_PDF
     QTest::newRow("truncated PDF") << "cut.pdf" << QByteArray("%PDF-1.4\n1 0 obj\n<<") << PreviewKind::Pdf
                                    << PreviewKind::Invalid;
+#else  // without Qt PDF a PDF shows its facts, whole or not
+    QTest::newRow("truncated PDF") << "cut.pdf" << QByteArray("%PDF-1.4\n1 0 obj\n<<") << PreviewKind::Pdf
+                                   << PreviewKind::Pdf;
+#endif
     QTest::newRow("random bytes named .jpg") << "noise.jpg" << BinaryBytes().mid(7)
                                              << PreviewKind::Invalid << PreviewKind::Invalid;
     QTest::newRow("empty") << "empty.txt" << QByteArray() << PreviewKind::Invalid << PreviewKind::Invalid;
@@ -119,6 +142,11 @@ class PreviewTest : public QObject {
     PreviewWidget panel(env_, PreviewWidget::Place::Panel);
     panel.resize(300, 200);
     QCOMPARE(ShowAndWait(panel, path), PreviewKind::Pdf);
+#ifndef QUILLANE_PREVIEW_PDF
+    // A build without Qt PDF shows the file's facts and keeps nothing open.
+    QCOMPARE(panel.currentWidget(), static_cast<QWidget*>(&panel.Facts()));
+    QVERIFY(!HeldOpen(path));
+#else
     QVERIFY(!panel.Image().Image().isNull());
     QVERIFY(!HeldOpen(path));  // the panel keeps a picture of the page, not the file
     PreviewWidget window(env_, PreviewWidget::Place::Window);
@@ -128,6 +156,7 @@ class PreviewTest : public QObject {
     window.Clear();
     QVERIFY(!HeldOpen(path));
     QCOMPARE(window.Shown(), PreviewKind::Missing);
+#endif
   }
 
   void OfficeDocumentsFollowTheSetting() {
@@ -167,12 +196,16 @@ class PreviewTest : public QObject {
   // start, after a jump to its end, and scrolling back up.
   void AHugeFileIsNeverReadWhole() {
     const QString path = dir_.filePath("huge.bin");
-    const int fd = ::open(path.toLocal8Bit().constData(), O_CREAT | O_WRONLY, 0600);
-    QVERIFY(fd >= 0);
     constexpr qint64 kSize = 4LL << 30;
-    QCOMPARE(::ftruncate(fd, kSize), 0);
-    QCOMPARE(::pwrite(fd, "\ntail line\n", 11, kSize - 11), 11);
-    ::close(fd);
+    {
+      std::ofstream(std::filesystem::path(path.toStdWString()), std::ios::binary);
+      std::filesystem::resize_file(std::filesystem::path(path.toStdWString()), kSize);  // sparse
+      std::fstream file(std::filesystem::path(path.toStdWString()),
+                        std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(kSize - 11);
+      file.write("\ntail line\n", 11);
+      QVERIFY(file.good());
+    }
     for (ByteView::Mode mode : {ByteView::Mode::Hex, ByteView::Mode::Text}) {
       ByteView view(env_);
       view.resize(400, 300);

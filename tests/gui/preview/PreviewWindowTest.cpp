@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "SystemPaths.h"
 #include "FakeServices.h"
 #include "PreviewFiles.h"
 #include "engine/FileRecord.h"
@@ -41,7 +42,7 @@ class PreviewWindowTest : public QObject {
 
   int RowOf(const QString& name) {
     for (int row = 0; row < model_->rowCount(); ++row)
-      if (model_->RecordAt(row)->FullPath() == dir_.filePath("tree/" + name).toStdString()) return row;
+      if (model_->RecordAt(row)->FullPath() == Native(dir_.filePath("tree/" + name))) return row;
     return -1;
   }
   // Opens the window on row and runs body while it is shown; the window is closed after it.
@@ -69,7 +70,7 @@ class PreviewWindowTest : public QObject {
     WriteFile(dir_.filePath("tree/a/notes.txt"), QByteArray(1024 - 10, 'n') + "\nlast line");
     WriteFile(dir_.filePath("tree/b/notes.txt"), QByteArray(1024 - 10, 'n') + "\nlast line");
     QFile::remove(dir_.filePath("settings.xml"));
-    store_ = std::make_unique<SettingsStore>(env_, dir_.filePath("settings.xml").toStdString());
+    store_ = std::make_unique<SettingsStore>(env_, Native(dir_.filePath("settings.xml")));
     settings_ = std::make_unique<AppSettings>(env_, *store_);
     settings_->Update([](AppSettings::Values& v) { v.preferences.show_protect_system_notice = false; });
     prompter_ = FakePrompter();
@@ -80,7 +81,7 @@ class PreviewWindowTest : public QObject {
     scans_ = std::make_unique<ScanController>(
         ScanController::Services{env_, *settings_, prompter_, desktop_});
     QSignalSpy idle(scans_.get(), &ScanController::Idle);
-    QVERIFY(scans_->Start({{dir_.filePath("tree").toStdString() + "/", {}}}, {}));
+    QVERIFY(scans_->Start({{NativeFolder(dir_.filePath("tree")), {}}}, {}));
     QVERIFY(idle.wait(60000));
     model_->SetResult(&scans_->Result());
     QCOMPARE(model_->rowCount(), 4);
@@ -143,7 +144,7 @@ class PreviewWindowTest : public QObject {
   void TheCaptionNamesThePathAndSize() {
     const int row = RowOf("a/notes.txt");
     WhileOpen(row, [&] {
-      QCOMPARE(window_->windowTitle(), dir_.filePath("tree/a/notes.txt") + " - 1024 bytes");
+      QCOMPARE(window_->windowTitle(), QDir::toNativeSeparators(dir_.filePath("tree/a/notes.txt")) + " - 1024 bytes");
       QCOMPARE(window_->Preview().Shown(), PreviewKind::Text);
       QVERIFY(!window_->ZoomLabel().isVisible());
     });

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "SystemPaths.h"
 #include "FakeServices.h"
 #include "ScanFixtures.h"
 #include "gui/project/ProjectCommands.h"
@@ -53,21 +54,21 @@ class ProjectCommandsTest : public QObject {
   }
   void Scan() {
     QSignalSpy idle(scans_.get(), &ScanController::Idle);
-    QVERIFY(scans_->Start({{dir_.filePath("tree").toStdString() + "/", {}}}, {}));
+    QVERIFY(scans_->Start({{NativeFolder(NativeIn(dir_, "tree")), {}}}, {}));
     QVERIFY(idle.wait(60000));
   }
 
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    env_.documents = dir_.filePath("documents").toStdString() + "/";
-    QDir().mkpath(dir_.filePath("documents"));
-    WriteFile(dir_.filePath("tree/a/one.txt"), "same words");
-    WriteFile(dir_.filePath("tree/b/longer/one.txt"), "same words");
-    WriteFile(dir_.filePath("tree/tab\there.bin"), QByteArray(3000, 'x'));
-    WriteFile(dir_.filePath("tree/c/other.bin"), QByteArray(3000, 'x'));
-    QFile::remove(dir_.filePath("settings.xml"));
-    store_ = std::make_unique<SettingsStore>(env_, dir_.filePath("settings.xml").toStdString());
+    env_.documents = NativeFolder(NativeIn(dir_, "documents"));
+    QDir().mkpath(NativeIn(dir_, "documents"));
+    WriteFile(NativeIn(dir_, "tree/a/one.txt"), "same words");
+    WriteFile(NativeIn(dir_, "tree/b/longer/one.txt"), "same words");
+    WriteFile(NativeIn(dir_, "tree/" + OddName("tab\there.bin")), QByteArray(3000, 'x'));
+    WriteFile(NativeIn(dir_, "tree/c/other.bin"), QByteArray(3000, 'x'));
+    QFile::remove(NativeIn(dir_, "settings.xml"));
+    store_ = std::make_unique<SettingsStore>(env_, Native(NativeIn(dir_, "settings.xml")));
     settings_ = std::make_unique<AppSettings>(env_, *store_);
     settings_->Update([](AppSettings::Values& v) {
       v.options.marking.rule = AutoCheckRule::LongerPath;
@@ -82,10 +83,10 @@ class ProjectCommandsTest : public QObject {
     Scan();
     auto commands = Commands();
     // An untitled project is saved through "Save As", offered in the documents folder.
-    const QString saved = dir_.filePath("first.qwpj");
+    const QString saved = NativeIn(dir_, "first.qwpj");
     prompter_.chosen_file = saved;
     QVERIFY(commands->Save());
-    QCOMPARE(prompter_.presets, QStringList{dir_.filePath("documents/untitled.qwpj")});
+    QCOMPARE(prompter_.presets, QStringList{NativeIn(dir_, "documents/untitled.qwpj")});
     QVERIFY(!scans_->CurrentProject().is_modified);
     QCOMPARE(QString::fromStdString(scans_->CurrentProject().file_name), saved);
     // A named project is written without a dialog; the recent list stays.
@@ -105,14 +106,14 @@ class ProjectCommandsTest : public QObject {
 
     // Exports by the extension chosen, the date and time tags expanded.
     for (const char* name : {"out-{DATE}.csv", "out-{DATE}.xml"}) {
-      prompter_.chosen_file = dir_.filePath(name);
+      prompter_.chosen_file = NativeIn(dir_, name);
       commands->Export();
     }
     QVERIFY2(prompter_.errors.isEmpty(), qPrintable(prompter_.errors.join('\n')));
     const QStringList written = QDir(dir_.path()).entryList({"out-*"}, QDir::Files);
     QCOMPARE(written.size(), 2);
     for (const QString& name : written) QVERIFY2(!name.contains('{'), qPrintable(name));
-    prompter_.chosen_file = dir_.filePath("out.txt");
+    prompter_.chosen_file = NativeIn(dir_, "out.txt");
     commands->Export();
     QCOMPARE(prompter_.errors, QStringList{"Choose a file name ending in .csv, .xml or .qwpj."});
   }
@@ -122,7 +123,7 @@ class ProjectCommandsTest : public QObject {
     auto commands = Commands();
     QStringList paths;
     for (int i = 1; i <= 6; ++i) {
-      paths.append(dir_.filePath(QString("p%1.qwpj").arg(i)));
+      paths.append(NativeIn(dir_, QString("p%1.qwpj").arg(i)));
       prompter_.chosen_file = paths.last();
       QVERIFY(commands->SaveAs());
     }
@@ -156,25 +157,25 @@ class ProjectCommandsTest : public QObject {
   void ADamagedProjectOrAFailedSaveChangesNothing() {
     Scan();
     auto commands = Commands();
-    prompter_.chosen_file = dir_.filePath("kept.qwpj");
+    prompter_.chosen_file = NativeIn(dir_, "kept.qwpj");
     QVERIFY(commands->SaveAs());
     scans_->SetModified(true);
     const QStringList before = Records(scans_->Result());
 
-    const QString damaged = dir_.filePath("damaged.qwpj");
+    const QString damaged = NativeIn(dir_, "damaged.qwpj");
     WriteFile(damaged, QByteArray("\x10\0\0\0not a project at all", 25));
     QVERIFY(!commands->OpenPath(damaged));
     QCOMPARE(prompter_.errors.size(), 1);
     QVERIFY2(prompter_.errors[0].contains(damaged), qPrintable(prompter_.errors[0]));
     QCOMPARE(Records(scans_->Result()), before);
-    QCOMPARE(QString::fromStdString(scans_->CurrentProject().file_name), dir_.filePath("kept.qwpj"));
+    QCOMPARE(QString::fromStdString(scans_->CurrentProject().file_name), NativeIn(dir_, "kept.qwpj"));
 
-    prompter_.chosen_file = dir_.filePath("no such folder/p.qwpj");
+    prompter_.chosen_file = NativeIn(dir_, "no such folder/p.qwpj");
     QVERIFY(!commands->SaveAs());
     QCOMPARE(prompter_.errors.size(), 2);
-    QCOMPARE(QString::fromStdString(scans_->CurrentProject().file_name), dir_.filePath("kept.qwpj"));
+    QCOMPARE(QString::fromStdString(scans_->CurrentProject().file_name), NativeIn(dir_, "kept.qwpj"));
     QVERIFY(scans_->CurrentProject().is_modified);
-    QCOMPARE(Captions(reopen_), QStringList{"&1  " + dir_.filePath("kept.qwpj")});
+    QCOMPARE(Captions(reopen_), QStringList{"&1  " + NativeIn(dir_, "kept.qwpj")});
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempTree.h"
 #include "engine/ScanResult.h"
 
 namespace quillane {
@@ -29,7 +30,7 @@ class Results {
         info.kind = EntryKind::File;
         info.size = 1000 * number;
         info.modified_utc = 1700000000;
-        const std::string folder = "/data/" + std::to_string(number) + "/";
+        const std::string folder = test::SystemPath("/data/" + std::to_string(number) + "/");
         const std::string name = "g" + std::to_string(number) + "-" + std::to_string(i) + ".txt";
         result.files.push_back(FileRecord::Make(folder, name, info));
         records.push_back(result.files.back().get());

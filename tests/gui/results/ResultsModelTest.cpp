@@ -26,7 +26,7 @@ class ResultsModelTest : public QObject {
         QCOMPARE(model.index(row, column).data(Qt::BackgroundRole).value<QColor>(), expected[row]);
     QCOMPARE(model.index(0, ResultsModel::kNameColumn).data().toString(), QString("g1-0.txt"));
     QCOMPARE(model.index(2, ResultsModel::kNameColumn).data().toString(), QString("g3-0.txt"));
-    QCOMPARE(model.index(2, ResultsModel::kFolderColumn).data().toString(), QString("/data/3/"));
+    QCOMPARE(model.index(2, ResultsModel::kFolderColumn).data().toString(), QString::fromStdString(test::SystemPath("/data/3/")));
     QCOMPARE(model.index(2, ResultsModel::kGroupColumn).data().toInt(), 3);
     // Equal-content files have no similarity of their own: they show 100.
     QCOMPARE(model.index(0, ResultsModel::kSimilarityColumn).data().toInt(), 100);

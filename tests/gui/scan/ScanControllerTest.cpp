@@ -7,10 +7,12 @@
 #include "FakeServices.h"
 #include "ScanFixtures.h"
 #include "gui/common/EnumItems.h"
+#include "gui/common/Text.h"
 #include "gui/scan/AfterScan.h"
 #include "gui/scan/ScanController.h"
 #include "gui/settings/AppSettings.h"
 #include "persistence/Project.h"
+#include "platform/PathStyle.h"
 
 namespace quillane {
 namespace {
@@ -54,10 +56,9 @@ class ScanControllerTest : public QObject {
   FakeDesktop desktop_;
   FakePrompter prompter_;
 
-  std::unique_ptr<ScanController> Controller() {
-    settings_ = std::make_unique<AppSettings>(Env::Default(), *store_);
-    return std::make_unique<ScanController>(
-        ScanController::Services{Env::Default(), *settings_, prompter_, desktop_});
+  std::unique_ptr<ScanController> Controller(Env& env = Env::Default()) {
+    settings_ = std::make_unique<AppSettings>(env, *store_);
+    return std::make_unique<ScanController>(ScanController::Services{env, *settings_, prompter_, desktop_});
   }
   FolderList Tree() { return {{tree_.toStdString() + "/", {}}}; }
   static bool WaitForIdle(ScanController& c) {
@@ -104,15 +105,22 @@ class ScanControllerTest : public QObject {
 
   // A hash cache that cannot be used is said in the status line (the scan read every file).
   void AnUnusableCacheIsSaidInTheStatusLine() {
-    const QByteArray before = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", dir_.filePath("cache").toUtf8());
+    // The user's cache folder holds a file where the program's cache folder should be.
+    class CacheIsAFile : public EnvWrapper {
+     public:
+      explicit CacheIsAFile(std::string folder) : EnvWrapper(Env::Default()), folder_(std::move(folder)) {}
+      std::string CacheFolder() override { return folder_; }
+
+     private:
+      std::string folder_;
+    };
     WriteFile(dir_.filePath("cache/quillane"), "a file where the cache's folder should be");
-    auto c = Controller();
+    CacheIsAFile env(PathBytes(dir_.filePath("cache")) + std::string(1, NativePathStyle().Separator()));
+    auto c = Controller(env);
     QString status;
     connect(c.get(), &ScanController::StatusText, this, [&](const QString& text) { status = text; });
     QVERIFY(c->Start(Tree(), {}));
     QVERIFY(WaitForIdle(*c));
-    qputenv("XDG_CACHE_HOME", before);
     QVERIFY2(status.startsWith("Scan finished. ") && status.contains("cannot be used"), qPrintable(status));
     QCOMPARE(c->Result().groups.size(), size_t{2});
   }

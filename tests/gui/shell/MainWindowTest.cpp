@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "SystemPaths.h"
 #include "Accessibility.h"
 #include "FakeServices.h"
 #include "ScanFixtures.h"
@@ -71,15 +72,15 @@ class MainWindowTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    tree_ = dir_.filePath("tree");
+    tree_ = NativeIn(dir_, "tree");
     WriteFile(tree_ + "/a/one.txt", "the same words");
     WriteFile(tree_ + "/b/one copy.txt", "the same words");
     WriteFile(tree_ + "/b/other.bin", QByteArray(70000, 'x'));
     WriteFile(tree_ + "/c/other.bin", QByteArray(70000, 'x'));
-    WriteFile(tree_ + "/c/\"odd\"\nname.bin", QByteArray(70000, 'x'));
+    WriteFile(tree_ + "/c/" + OddName("\"odd\"\nname.bin"), QByteArray(70000, 'x'));
     WriteFile(tree_ + "/c/alone.txt", "nothing like it");
-    QFile::remove(dir_.filePath("settings.xml"));
-    store_ = std::make_unique<SettingsStore>(Env::Default(), dir_.filePath("settings.xml").toStdString());
+    QFile::remove(NativeIn(dir_, "settings.xml"));
+    store_ = std::make_unique<SettingsStore>(Env::Default(), Native(NativeIn(dir_, "settings.xml")));
     prompter_ = FakePrompter();
     desktop_ = FakeDesktop();
   }
@@ -88,7 +89,7 @@ class MainWindowTest : public QObject {
   // rule's marks, the title panel and the summary.
   void AScanFromTheStartButtonToTheRulesMarks() {
     auto window = Window();
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     window->Actions().start_scan->trigger();
     QVERIFY(window->Scans().Scanning());
     // The tool bar's start button is the stop button now, as the panel's is.
@@ -138,13 +139,14 @@ class MainWindowTest : public QObject {
   // the marked files to another folder, save the project and open it again.
   void TheWholeJobInTheWindow() {
     auto window = Window();
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     window->StartScan();
     QVERIFY(WaitForScan(*window));
     ResultsModel& model = window->Results();
     QCOMPARE(model.rowCount(), 5);
     // By hand: only "one copy.txt" and "c/other.bin" marked.
-    const QStringList wanted = {tree_ + "/b/one copy.txt", tree_ + "/c/other.bin"};
+    const QStringList wanted = {QDir::toNativeSeparators(tree_ + "/b/one copy.txt"),
+                                QDir::toNativeSeparators(tree_ + "/c/other.bin")};
     for (int row = 0; row < model.rowCount(); ++row) {
       const bool mark = wanted.contains(QString::fromStdString(model.RecordAt(row)->FullPath()));
       QVERIFY(model.setData(model.index(row, ResultsModel::kCheckColumn),
@@ -152,10 +154,10 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(window->TitlePanelText().startsWith("Check the files to be moved/deleted: 2 files checked"));
 
-    const QString moved = dir_.filePath("moved");
+    const QString moved = NativeIn(dir_, "moved");
     settings_->Update([&](AppSettings::Values& v) {
       v.options.actions.action = ActionKind::Move;
-      v.options.actions.target_folder = moved.toStdString();
+      v.options.actions.target_folder = Native(moved);
       v.options.actions.keep_folder_structure = false;
     });
     QCOMPARE(window->ActionControls().ActionBox().currentText(), QString("Move Checked Files"));
@@ -174,7 +176,7 @@ class MainWindowTest : public QObject {
     QVERIFY(window->TitlePanelText().startsWith("Check the files to be moved/deleted: 0 files checked"));
     QCOMPARE(window->windowTitle(), ProgramTitle() + " - [untitled.qwpj] *");
 
-    prompter_.chosen_file = dir_.filePath("job.qwpj");
+    prompter_.chosen_file = NativeIn(dir_, "job.qwpj");
     window->Actions().save_project->trigger();
     QCOMPARE(window->windowTitle(), ProgramTitle() + " - [job.qwpj]");
     window->Scans().NewProject();
@@ -190,7 +192,7 @@ class MainWindowTest : public QObject {
   // and the panel holds nothing while a file action runs.
   void ThePreviewFollowsTheGridAndOpensItsWindow() {
     auto window = Window();
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     window->StartScan();
     QVERIFY(WaitForScan(*window));
     PreviewWidget& panel = window->PreviewControls().Preview();
@@ -234,7 +236,7 @@ class MainWindowTest : public QObject {
       v.options.scan.filter.criteria.extensions.Set("*.bin");
     });
     QVERIFY(window->Actions().filter->isChecked());
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     window->StartScan();
     QVERIFY(WaitForScan(*window));
     const ScanResult& result = window->Scans().Result();
@@ -247,7 +249,7 @@ class MainWindowTest : public QObject {
   // stops a scan and does nothing while idle; U unmarks the selected row's group.
   void TheKeyboardReachesEveryControl() {
     auto window = Window();
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTableView& folders = window->Folders().Grid();
@@ -287,7 +289,7 @@ class MainWindowTest : public QObject {
   // What a screen reader hears: the status text itself, "Resume" when the button says so.
   void AScreenReaderHearsWhatIsShown() {
     auto window = Window();
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     window->Scans().SetMethodOverride(&kSpin);
     window->StartScan();
     auto* status = window->findChild<QLabel*>("StatusText");
@@ -309,10 +311,10 @@ class MainWindowTest : public QObject {
   // quillane --scan DIR -exp LIST -s with fresh settings: no notice waits for a click, the
   // program ends by itself, and its files hold the groups the command line finds.
   void TheCommandLineScansUnattendedAndExportsWhatTheCliExports() {
-    const std::string gui_csv = dir_.filePath("gui.csv").toStdString();
-    const std::string gui_project = dir_.filePath("gui.qwpj").toStdString();
+    const std::string gui_csv = Native(NativeIn(dir_, "gui.csv"));
+    const std::string gui_project = Native(NativeIn(dir_, "gui.qwpj"));
     std::string error;
-    auto args = ParseGuiArgs({tree_.toStdString(), "-exp", gui_csv + ";" + gui_project, "-s", "--scan"}, error);
+    auto args = ParseGuiArgs({Native(tree_), "-exp", gui_csv + ";" + gui_project, "-s", "--scan"}, error);
     QVERIFY(args.has_value());
     auto window = Window();
     QSignalSpy finished(window.get(), &MainWindow::ScanFinished);
@@ -323,12 +325,12 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(!window->isVisible());          // and the program ends
     QCOMPARE(window->ExitCode(), 0);
 
-    const std::string cli_csv = dir_.filePath("cli.csv").toStdString();
-    const std::string cli_project = dir_.filePath("cli.qwpj").toStdString();
+    const std::string cli_csv = Native(NativeIn(dir_, "cli.csv"));
+    const std::string cli_project = Native(NativeIn(dir_, "cli.qwpj"));
     CliIo io;
     io.out = std::tmpfile();
     io.err = std::tmpfile();
-    QCOMPARE(RunCli({"scan", "--quiet", tree_.toStdString(), "--export", cli_csv + ";" + cli_project},
+    QCOMPARE(RunCli({"scan", "--quiet", Native(tree_), "--export", cli_csv + ";" + cli_project},
                     Env::Default(), io),
              0);
     std::fclose(io.out);
@@ -357,22 +359,22 @@ class MainWindowTest : public QObject {
   // A project on the command line opens; a folder that does not exist is named, not dropped
   // silently.
   void TheCommandLineOpensAProjectAndNamesMissingFolders() {
-    const std::string project = dir_.filePath("saved.qwpj").toStdString();
+    const std::string project = Native(NativeIn(dir_, "saved.qwpj"));
     CliIo io;
     io.out = std::tmpfile();
     io.err = std::tmpfile();
-    QCOMPARE(RunCli({"scan", "--quiet", "--autocheck", "longer-path", tree_.toStdString(), "--export", project},
+    QCOMPARE(RunCli({"scan", "--quiet", "--autocheck", "longer-path", Native(tree_), "--export", project},
                     Env::Default(), io),
              0);
     std::fclose(io.out);
     std::fclose(io.err);
     std::string error;
-    auto args = ParseGuiArgs({project, dir_.filePath("missing").toStdString()}, error);
+    auto args = ParseGuiArgs({project, Native(NativeIn(dir_, "missing"))}, error);
     QVERIFY(args.has_value());
     auto window = Window();
     StartFromCommandLine(*window, *args, prompter_);
     QCOMPARE(prompter_.errors.size(), 1);
-    QVERIFY(prompter_.errors[0].startsWith("Cannot add \"" + dir_.filePath("missing") + "\": "));
+    QVERIFY(prompter_.errors[0].startsWith("Cannot add \"" + NativeIn(dir_, "missing") + "\": "));
     QCOMPARE(window->Results().rowCount(), 5);
     QCOMPARE(window->FolderModel().rowCount(), 1);
     QCOMPARE(window->windowTitle(), ProgramTitle() + " - [saved.qwpj]");
@@ -392,7 +394,7 @@ class MainWindowTest : public QObject {
   void ClosingDuringAScanAsksWaitsAndSavesOnce() {
     auto window = Window();
     window->Scans().SetMethodOverride(&kSpin);
-    window->AddFolders({tree_.toStdString()});
+    window->AddFolders({Native(tree_)});
     window->StartScan();
     prompter_.answers = {false};
     QVERIFY(!window->close());
