@@ -25,6 +25,8 @@ export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 wineboot --init >/dev/null 2>&1
+# No display: the window's own platform draws through Wine's null graphics driver.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 
 # A tmpfs lists a folder's entries newest first: a tree made in the reverse of the order Wine
 # lists them in (names compared in upper case) is walked alike by both systems.
@@ -110,8 +112,7 @@ fi
 # folder's name holds a letter beyond ASCII, which must reach the scan intact.
 if [ -n "$windows_window" ]; then
   "$linux_cli" scan --quiet "$tree/Music/Été" "$tree/docs" --export "$scratch/linux.csv" >/dev/null 2>&1
-  QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu \
-    timeout 300 wine "$windows_window" --scan "$windows_tree\Music\Été" "$windows_tree\docs" \
+  timeout 300 wine "$windows_window" --scan "$windows_tree\Music\Été" "$windows_tree\docs" \
     -exp "$windows_tree\window.csv" -s >/dev/null 2>&1 || true
   # Groups and members alike: the first three columns (group, name, size) and the folder.
   shape() { tail -n +2 "$1" | tr -d '\r' | tr '\\' '/' | sed "s|Z:$tree/|ROOT/|g; s|$tree/|ROOT/|g" | cut -d, -f1-4; }

@@ -264,7 +264,19 @@ void MainWindow::WireScans() {
   });
   connect(&s, &ScanController::QuitRequested, this, [this](int exit_code) {
     exit_code_ = exit_code;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          close();
+          // The run ends even where the window system drops the close (a first start under
+          // Wine does): the window's state is kept as a close keeps it.
+          if (isVisible()) {
+            SaveWindowState();
+            hide();
+            QCoreApplication::exit(exit_code_);
+          }
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -357,6 +369,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     scans_->Abandon();
   }
+  SaveWindowState();
+  event->accept();
+}
+
+void MainWindow::SaveWindowState() {
   const bool maximized = isMaximized();
   const QRect frame = maximized ? normalGeometry() : geometry();
   const Status saved = settings_.Write([&](StoreData& stored) {
@@ -365,7 +382,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   });
   if (!saved.Ok()) std::fprintf(stderr, "quillane: %s\n", saved.Message().c_str());
   if (tray_ != nullptr) tray_->Hide();
-  event->accept();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

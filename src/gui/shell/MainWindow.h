@@ -95,6 +95,8 @@ class MainWindow : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  // What a close keeps of the window: its grid's layout and its placement.
+  void SaveWindowState();
   QWidget* BuildLeftArea();
   QWidget* BuildRightPanel();
   void WireActions();
