@@ -36,12 +36,12 @@ fi
 # GoogleTest sources, dpkg-dev to unpack the source packages of pugixml, expat, SQLite and Qt
 # below (Tcl makes SQLite's single-file source from its source tree), the host's Qt tools that
 # the Windows Qt is built with, rsvg-convert and icotool to draw the icons as pictures, and
-# x11-apps for the Windows window's screenshot.
+# x11-apps, netpbm and xdotool for the Windows window's screenshot.
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev xz-utils tcl
-             qt6-base-dev-tools librsvg2-bin icoutils x11-apps netpbm)
+             qt6-base-dev-tools librsvg2-bin icoutils x11-apps netpbm xdotool)
 fi
 windows_sources=/usr/local/src/quillane-windows
 
