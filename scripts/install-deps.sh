@@ -21,6 +21,8 @@ packages=(
   libgtest-dev
   # a FUSE mirror for the test of one file seen through two mounts
   bindfs
+  # the file systems the tests of hard links and shared blocks make on loop devices
+  xfsprogs e2fsprogs
   # a private message bus for the window's D-Bus tests, and the stand-in logind on it
   dbus-daemon python3-dbusmock
   # sanitizer and fuzzer runtimes (CI builds with clang as well)

@@ -98,6 +98,10 @@ ActionChecks::ActionChecks(Env& env, const ScanResult& results, const ActionPlan
 }
 
 ActionChecks::Compare ActionChecks::ProofFor(const ActionStep& step) const {
+  // The plan let only identical files through. A hard link compares their bytes; shared blocks
+  // are given only where the system itself finds the same bytes.
+  if (step.kind == StepKind::HardLink) return Compare::Bytes;
+  if (step.kind == StepKind::Clone) return Compare::Nothing;
   switch (method_) {
     case CompareMethod::EqualContent:
       return Compare::Bytes;
@@ -139,6 +143,20 @@ bool ActionChecks::SameState(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
          a.modified_utc == b.modified_utc && a.modified_nanoseconds == b.modified_nanoseconds &&
          a.changed_utc == b.changed_utc && a.changed_nanoseconds == b.changed_nanoseconds;
+}
+
+void ActionChecks::Relinked(const FileRecord& kept, const FileInfo& now) {
+  MutexLock guard(&relinked_lock_);
+  relinked_[&kept] = now;
+}
+
+bool ActionChecks::KeptUnchanged(const FileRecord& kept, const FileInfo& now) {
+  {
+    MutexLock guard(&relinked_lock_);
+    auto found = relinked_.find(&kept);
+    if (found != relinked_.end()) return now.kind == EntryKind::File && SameState(now, found->second);
+  }
+  return Unchanged(kept, now);
 }
 
 bool ActionChecks::Unchanged(const FileRecord& record, const FileInfo& now) {
@@ -228,11 +246,13 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
   // A delete and a link compare once the file is set aside (ProveKept); a trash or move of
   // identical files the cache vouched for compares here.
   const KeptSearch found =
-      FindKept(step, c, step.compare_bytes ? Compare::Bytes : Compare::Nothing, c.kept_path);
+      FindKept(step, c, step.compare_bytes ? Compare::Bytes : Compare::Nothing, c.kept_path,
+               &c.kept_info);
   if (found == KeptSearch::Found) {
     c.verdict = Verdict::Go;
     return c;
   }
+  c.one_file = found == KeptSearch::SameFile;
   c.message = KeptMessage(found, step, c.kept_path);
   return c;
 }
@@ -240,8 +260,13 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
 std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) {
   if (!HasKept(step)) return "";
   std::string found_path;
-  const KeptSearch found = FindKept(step, aside, ProofFor(step), found_path);
-  if (found == KeptSearch::Found) return "";
+  FileInfo found_info;
+  const KeptSearch found = FindKept(step, aside, ProofFor(step), found_path, &found_info);
+  if (found == KeptSearch::Found) {
+    aside.kept_path = found_path;
+    aside.kept_info = found_info;
+    return "";
+  }
   // The kept file the checks found went away with its twin: one file under two paths.
   if (found != KeptSearch::SameFile && !aside.kept_path.empty()) {
     std::unique_ptr<FolderHandle> folder;
@@ -256,16 +281,17 @@ std::string ActionChecks::ProveKept(const ActionStep& step, CheckedFile& aside) 
 }
 
 bool ActionChecks::HasKept(const ActionStep& step) {
-  if (step.kind == StepKind::Link) return step.link_target != nullptr;
+  if (PointsAtTarget(step.kind)) return step.link_target != nullptr;
   return std::any_of(step.group->items.begin(), step.group->items.end(),
                      [](const FileRecord* m) { return !m->Marked(); });
 }
 
 ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedFile& file,
-                                                Compare compare, std::string& found_path) {
+                                                Compare compare, std::string& found_path,
+                                                FileInfo* found_info) {
   bool differs = false;
   std::string twin;  // a member found to be the marked file itself
-  const bool linked = step.kind == StepKind::Link;
+  const bool linked = PointsAtTarget(step.kind);
   // A link's kept file is its target; any other step's, an unmarked member of its group, where
   // the members before the first that may keep something are passed over.
   const std::vector<FileRecord*>& members = step.group->items;
@@ -308,7 +334,7 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
     FileInfo info;
     const std::string path = k->FullPath();
     if (reach_.OpenParent(path, folder, name) != 0 || folder->StatEntry(name, info) != 0 ||
-        !Unchanged(*k, info)) {
+        !KeptUnchanged(*k, info)) {
       keeps_nothing(i);
       continue;
     }
@@ -319,6 +345,7 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
     }
     if (compare == Compare::Nothing) {
       found_path = path;
+      if (found_info != nullptr) *found_info = info;
       remember();
       return KeptSearch::Found;
     }
@@ -327,6 +354,7 @@ ActionChecks::KeptSearch ActionChecks::FindKept(const ActionStep& step, CheckedF
                                                   : SimilarEnough(file, *folder, name, info, error);
     if (same == ContentMatch::Same) {
       found_path = path;
+      if (found_info != nullptr) *found_info = info;
       remember();
       return KeptSearch::Found;
     }

@@ -84,6 +84,8 @@ struct CheckedFile {
   std::string name;
   FileInfo info;  // the file as checked
   std::string kept_path;  // the file its group keeps, as the checks found it ("" for none)
+  FileInfo kept_info;     // that file as found, by the checks or by the latest proof
+  bool one_file = false;  // Refused: the file its group keeps is this very file (two names)
 };
 
 class ActionChecks {
@@ -100,6 +102,9 @@ class ActionChecks {
   // identical content of the same bytes. A kept file that went away with its twin shows the
   // two were one file seen through two paths. "" when proven, else the line for the log.
   std::string ProveKept(const ActionStep& step, CheckedFile& aside);
+  // A kept file this run gave one more hard link: its state after that, which the checks of
+  // the files after take for the state the scan saw (a link changes a file's change time).
+  void Relinked(const FileRecord& kept, const FileInfo& now);
   // Check 5: the name still holds the file checked.
   static bool StillTheSame(CheckedFile& file);
   // Whether a file's state now is the state recorded for it (the identity check).
@@ -123,7 +128,7 @@ class ActionChecks {
   // Looks for a kept file that passes the checks and is another file than file (and, compare,
   // has its bytes); found_path receives its path.
   KeptSearch FindKept(const ActionStep& step, CheckedFile& file, Compare compare,
-                      std::string& found_path);
+                      std::string& found_path, FileInfo* found_info = nullptr);
   // kept_path: the file found to be the marked one, for SameFile.
   static std::string KeptMessage(KeptSearch found, const ActionStep& step,
                                  const std::string& kept_path);
@@ -142,6 +147,10 @@ class ActionChecks {
   // gone is checked once, not once for each marked file.
   Mutex skip_lock_;
   std::unordered_map<const DuplicateGroup*, size_t> skip_ GUARDED_BY(skip_lock_);
+  // Whether a kept file is as the scan saw it, or as this run left it after a link of its own.
+  bool KeptUnchanged(const FileRecord& kept, const FileInfo& now);
+  Mutex relinked_lock_;
+  std::unordered_map<const FileRecord*, FileInfo> relinked_ GUARDED_BY(relinked_lock_);
   Mutex similar_lock_;  // one similarity computed at a time, with these pools
   std::unique_ptr<SimilarPools> similar_pools_ GUARDED_BY(similar_lock_);
 };

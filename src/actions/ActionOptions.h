@@ -7,14 +7,22 @@
 
 namespace quillane {
 
-// The action, in the order of the action list ("PerformAction" stores 0-4).
+// The action, in the order of the action list ("PerformAction" stores 0-6).
 enum class ActionKind : uint8_t {
-  Trash,   // "Delete Checked Files To Recycle Bin"
-  Delete,  // "Delete Checked Files"
-  Move,    // "Move Checked Files"
-  Copy,    // "Copy Checked Files"
-  Link,    // "Create Symbolic Links"
+  Trash,     // "Delete Checked Files To Recycle Bin"
+  Delete,    // "Delete Checked Files"
+  Move,      // "Move Checked Files"
+  Copy,      // "Copy Checked Files"
+  Link,      // "Create Symbolic Links"
+  HardLink,  // "Replace Checked Files By Hard Links"
+  Clone,     // "Share Disk Blocks Of Checked Files"
 };
+
+// The actions that keep every path and give back the space of the copies: a hard link, or
+// blocks shared with the kept file.
+inline bool SharesContent(ActionKind action) {
+  return action == ActionKind::HardLink || action == ActionKind::Clone;
+}
 
 struct ActionOptions {
   ActionKind action = ActionKind::Trash;
@@ -30,7 +38,7 @@ struct ActionOptions {
 // The stored settings of the actions (see engine/ScanOptions.h).
 template <typename Visitor>
 void VisitSettings(Visitor& v, ActionOptions& o) {
-  v.Enum("PerformAction", o.action, ActionKind::Trash, ActionKind::Link);
+  v.Enum("PerformAction", o.action, ActionKind::Trash, ActionKind::Clone);
   v.Text("MoveToFolder", o.target_folder);
   v.Bool("DeleteEmptyFolders", o.delete_empty_folders, false);
   v.Shown("HideMoveWarningMsg", o.show_move_warning);

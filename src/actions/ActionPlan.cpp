@@ -31,6 +31,10 @@ StepKind KindOf(ActionKind action) {
       return StepKind::Move;
     case ActionKind::Copy:
       return StepKind::Copy;
+    case ActionKind::HardLink:
+      return StepKind::HardLink;
+    case ActionKind::Clone:
+      return StepKind::Clone;
     case ActionKind::Link:
       break;
   }
@@ -50,6 +54,11 @@ std::string SkipReason(SkipCause cause, int group) {
       return line;
     case SkipCause::LinkTargetOutside:
       return "the file to link it to lies outside every scanned folder";
+    case SkipCause::NotIdentical:
+      std::snprintf(line, sizeof line,
+                    "the files of group %d are alike, not identical, and cannot share one content",
+                    group);
+      return line;
     case SkipCause::None:
       break;
   }
@@ -74,6 +83,8 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
   plan.protect_system = scan.protect_system;
   const StepKind kind = KindOf(plan.action);
   const bool transfer = kind == StepKind::Move || kind == StepKind::Copy;
+  const bool linked =
+      kind == StepKind::Link || kind == StepKind::HardLink || kind == StepKind::Clone;
   if (transfer) plan.target_folder = WithTrailingSeparator(TrimBlanks(options.target_folder));
   std::unordered_set<std::string> used_names;
   const bool from_project = results.scanned_roots.empty();
@@ -99,12 +110,19 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
       step.group = g.get();
       step.source = r->FullPath();
       step.kind = kind;
+      step.planned = kind;
       step.compare_bytes = from_cache && (kind == StepKind::Trash || kind == StepKind::Move);
       if (!InScannedFolder(results, step.source)) {
         step.cause = SkipCause::OutsideScannedFolders;
       } else if (sizes_differ) {
         step.cause = SkipCause::SizesDiffer;
-      } else if (kind == StepKind::Link) {
+      } else if (SharesContent(plan.action) && kept != nullptr &&
+                 !(plan.equal_content ||
+                   (plan.method == CompareMethod::SimilarContent && r->similarity >= 1.0f &&
+                    kept->similarity >= 1.0f && r->size == kept->size))) {
+        // Only files of one content may become one file or share their blocks.
+        step.cause = SkipCause::NotIdentical;
+      } else if (linked) {
         if (kept == nullptr) {
           step.cause = SkipCause::NothingToLinkTo;
         } else if (!InScannedFolder(results, kept->FullPath())) {
@@ -148,6 +166,10 @@ std::string DescribeStep(const ActionStep& step) {
       return "copy " + step.source + " -> " + step.target;
     case StepKind::Link:
       return "link " + step.source + " -> " + step.target;
+    case StepKind::HardLink:
+      return "hardlink " + step.source + " -> " + step.target;
+    case StepKind::Clone:
+      return "clone " + step.source + " -> " + step.target;
     case StepKind::Skip:
       break;
   }
@@ -155,7 +177,7 @@ std::string DescribeStep(const ActionStep& step) {
 }
 
 std::string SkipLogLine(const ActionStep& step) {
-  if (step.cause == SkipCause::NothingToLinkTo) {
+  if (step.cause == SkipCause::NothingToLinkTo && step.planned == StepKind::Link) {
     char line[128];
     // "symboilc" as the action log has always spelt it: scripts search the log for it.
     std::snprintf(line, sizeof line,
@@ -178,6 +200,10 @@ std::string DescribeDone(const ActionStep& step) {
       return "copied " + step.source + " -> " + step.target;
     case StepKind::Link:
       return "linked " + step.source + " -> " + step.target;
+    case StepKind::HardLink:
+      return "hardlinked " + step.source + " -> " + step.target;
+    case StepKind::Clone:
+      return "cloned " + step.source + " -> " + step.target;
     case StepKind::Skip:
       break;
   }

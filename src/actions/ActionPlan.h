@@ -16,7 +16,13 @@
 
 namespace quillane {
 
-enum class StepKind : uint8_t { Trash, Delete, Move, Copy, Link, Skip };
+enum class StepKind : uint8_t { Trash, Delete, Move, Copy, Link, HardLink, Clone, Skip };
+
+// The steps that act towards one file their group keeps, named by the plan: a link to it, a
+// hard link of it, its blocks shared.
+inline bool PointsAtTarget(StepKind kind) {
+  return kind == StepKind::Link || kind == StepKind::HardLink || kind == StepKind::Clone;
+}
 
 // Why a Skip step leaves its file alone.
 enum class SkipCause : uint8_t {
@@ -25,17 +31,19 @@ enum class SkipCause : uint8_t {
   SizesDiffer,            // its group of identical files holds files of different sizes
   NothingToLinkTo,        // a link, and its group has no unmarked file
   LinkTargetOutside,      // a link, and the file to point at lies outside every scanned folder
+  NotIdentical,           // a hard link or shared blocks, and the group's files are only alike
 };
 
 struct ActionStep {
   StepKind kind = StepKind::Skip;
+  StepKind planned = StepKind::Skip;  // the action's kind, also for a Skip step
   FileRecord* record = nullptr;  // the marked file
   const DuplicateGroup* group = nullptr;
   std::string source;  // its full path
-  // Move and Copy: where the file goes. Link: the full path of the group's first unmarked
-  // file, which the link will point at.
+  // Move and Copy: where the file goes. Link, HardLink and Clone: the full path of the group's
+  // first unmarked file, which the link will point at or whose blocks the file will share.
   std::string target;
-  const FileRecord* link_target = nullptr;  // Link: that file's record
+  const FileRecord* link_target = nullptr;  // Link, HardLink and Clone: that file's record
   // Trash or move of identical files whose group's hashes came from the hash cache (or from a
   // project): the bytes are compared with the kept file's first, as a delete does.
   bool compare_bytes = false;
@@ -75,7 +83,8 @@ ActionPlan PlanAction(const ScanResult& results, const ActionOptions& options,
 bool InScannedFolder(const ScanResult& results, std::string_view path);
 
 // One line saying what a step will do: "trash PATH", "delete PATH", "move PATH -> TARGET",
-// "copy PATH -> TARGET", "link PATH -> TARGET", or "skip PATH (REASON)".
+// "copy PATH -> TARGET", "link PATH -> TARGET", "hardlink PATH -> TARGET", "clone PATH ->
+// TARGET", or "skip PATH (REASON)".
 std::string DescribeStep(const ActionStep& step);
 // The log line of a Skip step.
 std::string SkipLogLine(const ActionStep& step);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <unordered_map>
 
 #include "actions/ActionChecks.h"
 #include "actions/FileHelpers.h"
 #include "engine/Mutex.h"
+#include "engine/NumberText.h"
 #include "engine/PathOps.h"
 #include "engine/Text.h"
 #include "engine/ThreadPool.h"
@@ -24,6 +26,10 @@ const char* ActionWord(ActionKind action) {
       return "Copy";
     case ActionKind::Link:
       return "Create Symbolic Links";
+    case ActionKind::HardLink:
+      return "Create Hard Links";
+    case ActionKind::Clone:
+      return "Share Blocks";
     default:
       return "Delete";
   }
@@ -84,6 +90,14 @@ std::string PerformQuestion(ActionKind action, const std::string& target_folder,
       return std::string("Do you really want to ") +
              (action == ActionKind::Move ? "move" : "copy") +
              " all selected files(s)\r\nfrom all duplicate groups to " + target_folder + " ?";
+    case ActionKind::HardLink:
+      return "Do you really want to replace the checked duplicate files by hard links to the "
+             "first unchecked file in each group?\r\nEach checked file's name then holds that "
+             "file itself: its own owner, permissions and times are not kept.";
+    case ActionKind::Clone:
+      return "Do you really want the checked duplicate files to share their disk blocks with "
+             "the first unchecked file in each group?\r\nEvery file keeps its name, owner, "
+             "permissions, times and content; only files whose bytes are equal share them.";
     default:
       return "Do you really want to create symbolic links of the checked duplicate files to the "
              "first unchecked file in each group?";
@@ -104,11 +118,14 @@ struct StepResult {
     Refused,  // a check left it alone: Line says why
     Skipped,  // the plan left it alone
     NotReached,  // the run ended before this file (a target folder replaced)
+    AlreadyShared,  // a hard link or clone found it one with the kept file already: no line
   };
   State state = State::Pending;
   int code = 0;
   std::string line;      // the line for the log (Missing, Refused, Skipped, a failed link)
+  bool line_once = false;  // a line said once a run however many files it stands for
   bool emptied = false;  // its folder may have been left empty
+  uint64_t shared = 0;   // a hard link or clone: the bytes that now share the kept file's
 };
 
 // Reports the steps' results in the plan's order, whichever thread finishes them.
@@ -136,7 +153,7 @@ class Reporter {
     if (!step.notice.empty() && r.state != StepResult::State::Skipped &&
         r.state != StepResult::State::NotReached)
       Log(step.notice);
-    if (!r.line.empty()) Log(r.line);
+    if (!r.line.empty() && (!r.line_once || said_once_.insert(r.line).second)) Log(r.line);
     if (r.state == StepResult::State::Done && hooks_.done) hooks_.done(step);
   }
   void Log(const std::string& line) {
@@ -148,13 +165,16 @@ class Reporter {
   Mutex lock_;
   std::vector<StepResult> results_ GUARDED_BY(lock_);
   size_t next_ GUARDED_BY(lock_) = 0;
+  std::set<std::string> said_once_ GUARDED_BY(lock_);
 };
 
 std::string StatusText(ActionKind action, size_t done, size_t total) {
   const char* verb = action == ActionKind::Move   ? "Moving"
                      : action == ActionKind::Copy ? "Copying"
-                     : action == ActionKind::Link ? "Linking"
-                                                  : "Deleting";
+                     : action == ActionKind::Link || action == ActionKind::HardLink
+                         ? "Linking"
+                     : action == ActionKind::Clone ? "Sharing"
+                                                   : "Deleting";
   char status[96];
   std::snprintf(status, sizeof status, "%s file... (%zu/%zu)", verb, done, total);
   return status;
@@ -207,10 +227,23 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     result.line = "File not found: " + step.source;
     return result;
   }
+  const bool sharing = step.kind == StepKind::HardLink || step.kind == StepKind::Clone;
   if (file.verdict == Verdict::Refused) {
+    if (sharing && file.one_file) {
+      result.state = StepResult::State::AlreadyShared;
+      return result;
+    }
     result.state = file.code != 0 ? StepResult::State::Failed : StepResult::State::Refused;
     result.code = file.code;
     result.line = file.message;
+    return result;
+  }
+  // (Shared blocks may join two devices of one file system, such as two btrfs subvolumes: the
+  // kernel says where they cannot.)
+  if (step.kind == StepKind::HardLink && file.kept_info.device != file.info.device) {
+    result.state = StepResult::State::Refused;
+    result.line = "Left alone, " + step.source + " and " + step.target +
+                  " lie on different file systems, which no hard link joins.";
     return result;
   }
   int err = 0;
@@ -252,12 +285,76 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
                       step.target + ".";
       }
       break;
+    case StepKind::HardLink:
+      err = HardLinkCheckedFile(file, checks.Reach(), prove, refusal);
+      if (err == 0) {
+        result.shared = static_cast<uint64_t>(file.info.size);
+        checks.Relinked(*step.link_target, file.kept_info);
+      }
+      if (err == kAlreadyShared) {
+        result.state = StepResult::State::AlreadyShared;
+        return result;
+      }
+      if (err == EXDEV) {
+        // Two mounts of one file system: a hard link cannot cross them either.
+        result.state = StepResult::State::Refused;
+        result.line = "Left alone, " + step.source + " and " + step.target +
+                      " lie on different mounts, which no hard link joins." + refusal;
+        return result;
+      }
+      if (err == EMLINK) {
+        result.state = StepResult::State::Refused;
+        result.line = "Left alone, " + step.target +
+                      " has as many hard links as its file system allows: " + step.source +
+                      refusal;
+        return result;
+      }
+      break;
+    case StepKind::Clone: {
+      SharedBlocks shared;
+      err = CloneCheckedFile(file, checks.Reach(), shared);
+      result.shared = shared.bytes;
+      if (err == kAlreadyShared) {
+        result.state = StepResult::State::AlreadyShared;
+        return result;
+      }
+      if (err == EXDEV) {
+        result.state = StepResult::State::Refused;
+        result.line = "Left alone, " + step.source + " and " + step.target +
+                      " lie on different file systems, which share no blocks.";
+        return result;
+      }
+      if (err == ENOTSUP) {
+        result.state = StepResult::State::Refused;
+        result.line = "The file system of " + std::string(step.record->Folder()) +
+                      " cannot share blocks between files: nothing was changed there.";
+        result.line_once = true;
+        return result;
+      }
+      if (err == 0 && shared.differed) {
+        result.state = StepResult::State::Refused;
+        result.line = "Left alone, its content is no longer that of the file its group keeps: " +
+                      step.source;
+        if (shared.bytes > 0)
+          result.line += " (its first " + std::to_string(shared.bytes) +
+                         " bytes, equal to that file's, share its blocks now)";
+        return result;
+      }
+      if (err != 0 && err != kFileChanged && shared.bytes > 0) {
+        result.state = StepResult::State::Failed;
+        result.code = err;
+        result.line = "Partly shared, " + std::to_string(shared.bytes) + " of " +
+                      std::to_string(file.info.size) + " bytes: " + step.source;
+        return result;
+      }
+      break;
+    }
     case StepKind::Skip:
       break;
   }
   if (err == 0) {
     result.state = StepResult::State::Done;
-    result.emptied = step.kind != StepKind::Copy && step.kind != StepKind::Link;
+    result.emptied = step.kind != StepKind::Copy && step.kind != StepKind::Link && !sharing;
   } else if (err == kFileChanged) {
     result.state = StepResult::State::Refused;
     result.line = "File changed while it was being handled: " + step.source + refusal;
@@ -312,11 +409,16 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
     CheckedFile file = checks.Check(step);
     if (file.verdict == Verdict::Missing) {
       lines.push_back("File not found: " + step.source);
+    } else if (file.verdict == Verdict::Refused && file.one_file &&
+               (step.kind == StepKind::HardLink || step.kind == StepKind::Clone)) {
+      lines.push_back("skip " + step.source + " (it is one file with " + step.target + " already)");
     } else if (file.verdict == Verdict::Refused) {
       lines.push_back(file.code != 0
                           ? "Cannot " + lower_word + " file: " + step.source + ErrorLine(file.code)
                           : file.message);
-    } else if (std::string refusal = step.kind == StepKind::Delete || step.kind == StepKind::Link
+    } else if (std::string refusal = step.kind == StepKind::Delete ||
+                                             step.kind == StepKind::Link ||
+                                             step.kind == StepKind::HardLink
                                          ? checks.ProveKept(step, file)
                                          : std::string();
                !refusal.empty()) {
@@ -373,6 +475,24 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
   }
   outcome.ran = true;
 
+  // What a hard link or clone run gives back: the free space of each file system it touches,
+  // before and after.
+  std::map<uint64_t, std::pair<std::string, int64_t>> free_before;  // device: a folder, bytes
+  if (SharesContent(action)) {
+    std::set<std::string_view> seen;
+    for (const ActionStep& step : plan.steps) {
+      FileInfo info;
+      if (step.kind == StepKind::Skip || !seen.insert(step.record->Folder()).second ||
+          env.Stat(std::string(step.record->Folder()), true, info) != 0 ||
+          free_before.count(info.device) != 0)
+        continue;
+      std::string folder(step.record->Folder());
+      int64_t bytes = -1;
+      if (env.FreeSpace(folder, bytes) != 0) bytes = -1;
+      free_before.emplace(info.device, std::make_pair(folder, bytes));
+    }
+  }
+
   // Every file: the checks and the action on the pool (links here, one at a time), results
   // reported in the plan's order. The results themselves stay untouched until the end.
   ActionChecks checks(env, results, plan);
@@ -402,7 +522,9 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
       }
       if (hooks.status) hooks.status(StatusText(action, done, outcome.total));
       TargetGuard* to = target_guard.get();
-      if (step.kind == StepKind::Link) {
+      // Hard links change the change time of the file they join, which a comparison with
+      // that file running at the same time would take for a change of its content.
+      if (step.kind == StepKind::Link || step.kind == StepKind::HardLink) {
         reporter.Complete(i, TakeStep(step, plan, checks, to, env));
         continue;
       }
@@ -414,11 +536,32 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
   if (target_guard != nullptr && target_guard->WasReplaced())
     log("The target folder " + shown +
         " was replaced during the run: the files not yet moved or copied stay marked.");
-  if (options.delete_empty_folders && action != ActionKind::Copy && action != ActionKind::Link) {
+  if (options.delete_empty_folders && action != ActionKind::Copy && action != ActionKind::Link &&
+      !SharesContent(action)) {
     std::set<std::string> emptied;
     for (size_t i = 0; i < step_results.size(); ++i)
       if (step_results[i].emptied) emptied.insert(std::string(plan.steps[i].record->Folder()));
     DeleteEmptyFolders(checks.Reach(), emptied);
+  }
+
+  if (SharesContent(action)) {
+    for (const StepResult& r : step_results)
+      outcome.shared_bytes += static_cast<int64_t>(r.shared);
+    outcome.freed_bytes = 0;
+    for (const auto& [device, before] : free_before) {
+      int64_t after = -1;
+      if (before.second < 0 || env.FreeSpace(before.first, after) != 0 || after < 0) {
+        outcome.freed_bytes = -1;
+        break;
+      }
+      outcome.freed_bytes += after - before.second;
+    }
+    std::string line = "Shared " + FormatByteSize(outcome.shared_bytes) + " (" +
+                       std::to_string(outcome.shared_bytes) + " bytes) with the kept files";
+    if (outcome.freed_bytes >= 0)
+      line += "; the free space grew by " + FormatByteSize(outcome.freed_bytes) + " (" +
+              std::to_string(outcome.freed_bytes) + " bytes)";
+    log(line + ".");
   }
 
   if (hooks.status) hooks.status(word + " operation completed.");
@@ -445,6 +588,7 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
         break;
       case StepResult::State::Done:
       case StepResult::State::Missing:
+      case StepResult::State::AlreadyShared:
         ++outcome.handled;
         if (action != ActionKind::Copy || result.state == StepResult::State::Missing) {
           LeaveGroup(r);

@@ -16,7 +16,7 @@
 
 namespace quillane {
 
-// "Delete", "Move", "Copy" or "Create Symbolic Links".
+// "Delete", "Move", "Copy", "Create Symbolic Links", "Create Hard Links" or "Share Blocks".
 const char* ActionWord(ActionKind action);
 
 // ---- before the run ----
@@ -56,6 +56,11 @@ struct ActionOutcome {
   size_t handled = 0;  // dealt with: trashed, deleted, moved, copied, linked, or found missing
   size_t failed = 0;   // reported as "Cannot ...", or left alone by a check
   size_t left = 0;     // left alone by the plan, or not reached because the run was stopped
+  // Hard links and shared blocks: the bytes of the files that now share the kept file's
+  // content, and the free space the run gave back on their file systems (-1 when the system
+  // could not tell).
+  int64_t shared_bytes = 0;
+  int64_t freed_bytes = -1;
 };
 
 // What the run would do now, one line per step, after every check that changes nothing on the
@@ -66,7 +71,9 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
 
 // Carries out the plan over the marked files of results, each file only after it passed the checks.
 // Failed and untouched files stay marked in the results; the others leave them (after Copy
-// every record stays, but that of a file found missing).
+// every record stays, but that of a file found missing). Files that already were one file with,
+// or lay on the same blocks as, the file a hard link or a clone would join them to are passed
+// over without a word and leave the results too.
 ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks);
 // Plans the options' action and runs it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/ActionChecks.h"
+#include "engine/SharedBlocks.h"
 #include "engine/Text.h"
 
 namespace quillane {
@@ -198,6 +199,67 @@ int LinkCheckedFile(CheckedFile& file, const std::string& target, const KeptProo
                            // Never over a file that took the name meanwhile.
                            return aside.folder->CreateSymlink(name, target);
                          });
+}
+
+namespace {
+
+// Whether the checked file lies on the very blocks of the file its group keeps (as checked).
+bool OnKeptBlocks(CheckedFile& file, FileReach& reach) {
+  std::unique_ptr<FolderHandle> kept_folder;
+  std::string kept_name;
+  std::unique_ptr<ReadableFile> marked, kept;
+  return file.folder->OpenEntryForReading(file.name, marked) == 0 &&
+         reach.OpenParent(file.kept_path, kept_folder, kept_name) == 0 &&
+         kept_folder->OpenEntryForReading(kept_name, kept) == 0 && SameBlocks(*marked, *kept);
+}
+
+}  // namespace
+
+int HardLinkCheckedFile(CheckedFile& file, FileReach& reach, const KeptProof& prove,
+                        std::string& refusal) {
+  if (OnKeptBlocks(file, reach)) return kAlreadyShared;
+  return ThroughSetAside(file, prove, refusal, [&](CheckedFile& aside, const std::string& name) {
+    std::unique_ptr<FolderHandle> kept_folder;
+    std::string kept_name;
+    FileInfo kept;
+    if (int err = reach.OpenParent(aside.kept_path, kept_folder, kept_name); err != 0) return err;
+    if (int err = kept_folder->StatEntry(kept_name, kept); err != 0) return err;
+    if (!ActionChecks::SameState(kept, aside.kept_info)) return kFileChanged;
+    if (int err = aside.folder->MakeHardLink(name, *kept_folder, kept_name); err != 0) return err;
+    // The new name must hold the very file proven, its content untouched meanwhile (a link of
+    // its own changes only its change time).
+    FileInfo linked, after;
+    const bool same =
+        aside.folder->StatEntry(name, linked) == 0 &&
+        kept_folder->StatEntry(kept_name, after) == 0 && linked.device == kept.device &&
+        linked.inode == kept.inode && after.inode == kept.inode && after.size == kept.size &&
+        after.modified_utc == kept.modified_utc &&
+        after.modified_nanoseconds == kept.modified_nanoseconds;
+    if (!same) {
+      aside.folder->RemoveEntry(name);
+      return kFileChanged;
+    }
+    aside.kept_info = after;
+    return 0;
+  });
+}
+
+int CloneCheckedFile(CheckedFile& file, FileReach& reach, SharedBlocks& shared) {
+  shared = {};
+  std::unique_ptr<FolderHandle> kept_folder;
+  std::string kept_name;
+  std::unique_ptr<ReadableFile> marked, kept;
+  FileInfo marked_now, kept_now;
+  if (int err = file.folder->OpenEntryForReading(file.name, marked); err != 0) return err;
+  if (int err = reach.OpenParent(file.kept_path, kept_folder, kept_name); err != 0) return err;
+  if (int err = kept_folder->OpenEntryForReading(kept_name, kept); err != 0) return err;
+  if (int err = marked->Info(marked_now); err != 0) return err;
+  if (int err = kept->Info(kept_now); err != 0) return err;
+  if (!ActionChecks::SameState(marked_now, file.info) ||
+      !ActionChecks::SameState(kept_now, file.kept_info))
+    return kFileChanged;
+  if (SameBlocks(*marked, *kept)) return kAlreadyShared;
+  return marked->ShareBlocksWith(*kept, static_cast<uint64_t>(marked_now.size), shared);
 }
 
 bool AllOnFixedDrives(Env& env, const ScanResult& results) {

@@ -55,6 +55,30 @@ int DeleteCheckedFile(CheckedFile& file, const KeptProof& prove, std::string& re
 int LinkCheckedFile(CheckedFile& file, const std::string& target, const KeptProof& prove,
                     std::string& refusal);
 
+class FileReach;
+
+// The code of a file whose blocks are those of the file its group keeps already. Never an errno
+// value.
+inline constexpr int kAlreadyShared = -3;
+
+// Replaces the file by one more hard link of the file its group keeps, through the same
+// set-aside step: once the proof passed (the kept file there, unchanged, of the same bytes),
+// the kept file, reached through reach, takes the file's name as a new link (never replacing)
+// and then the set-aside file goes. A kept file found changed or replaced between the proof and
+// the link undoes the step (kFileChanged). EXDEV and EMLINK come back as they are, the file
+// back under its name. A file on the kept file's very blocks already is left as it is
+// (kAlreadyShared, below). Once linked, file.kept_info is the kept file's state after the link.
+int HardLinkCheckedFile(CheckedFile& file, FileReach& reach, const KeptProof& prove,
+                        std::string& refusal);
+
+// Makes the file share its blocks with the file its group keeps (file.kept_path, as checked):
+// it keeps its name, identity, owner, mode and times, and the system compares the bytes
+// itself, sharing nothing of a range that differs (shared.differed). Both files must still be as
+// checked (kFileChanged), and files already on the same blocks are left as they are
+// (kAlreadyShared). ENOTSUP where the file system cannot share blocks; shared.bytes says how
+// much is shared, also after a failure.
+int CloneCheckedFile(CheckedFile& file, FileReach& reach, SharedBlocks& shared);
+
 // False when a marked file lies on removable media or a network file system.
 bool AllOnFixedDrives(Env& env, const ScanResult& results);
 

@@ -15,9 +15,8 @@ const char* const kSynopsis =
     "  quillane-cli scan [options] FOLDER...\n"
     "  quillane-cli open PROJECT.qwpj [--export LIST] [--date-type TYPE] [--settings]\n"
     "                    [--print0 | --json] [--omit-first] [--marked]\n"
-    "  quillane-cli act PROJECT.qwpj --action trash|delete|move|copy|link [--target DIR]\n"
-    "                   [--flat] [--delete-empty-folders] [--dry-run] [--yes] [--no-wait]\n"
-    "                   [--settings]\n"
+    "  quillane-cli act PROJECT.qwpj --action ACTION [--target DIR] [--flat]\n"
+    "                   [--delete-empty-folders] [--dry-run] [--yes] [--no-wait] [--settings]\n"
     "  quillane-cli COMMAND --help\n"
     "  quillane-cli --version | --help\n";
 
@@ -35,6 +34,8 @@ const char* const kScanOptions =
     "                                      scanned too)\n"
     "  --exclude-from-autocheck FOLDER     never mark files of FOLDER by rule (repeatable;\n"
     "                                      FOLDER is scanned too)\n"
+    "  --reference FOLDER                  both: the files of FOLDER are compared only with\n"
+    "                                      files elsewhere and never marked (repeatable)\n"
     "  --date-type created|modified|accessed  the date the exports and date rules use\n"
     "  --export LIST                       write the result to the files of LIST, separated\n"
     "                                      by \";\" (.csv, .xml, .qwpj); {DATE} and {TIME}\n"
@@ -86,9 +87,13 @@ const char* const kOpenOptions =
 
 const char* const kActOptions =
     "Act (on the marked files of a project; the rest is saved back to the project):\n"
-    "  --action ACTION                     trash, delete (permanently), move, copy, or link\n"
+    "  --action ACTION                     trash, delete (permanently), move, copy, link\n"
     "                                      (replace each by a symbolic link to the group's\n"
-    "                                      first unmarked file)\n"
+    "                                      first unmarked file), hardlink (replace each by a\n"
+    "                                      hard link of that file: its own owner, mode and\n"
+    "                                      times are not kept) or clone (each keeps its name,\n"
+    "                                      owner, mode and times and shares that file's disk\n"
+    "                                      blocks, where the file system can: btrfs, XFS)\n"
     "  --target DIR                        where move and copy put the files\n"
     "  --flat                              move or copy into DIR itself, not below the\n"
     "                                      files' own folder paths\n"
@@ -103,7 +108,8 @@ const char* const kActChecks =
     "Just before a file is touched it must still be the file the scan saw (size and times),\n"
     "reached without a symbolic link on its path, and its group must still keep an unchanged\n"
     "file; before a delete or a link of identical files, the bytes of both are compared. A\n"
-    "file that fails a check is left alone and stays marked. One line per file handled goes\n"
+    "file that fails a check is left alone and stays marked. A hard link or clone run ends\n"
+    "with the bytes now shared and the free space it gave back. One line per file handled goes\n"
     "to standard output, problems to standard error. Exit status: 0 every marked file was\n"
     "handled, 1 some failed or were left, 2 bad usage.\n";
 
@@ -483,6 +489,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--date-type", true, DateKindOption(o.date_kind)},
         {"--no-self-scan", true, Collect(o.no_self_scan_folders)},
         {"--exclude-from-autocheck", true, Collect(o.exclude_from_auto_check_folders)},
+        {"--reference", true, Collect(o.reference_folders)},
         {"--export", true, ExportOption(o.export_list)},
         {"--print0", false, ListingOption(o.listing, Listing::Print0)},
         {"--json", false, ListingOption(o.listing, Listing::Json)},
@@ -528,7 +535,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
     if (!ParseArguments(args, 1, options, positional, error)) return std::nullopt;
     o.folders = positional;
     if (o.folders.empty() && o.no_self_scan_folders.empty() &&
-        o.exclude_from_auto_check_folders.empty()) {
+        o.exclude_from_auto_check_folders.empty() && o.reference_folders.empty()) {
       error = "no folder to scan given";
       return std::nullopt;
     }
@@ -561,10 +568,12 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--action", true,
          [&](const std::string& v) {
            // In the order of ActionKind.
-           static const char* const kNames[] = {"trash", "delete", "move", "copy", "link"};
+           static const char* const kNames[] = {"trash", "delete", "move", "copy",
+                                                "link",  "hardlink", "clone"};
            ActionKind action = ActionKind::Trash;
            if (!ParseName(kNames, v, action))
-             return "unknown action \"" + v + "\" (use trash, delete, move, copy or link)";
+             return "unknown action \"" + v +
+                    "\" (use trash, delete, move, copy, link, hardlink or clone)";
            o.action = action;
            return std::string();
          }},

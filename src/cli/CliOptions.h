@@ -84,6 +84,7 @@ struct ScanArgs {
   std::vector<std::string> folders;
   std::vector<std::string> no_self_scan_folders;
   std::vector<std::string> exclude_from_auto_check_folders;
+  std::vector<std::string> reference_folders;  // both of the above
 };
 
 struct OpenArgs {

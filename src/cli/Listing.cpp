@@ -209,7 +209,8 @@ void PrintJson(const ScanResult& results, const ListingFilter& filter, std::FILE
       std::string file =
           "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->size) +
           ",\"marked\":" + (r->Marked() ? "true" : "false") + ",\"mark\":\"" + MarkName(r->mark) +
-          "\",\"similarity\":" + FormatFloatDot(r->similarity) + "}";
+          "\",\"similarity\":" + FormatFloatDot(r->similarity) +
+          (r->shares_blocks ? ",\"shared\":true}" : "}");
       if (!first_file) std::fputc(',', out);
       first_file = false;
       std::fputs(file.c_str(), out);

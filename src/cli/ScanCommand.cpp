@@ -154,6 +154,8 @@ int RunScanCommand(const ScanArgs& options, Env& env, CliIo& io) {
     AddUserFolder(request.folders, env, f, kNoSelfScan, io.err);
   for (const std::string& f : options.exclude_from_auto_check_folders)
     AddUserFolder(request.folders, env, f, kExcludeFromAutoCheck, io.err);
+  for (const std::string& f : options.reference_folders)
+    AddUserFolder(request.folders, env, f, kNoSelfScan | kExcludeFromAutoCheck, io.err);
   if (request.folders.empty()) {
     std::fprintf(io.err, "quillane-cli: Please add at least one folder to scan\n");
     return 1;

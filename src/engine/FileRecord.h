@@ -113,6 +113,9 @@ class FileRecord {
   bool in_excluded_folder : 1 = false;
   // Identical content: a block hash of the file came from the hash cache, not from its bytes.
   bool hashed_from_cache : 1 = false;
+  // Identical content: its bytes lie on the very blocks of an earlier member of its group's, so
+  // removing it frees nothing.
+  bool shares_blocks : 1 = false;
 
  private:
   // Names up to this length follow the fixed part; a longer one, and every name after a

@@ -135,6 +135,7 @@ int64_t ScanResult::FreeableBytes() const {
     if (group->Count() < 2) continue;
     int64_t total = 0, largest = 0;
     for (const FileRecord* r : group->items) {
+      if (r->shares_blocks) continue;  // on another member's blocks: frees nothing
       total += r->size;
       largest = std::max(largest, r->size);
     }

@@ -149,7 +149,8 @@ class ScanResult {
   bool AnyUserMarked() const;
   uint32_t GroupedFileCount() const;
   Totals GetTotals() const;
-  // The bytes that removing all but the largest file of every group would free.
+  // The bytes that removing all but the largest file of every group would free (a file on
+  // another member's blocks frees nothing).
   int64_t FreeableBytes() const;
   // Whether path lies in a folder-list entry (or the folder its link leads to) whose files the
   // rules never mark.

@@ -6,6 +6,7 @@
 #include "engine/ParallelFor.h"
 #include "engine/PathOps.h"
 #include "engine/ScanLog.h"
+#include "engine/SharedBlocks.h"
 
 namespace quillane {
 namespace {
@@ -258,6 +259,18 @@ void ScanWorker::Execute() {
       return true;
     });
     results_.RemoveFiles([](const FileRecord& r) { return r.group == nullptr; });
+    // Copies on one another's blocks free nothing. Where every file lies on one file system
+    // that cannot share blocks (as most do), no file is asked.
+    if (options_.method == CompareMethod::EqualContent && !stop.stop_requested() &&
+        !results_.groups.empty()) {
+      std::vector<FileExtent> unused;
+      const bool may_share =
+          walker_.several_devices ||
+          std::any_of(walker_.folders.begin(), walker_.folders.end(), [&](const std::string& f) {
+            return env_.FileExtents(f, unused) != ENOTSUP;
+          });
+      if (may_share) FindSharedBlocks(results_, env_, processors);
+    }
   }
 
   cache_keys_ = {};

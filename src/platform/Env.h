@@ -97,6 +97,21 @@ class FolderListing {
 };
 
 // A file open for reading.
+// What came of sharing one file's blocks with another's (ReadableFile::ShareBlocksWith).
+struct SharedBlocks {
+  uint64_t bytes = 0;     // the bytes from the start that now share the source's blocks
+  bool differed = false;  // the system found bytes that differ there and stopped
+};
+
+// One run of a file's bytes as its file system places them: the physical offset of its first
+// byte, or 0 where the run has no fixed place on the disk (inline data, delayed allocation).
+struct FileExtent {
+  uint64_t logical = 0;
+  uint64_t physical = 0;
+  uint64_t length = 0;
+  bool shared = false;  // other files use these blocks too
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -116,6 +131,23 @@ class ReadableFile {
   virtual int ExtendedAttributes(std::vector<ExtendedAttribute>& attributes) {
     attributes.clear();
     return 0;
+  }
+  // Makes this file's first length bytes share the disk blocks of source's, where both hold the
+  // same bytes: the file keeps its identity, owner, mode and times, and the system compares the
+  // bytes itself, stopping at the first range that differs (nothing of that range changes).
+  // Submitted in pieces the system accepts; a failure after some pieces leaves those shared
+  // (shared says how far). ENOTSUP where the file system cannot share blocks, EXDEV across file
+  // systems.
+  virtual int ShareBlocksWith(ReadableFile& source, uint64_t length, SharedBlocks& shared) {
+    (void)source;
+    (void)length;
+    shared = {};
+    return ENOTSUP;
+  }
+  // Where the file's bytes lie on the disk, in order; ENOTSUP where the system cannot tell.
+  virtual int Extents(std::vector<FileExtent>& extents) {
+    extents.clear();
+    return ENOTSUP;
   }
 };
 
@@ -203,6 +235,16 @@ class FolderHandle {
   virtual int RenameEntry(const std::string& name, FolderHandle& to, const std::string& to_name,
                           bool replace) = 0;
   virtual int CreateSymlink(const std::string& name, const std::string& target) = 0;
+  // Gives the file from_name of folder from one more name here, a hard link. Never replaces
+  // (EEXIST); EXDEV across file systems or mounts, EMLINK when the file has as many links as
+  // its file system allows, ENOTSUP where the system has no hard links.
+  virtual int MakeHardLink(const std::string& name, FolderHandle& from,
+                             const std::string& from_name) {
+    (void)name;
+    (void)from;
+    (void)from_name;
+    return ENOTSUP;
+  }
   // Starts writing a file that is created under a temporary name in this folder and given
   // name by its Commit (which replaces) or CommitNoReplace.
   virtual int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) = 0;
@@ -277,6 +319,14 @@ class Env {
   virtual int OpenForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) = 0;
   // A reader of batches; by default one file after the other through OpenForReading.
   virtual std::unique_ptr<BatchReader> NewBatchReader();
+  // Where a file's bytes lie on its disk (ReadableFile::Extents), without reading any of them;
+  // ENOTSUP at once where its file system cannot share blocks between files. Not the system's
+  // default: none.
+  virtual int FileExtents(const std::string& path, std::vector<FileExtent>& extents) {
+    (void)path;
+    extents.clear();
+    return ENOTSUP;
+  }
   // Creates the file anew (an existing one is emptied).
   virtual int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) = 0;
   // Starts writing path through a temporary file in the same folder (see AtomicFile). When path
@@ -380,6 +430,9 @@ class EnvWrapper : public Env {
   int Stat(const std::string& p, bool f, FileInfo& i) override { return target_.Stat(p, f, i); }
   int CanonicalPath(const std::string& p, std::string& c) override {
     return target_.CanonicalPath(p, c);
+  }
+  int FileExtents(const std::string& p, std::vector<FileExtent>& e) override {
+    return target_.FileExtents(p, e);
   }
   int OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) override {
     return target_.OpenForReading(p, f);

@@ -193,6 +193,97 @@ TEST_F(ActionRunTest, VanishedChangedAndUnwritable) {
   EXPECT_NE(names.find("m3.txt*"), std::string::npos);
 }
 
+// Hard links: the marked names come to hold the kept file, which a second run then finds one
+// file with them and passes over without a word.
+TEST_F(ActionRunTest, HardLinksJoinTheMarkedNamesToTheKeptFile) {
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/a/m1.txt", "same");
+  tree_.Write("src/b/m2.txt", "same");
+  Scan();
+  ActionOutcome o = Run(ActionKind::HardLink);
+  EXPECT_EQ(o.handled, 2u) << log_;
+  EXPECT_EQ(o.failed, 0u);
+  EXPECT_EQ(o.shared_bytes, 8);
+  for (const char* name : {"src/a/m1.txt", "src/b/m2.txt"}) {
+    EXPECT_TRUE(fs::equivalent(tree_.Path(name), tree_.Path("src/keep.txt"))) << name;
+    EXPECT_EQ(tree_.Read(name), "same");
+  }
+  EXPECT_NE(log_.find("Shared 8 bytes (8 bytes) with the kept files"), std::string::npos) << log_;
+  EXPECT_EQ(Names(), "keep.txt | ");  // the linked names left the results
+}
+
+// Whatever stops a hard link, the marked file is back under its name with its own content and
+// identity and stays marked; only a failure that left a link in its name keeps it aside, and
+// says where.
+TEST_F(ActionRunTest, AHardLinkThatFailsLeavesTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    const char* operation;
+    int error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the link limit", "hardlink", EMLINK,
+       "Left alone, " + tree_.Path("src/keep.txt") +
+           " has as many hard links as its file system allows: " + tree_.Path("src/m1.txt")},
+      {"two mounts", "hardlink", EXDEV, " lie on different mounts, which no hard link joins."},
+      {"a failed link", "hardlink", EIO, "Cannot create hard links file: " + tree_.Path("src/m1.txt")},
+      {"the kept file rewritten meanwhile", "rewrite", 0,
+       "File changed while it was being handled: " + tree_.Path("src/m1.txt")},
+      {"the set-aside name not removed", "delete", EACCES,
+       "(the file is kept as " + tree_.Path("src/.m1.txt.aside-0") + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree_.Remove("src");
+    tree_.Write("src/keep.txt", "same");
+    tree_.Write("src/m1.txt", "same");
+    results_.Reset(true);
+    Scan();
+    env_.fail = [&](const std::string& op, const std::string& p) {
+      if (std::string(c.operation) == "rewrite" && op == "hardlink") {
+        tree_.Write("src/keep.txt", "SAME");  // same size, another content
+        return 0;
+      }
+      return op == c.operation && p.find("m1.txt") != std::string::npos ? c.error : 0;
+    };
+    log_.clear();
+    ActionOutcome o = Run(ActionKind::HardLink);
+    env_.fail = nullptr;
+    EXPECT_EQ(o.failed, 1u) << log_;
+    EXPECT_NE(log_.find(c.line), std::string::npos) << log_;
+    if (std::string(c.operation) == "delete") {
+      // The link holds the name; the marked file's own bytes wait aside.
+      EXPECT_EQ(tree_.Read("src/.m1.txt.aside-0"), "same");
+      EXPECT_TRUE(fs::equivalent(tree_.Path("src/m1.txt"), tree_.Path("src/keep.txt")));
+      continue;
+    }
+    EXPECT_EQ(tree_.Read("src/m1.txt"), "same");
+    EXPECT_FALSE(fs::equivalent(tree_.Path("src/m1.txt"), tree_.Path("src/keep.txt")));
+    EXPECT_EQ(fs::hard_link_count(tree_.Path("src/m1.txt")), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tree_.Path("src")), fs::directory_iterator()),
+              2);  // nothing left aside
+    EXPECT_NE(Names().find("m1.txt*"), std::string::npos);
+  }
+}
+
+// Only files of one content are joined: groups of alike files are left alone.
+TEST_F(ActionRunTest, OnlyIdenticalFilesAreJoined) {
+  tree_.Write("src/keep.txt", "same");
+  tree_.Write("src/m1.txt", "same");
+  Scan();
+  ScanOptions similar;
+  similar.method = CompareMethod::SimilarContent;
+  results_.groups.front()->items.back()->similarity = 0.97f;
+  options_.action = ActionKind::HardLink;
+  ActionPlan plan = PlanAction(results_, options_, similar);
+  ASSERT_EQ(plan.steps.size(), 1u);
+  EXPECT_EQ(plan.steps[0].kind, StepKind::Skip);
+  EXPECT_EQ(SkipLogLine(plan.steps[0]),
+            "Left alone, the files of group 1 are alike, not identical, and cannot share one "
+            "content: " + tree_.Path("src/m1.txt"));
+}
+
 TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {
   tree_.Write("src/keep.txt", "same");
   tree_.Write("src/m1.txt", "same");

@@ -36,6 +36,22 @@ TEST_F(ScanCommandTest, PrintsEachGroupAndASummary) {
             std::string::npos);
 }
 
+// A reference folder is scanned; its files are compared only with files elsewhere, and no rule
+// marks them.
+TEST_F(ScanCommandTest, AReferenceFolderIsComparedWithOthersAndNeverMarked) {
+  tree_.Write("ref/a.txt", "same");
+  tree_.Write("ref/old/b.txt", "same");
+  tree_.Write("ref/c.txt", "only the reference holds these");
+  tree_.Write("ref/d.txt", "only the reference holds these");
+  tree_.Write("work/x.txt", "same");
+  CliRun r = Run({"scan", "--quiet", "--autocheck", "older", "--reference", tree_.Path("ref"),
+                  tree_.Path("work")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Group 1: 3 files of 4 bytes\n*" + tree_.Path("work/x.txt") + "\n" +
+                       tree_.Path("ref/a.txt") + "\n" + tree_.Path("ref/old/b.txt") + "\n")
+      << r.out;
+}
+
 TEST_F(ScanCommandTest, TheHashCacheIsUsedUnlessRefused) {
   tree_.Write("a.txt", "same");
   tree_.Write("b.txt", "same");

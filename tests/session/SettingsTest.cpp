@@ -98,7 +98,7 @@ TEST_F(SettingsTest, ValuesOutOfRangeGiveTheirDefaults) {
   StoreData d;
   for (const auto& [name, value] :
        std::vector<std::pair<const char*, int32_t>>{{"AutoCheckType", 9},
-                                                    {"PerformAction", 5},
+                                                    {"PerformAction", 7},
                                                     {"FindMode", -1},
                                                     {"Priority", 7},
                                                     {"SmallerFileSize", -1},

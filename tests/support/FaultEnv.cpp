@@ -40,6 +40,22 @@ class FaultEnv::FaultReadableFile : public ReadableFile {
   int ExtendedAttributes(std::vector<ExtendedAttribute>& a) override {
     return inner_->ExtendedAttributes(a);
   }
+  // Asks the test first ("clone", this file's path); a run cut short by clone_stops_after
+  // shares the first bytes for real and then fails with EIO.
+  int ShareBlocksWith(ReadableFile& source, uint64_t length, SharedBlocks& shared) override {
+    shared = {};
+    if (int e = env_.Check("clone", path_); e != 0) return e;
+    auto* from = dynamic_cast<FaultReadableFile*>(&source);
+    ReadableFile& real = from != nullptr ? *from->inner_ : source;
+    const int64_t stop = env_.clone_stops_after;
+    if (stop >= 0 && static_cast<uint64_t>(stop) < length) {
+      if (int err = inner_->ShareBlocksWith(real, static_cast<uint64_t>(stop), shared); err != 0)
+        return err;
+      return shared.differed ? 0 : EIO;
+    }
+    return inner_->ShareBlocksWith(real, length, shared);
+  }
+  int Extents(std::vector<FileExtent>& extents) override { return inner_->Extents(extents); }
 
  private:
   int64_t Check(uint64_t offset) {
@@ -170,6 +186,12 @@ class FaultEnv::FaultFolder : public FolderHandle {
   int CreateSymlink(const std::string& name, const std::string& target) override {
     if (int e = Guard("symlink", name); e != 0) return e;
     return inner_->CreateSymlink(name, target);
+  }
+  int MakeHardLink(const std::string& name, FolderHandle& from,
+                     const std::string& from_name) override {
+    if (int e = Guard("hardlink", name); e != 0) return e;
+    auto* source = dynamic_cast<FaultFolder*>(&from);
+    return inner_->MakeHardLink(name, source != nullptr ? *source->inner_ : from, from_name);
   }
   int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) override {
     if (int e = Guard("create", name); e != 0) return e;

@@ -41,13 +41,16 @@ class FaultEnv : public EnvWrapper {
   // The runtime folder (where an action run's lock is held); none when empty.
   std::string runtime_home;
   // Asked before each file action: an errno to fail it with, or 0. The operations: "delete",
-  // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "create" (a
+  // "rmdir", "rename" (no replace; the target's path), "rename-replace", "symlink", "hardlink"
+  // (the new name), "clone" (the file whose blocks are to be shared), "create" (a
   // file written through a temporary), "append" (path and bytes so far), "commit", "trash",
   // "folders" (creating folders), "open-folder" (a folder handle), "lock".
   std::function<int(const std::string& operation, const std::string& path)> fail;
   // Called on what the system says of a file (Stat, a folder's StatEntry and listing, an open
   // file's Info) with the file's path, to change it (from any thread): a mount that shows files under other device numbers.
   std::function<void(const std::string& path, FileInfo& info)> alter_info;
+  // When at least 0: a clone shares this many bytes of a file and then fails with EIO.
+  int64_t clone_stops_after = -1;
   // When at least 0: the free space reported for every folder.
   int64_t free = -1;
   // When above 0: the number of logical processors reported.

@@ -40,6 +40,10 @@ QString ActionCommands::LogCaption(int action) {
       return QStringLiteral("Move Files");
     case ActionKind::Copy:
       return QStringLiteral("Copy Files");
+    case ActionKind::HardLink:
+      return QStringLiteral("Create Hard Links");
+    case ActionKind::Clone:
+      return QStringLiteral("Share Disk Blocks");
     case ActionKind::Link:
       break;
   }

@@ -26,7 +26,9 @@ ActionPanel::ActionPanel(AppSettings& settings, Prompter& prompter, const QStrin
   action_box_->addItems({QStringLiteral("Delete Checked Files To ") + trash_name,
                          QStringLiteral("Delete Checked Files"), QStringLiteral("Move Checked Files"),
                          QStringLiteral("Copy Checked Files"),
-                         QStringLiteral("Create Symbolic Links")});
+                         QStringLiteral("Create Symbolic Links"),
+                         QStringLiteral("Replace Checked Files By Hard Links"),
+                         QStringLiteral("Share Disk Blocks Of Checked Files")});
   action_box_->setAccessibleName(QStringLiteral("Action on the checked files"));
   perform_ = new QPushButton(QStringLiteral("&Perform"), this);
   perform_->setObjectName(QStringLiteral("PerformActionButton"));

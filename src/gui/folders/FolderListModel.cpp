@@ -123,11 +123,14 @@ QVariant FolderListModel::headerData(int section, Qt::Orientation orientation, i
       if (section == kExcludeColumn)
         return QStringLiteral(
             "Exclude from \"Auto-check\"\nItems in this folder will not be marked\nwhen "
-            "\"Auto-check\" feature is used.");
+            "\"Auto-check\" feature is used.\n\nWith \"Self-scan\" disabled too, the folder is a "
+            "reference:\nits files are only compared with files elsewhere\nand never marked.");
       if (section == kNoSelfScanColumn)
         return QStringLiteral(
             "Disable \"Self-scan\"\nDo not compare the items inside this folder with each "
-            "other.\nCompare them only with those in other folders.");
+            "other.\nCompare them only with those in other folders.\n\nWith \"Auto-check\" "
+            "excluded too, the folder is a reference:\nits files are only compared with files "
+            "elsewhere\nand never marked.");
       if (section == kPathColumn) return QStringLiteral("List of folders to be scanned.");
       break;
     case Qt::TextAlignmentRole:

@@ -293,6 +293,20 @@ class PosixEnv : public Env {
     return PosixRingReader(Env::NewBatchReader());
   }
 
+  int FileExtents(const std::string& path, std::vector<FileExtent>& extents) override {
+    extents.clear();
+    // Only these file systems share blocks between files; asking any other costs one lookup.
+    constexpr long kBtrfs = 0x9123683E, kXfs = 0x58465342, kBcachefs = 0xca451a4e,
+                   kOcfs2 = 0x7461636f;
+    struct statfs fs {};
+    if (statfs(path.c_str(), &fs) != 0) return errno;
+    const long type = static_cast<long>(fs.f_type);
+    if (type != kBtrfs && type != kXfs && type != kBcachefs && type != kOcfs2) return ENOTSUP;
+    std::unique_ptr<ReadableFile> file;
+    if (int err = OpenForReading(path, file); err != 0) return err;
+    return file->Extents(extents);
+  }
+
   int CreateTextFile(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     int fd = OpenDeep(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
     if (fd < 0) return errno;

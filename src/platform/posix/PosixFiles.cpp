@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <linux/openat2.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/posix/PosixFileOps.h"
 #include "platform/posix/PosixPaths.h"
@@ -74,9 +79,76 @@ class PosixReadableFile : public ReadableFile {
     return 0;
   }
 
+  int ShareBlocksWith(ReadableFile& source, uint64_t length, SharedBlocks& shared) override;
+  int Extents(std::vector<FileExtent>& extents) override;
+
  private:
   int fd_;
 };
+
+int PosixReadableFile::ShareBlocksWith(ReadableFile& source, uint64_t length,
+                                       SharedBlocks& shared) {
+  shared = {};
+  auto* from = dynamic_cast<PosixReadableFile*>(&source);
+  if (from == nullptr) return EXDEV;
+  // Btrfs takes at most 16 MiB a call; other file systems take as much or more.
+  constexpr uint64_t kPiece = 16 << 20;
+  // The request and its one target, laid out as the call reads them.
+  alignas(file_dedupe_range) char buffer[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)];
+  auto* range = reinterpret_cast<file_dedupe_range*>(buffer);
+  auto* target = reinterpret_cast<file_dedupe_range_info*>(buffer + sizeof(file_dedupe_range));
+  while (shared.bytes < length) {
+    const uint64_t piece = std::min(kPiece, length - shared.bytes);
+    std::fill(std::begin(buffer), std::end(buffer), 0);
+    range->src_offset = shared.bytes;
+    range->src_length = piece;
+    range->dest_count = 1;
+    target->dest_fd = fd_;
+    target->dest_offset = shared.bytes;
+    // Refused at the first piece: a system without the call, or a file system without shared
+    // blocks. Later, a failure is only that.
+    auto refused = [&](int err) {
+      return shared.bytes == 0 && (err == ENOTTY || err == EOPNOTSUPP || err == EINVAL) ? ENOTSUP
+                                                                                         : err;
+    };
+    if (ioctl(from->fd_, FIDEDUPERANGE, range) != 0) return refused(errno);
+    if (target->status == FILE_DEDUPE_RANGE_DIFFERS) {
+      shared.differed = true;
+      return 0;
+    }
+    if (target->status < 0) return refused(-target->status);
+    if (target->bytes_deduped == 0) return EIO;  // no progress: never loop for ever
+    shared.bytes += target->bytes_deduped;
+  }
+  return 0;
+}
+
+int PosixReadableFile::Extents(std::vector<FileExtent>& extents) {
+  extents.clear();
+  constexpr unsigned kBatch = 256;
+  std::vector<char> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
+  uint64_t start = 0;
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_start = start;
+    map->fm_length = FIEMAP_MAX_OFFSET - start;
+    map->fm_flags = 0;  // data not yet written out shows without a place: never "the same"
+    map->fm_extent_count = kBatch;
+    if (ioctl(fd_, FS_IOC_FIEMAP, map) != 0)
+      return errno == ENOTTY || errno == EOPNOTSUPP ? ENOTSUP : errno;
+    if (map->fm_mapped_extents == 0) return 0;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& e = map->fm_extents[i];
+      const bool placed = (e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC |
+                                         FIEMAP_EXTENT_DATA_INLINE)) == 0;
+      extents.push_back({e.fe_logical, placed ? e.fe_physical : 0, e.fe_length,
+                         (e.fe_flags & FIEMAP_EXTENT_SHARED) != 0});
+      if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) return 0;
+      start = e.fe_logical + e.fe_length;
+    }
+  }
+}
 
 // Flushes a folder so that the names just given in it survive a crash.
 int SyncFolder(int dir_fd) {
@@ -266,6 +338,14 @@ class PosixFolderHandle : public FolderHandle {
   int CreateSymlink(const std::string& name, const std::string& target) override {
     if (BadName(name) || target.find('\0') != std::string::npos) return EINVAL;
     return symlinkat(target.c_str(), fd_, name.c_str()) == 0 ? 0 : errno;
+  }
+
+  int MakeHardLink(const std::string& name, FolderHandle& from,
+                     const std::string& from_name) override {
+    if (BadName(name) || BadName(from_name)) return EINVAL;
+    auto* source = dynamic_cast<PosixFolderHandle*>(&from);
+    if (source == nullptr) return EXDEV;
+    return linkat(source->fd_, from_name.c_str(), fd_, name.c_str(), 0) == 0 ? 0 : errno;
   }
 
   int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) override {

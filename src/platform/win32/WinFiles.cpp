@@ -213,6 +213,15 @@ class WinFolderHandle : public FolderHandle {
     return CreateSymbolicLinkW(link.c_str(), to.c_str(), flags) ? 0 : LastError();
   }
 
+  int MakeHardLink(const std::string& name, FolderHandle& from,
+                     const std::string& from_name) override {
+    if (BadName(name) || BadName(from_name)) return EINVAL;
+    const std::wstring link = LongPath(JoinPath(path_, name));
+    const std::wstring existing = LongPath(JoinPath(from.Path(), from_name));
+    // Never replaces: an existing name fails with ERROR_ALREADY_EXISTS.
+    return CreateHardLinkW(link.c_str(), existing.c_str(), nullptr) ? 0 : LastError();
+  }
+
   int CreateAtomicEntry(const std::string& name, std::unique_ptr<AtomicFile>& file) override {
     auto f = std::make_unique<WinAtomicFile>();
     if (int err = f->Open(path_, name); err != 0) return err;

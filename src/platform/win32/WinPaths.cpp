@@ -81,6 +81,8 @@ int ErrnoFromWin32(DWORD code) {
       return EACCES;
     case ERROR_NOT_SAME_DEVICE:
       return EXDEV;
+    case ERROR_TOO_MANY_LINKS:
+      return EMLINK;
     case ERROR_FILENAME_EXCED_RANGE:
       return ENAMETOOLONG;
     case ERROR_DISK_FULL:
