@@ -246,6 +246,15 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
                   " lie on different file systems, which no hard link joins.";
     return result;
   }
+  auto refused = [&](std::string line) {
+    result.state = StepResult::State::Refused;
+    result.line = std::move(line);
+    return result;
+  };
+  auto already_shared = [&] {
+    result.state = StepResult::State::AlreadyShared;
+    return result;
+  };
   int err = 0;
   std::string refusal;
   const KeptProof prove = [&](CheckedFile& aside) { return checks.ProveKept(step, aside); };
@@ -291,55 +300,36 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
         result.shared = static_cast<uint64_t>(file.info.size);
         checks.Relinked(*step.link_target, file.kept_info);
       }
-      if (err == kAlreadyShared) {
-        result.state = StepResult::State::AlreadyShared;
-        return result;
-      }
-      if (err == EXDEV) {
-        // Two mounts of one file system: a hard link cannot cross them either.
-        result.state = StepResult::State::Refused;
-        result.line = "Left alone, " + step.source + " and " + step.target +
-                      " lie on different mounts, which no hard link joins." + refusal;
-        return result;
-      }
-      if (err == EMLINK) {
-        result.state = StepResult::State::Refused;
-        result.line = "Left alone, " + step.target +
-                      " has as many hard links as its file system allows: " + step.source +
-                      refusal;
-        return result;
-      }
+      if (err == kAlreadyShared) return already_shared();
+      // EXDEV here: two mounts of one file system, which a hard link cannot cross either.
+      if (err == EXDEV)
+        return refused("Left alone, " + step.source + " and " + step.target +
+                       " lie on different mounts, which no hard link joins." + refusal);
+      if (err == EMLINK)
+        return refused("Left alone, " + step.target +
+                       " has as many hard links as its file system allows: " + step.source +
+                       refusal);
       break;
     case StepKind::Clone: {
       SharedBlocks shared;
       err = CloneCheckedFile(file, checks.Reach(), shared);
       result.shared = shared.bytes;
-      if (err == kAlreadyShared) {
-        result.state = StepResult::State::AlreadyShared;
-        return result;
-      }
-      if (err == EXDEV) {
-        result.state = StepResult::State::Refused;
-        result.line = "Left alone, " + step.source + " and " + step.target +
-                      " lie on different file systems, which share no blocks.";
-        return result;
-      }
+      if (err == kAlreadyShared) return already_shared();
+      if (err == EXDEV)
+        return refused("Left alone, " + step.source + " and " + step.target +
+                       " lie on different file systems, which share no blocks.");
       if (err == ENOTSUP) {
-        result.state = StepResult::State::Refused;
-        result.line = "The file system of " + std::string(step.record->Folder()) +
-                      " cannot share blocks between files: nothing was changed there.";
         result.line_once = true;
-        return result;
+        return refused("The file system of " + std::string(step.record->Folder()) +
+                       " cannot share blocks between files: nothing was changed there.");
       }
-      if (err == 0 && shared.differed) {
-        result.state = StepResult::State::Refused;
-        result.line = "Left alone, its content is no longer that of the file its group keeps: " +
-                      step.source;
-        if (shared.bytes > 0)
-          result.line += " (its first " + std::to_string(shared.bytes) +
-                         " bytes, equal to that file's, share its blocks now)";
-        return result;
-      }
+      if (err == 0 && shared.differed)
+        return refused(
+            "Left alone, its content is no longer that of the file its group keeps: " +
+            step.source +
+            (shared.bytes > 0 ? " (its first " + std::to_string(shared.bytes) +
+                                    " bytes, equal to that file's, share its blocks now)"
+                              : std::string()));
       if (err != 0 && err != kFileChanged && shared.bytes > 0) {
         result.state = StepResult::State::Failed;
         result.code = err;
