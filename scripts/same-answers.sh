@@ -73,12 +73,15 @@ PY
 
 windows_tree="Z:$(printf '%s' "$tree" | tr '/' '\\')"
 status=0
-run_both() {
-  local label=$1
-  shift
-  "$linux_cli" scan --quiet "$@" "$tree" 2>/dev/null | sed "s|$tree/|ROOT/|g" > "$scratch/linux.txt"
-  wine "$windows_cli" scan --quiet "$@" "$windows_tree" 2>/dev/null | tr -d '\r' | tr '\\' '/' |
-    sed "s|Z:$tree/|ROOT/|g" > "$scratch/windows.txt"
+# run_below SUB LABEL OPTIONS...: both scan the tree's folder SUB ("" for the whole tree).
+run_below() {
+  local sub=$1 label=$2 windows_sub=${1//\//\\}
+  shift 2
+  # (A scan that fails shows as an answer that differs.)
+  { "$linux_cli" scan --quiet "$@" "$tree${sub:+/$sub}" 2>/dev/null || true; } |
+    sed "s|$tree/|ROOT/|g" > "$scratch/linux.txt"
+  { wine "$windows_cli" scan --quiet "$@" "$windows_tree${sub:+\\$windows_sub}" 2>/dev/null || true; } |
+    tr -d '\r' | tr '\\' '/' | sed "s|Z:$tree/|ROOT/|g" > "$scratch/windows.txt"
   if [ ! -s "$scratch/linux.txt" ]; then
     echo "same answers: $label: the Linux scan found nothing"
     status=1
@@ -89,6 +92,7 @@ run_both() {
     echo "same answers: $label: $(grep -c '^Group' "$scratch/linux.txt") groups alike"
   fi
 }
+run_both() { run_below "" "$@"; }
 run_both "equal content" --autocheck older
 run_both "equal content by folder" --sort folder --autocheck newer
 run_both "equal content by name" --sort name:desc --autocheck shorter-path --keep-words copy
@@ -97,6 +101,8 @@ run_both "equal sizes" --method size --sort size:desc --autocheck longer-name
 # passes over hyphens.)
 run_both "similar names" --method names --similarity 80
 run_both "similar content" --method similar --similarity 90 --sort folder
+# A folder named with a letter beyond ASCII reaches the scan intact (argv on Windows is not UTF-8).
+run_below "Music/Été" "a folder named beyond ASCII" --method size
 
 # The export's Windows form: backslashes, folders ending with one.
 wine "$windows_cli" scan --quiet "$windows_tree" --export "$windows_tree\\out.csv" >/dev/null 2>&1

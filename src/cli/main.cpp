@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
   // Dates follow the user's locale; numbers in files are always written with ".". Only the
   // time formats are loaded: the character tables would cost memory and are not used.
   std::setlocale(LC_TIME, "");
-  std::vector<std::string> args(argv + 1, argv + argc);
   quillane::Env& env = quillane::Env::Default();
+  const std::vector<std::string> args = env.ProgramArguments(argc, argv);
   quillane::CliIo io;
   io.show_progress = env.IsTerminal(2);
   io.input_is_terminal = env.IsTerminal(0);

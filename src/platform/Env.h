@@ -408,6 +408,12 @@ class Env {
   virtual UserRegistry* Registry() { return nullptr; }
 
   // ---- clock ----
+  // The program's arguments after its name, in UTF-8 (argc and argv as main got them): on
+  // POSIX the bytes as given, on Windows the system's own UTF-16 command line, since argv there
+  // is in the ANSI code page.
+  virtual std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  }
   virtual int64_t NowUtc() = 0;  // seconds since 1970-01-01 UTC
   virtual CalendarTime LocalTime(int64_t utc_seconds) = 0;
   virtual int64_t UtcFromLocal(const CalendarTime& local) = 0;
@@ -433,6 +439,9 @@ class EnvWrapper : public Env {
   }
   int FileExtents(const std::string& p, std::vector<FileExtent>& e) override {
     return target_.FileExtents(p, e);
+  }
+  std::vector<std::string> ProgramArguments(int argc, char** argv) override {
+    return target_.ProgramArguments(argc, argv);
   }
   int OpenForReading(const std::string& p, std::unique_ptr<ReadableFile>& f) override {
     return target_.OpenForReading(p, f);

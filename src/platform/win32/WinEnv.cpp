@@ -1,6 +1,7 @@
 // Env on Windows: wide-character calls only, UTF-8 inside the program, long paths everywhere.
 #include <windows.h>
 #include <io.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -144,6 +145,16 @@ bool SameText(const std::string& a, const std::string& b) {
 
 class WinEnv : public Env {
  public:
+  std::vector<std::string> ProgramArguments(int argc, char** argv) override {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return Env::ProgramArguments(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i)
+      args.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
   int OpenFolder(const std::string& path, std::unique_ptr<FolderListing>& listing) override {
     FileInfo info;
     if (int err = WinStat(path, true, info); err != 0) return err;
