@@ -150,6 +150,11 @@ void ActionChecks::Relinked(const FileRecord& kept, const FileInfo& now) {
   relinked_[&kept] = now;
 }
 
+std::unordered_map<const FileRecord*, FileInfo> ActionChecks::RelinkedFiles() {
+  MutexLock guard(&relinked_lock_);
+  return relinked_;
+}
+
 bool ActionChecks::KeptUnchanged(const FileRecord& kept, const FileInfo& now) {
   {
     MutexLock guard(&relinked_lock_);

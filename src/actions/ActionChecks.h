@@ -105,6 +105,8 @@ class ActionChecks {
   // A kept file this run gave one more hard link: its state after that, which the checks of
   // the files after take for the state the scan saw (a link changes a file's change time).
   void Relinked(const FileRecord& kept, const FileInfo& now);
+  // Those states, after the run.
+  std::unordered_map<const FileRecord*, FileInfo> RelinkedFiles();
   // Check 5: the name still holds the file checked.
   static bool StillTheSame(CheckedFile& file);
   // Whether a file's state now is the state recorded for it (the identity check).

@@ -557,6 +557,14 @@ ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const Actio
   if (hooks.status) hooks.status(word + " operation completed.");
   if (hooks.progress) hooks.progress(0, outcome.total);
 
+  // A kept file given more names by the run is, from now on, as the run left it.
+  if (action == ActionKind::HardLink) {
+    const auto relinked = checks.RelinkedFiles();
+    for (const auto& r : results.files)
+      if (auto found = relinked.find(r.get()); found != relinked.end() && r->identity != 0)
+        r->identity = FileIdentity(found->second);
+  }
+
   // The results: failures stay marked, dealt-with files leave (not after Copy).
   std::unordered_map<const FileRecord*, size_t> step_of;
   for (size_t i = 0; i < plan.steps.size(); ++i)

@@ -73,7 +73,8 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
 // Failed and untouched files stay marked in the results; the others leave them (after Copy
 // every record stays, but that of a file found missing). Files that already were one file with,
 // or lay on the same blocks as, the file a hard link or a clone would join them to are passed
-// over without a word and leave the results too.
+// over without a word and leave the results too. A kept file that hard links joined keeps its
+// record, with its state after the links.
 ActionOutcome RunAction(ScanResult& results, const ActionPlan& plan, const ActionOptions& options,
                         Env& env, const ActionHooks& hooks);
 // Plans the options' action and runs it.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "actions/ActionChecks.h"
 #include "actions/SingleFile.h"
 #include "engine/ScanWorker.h"
 #include "platform/PathStyle.h"
@@ -210,6 +211,11 @@ TEST_F(ActionRunTest, HardLinksJoinTheMarkedNamesToTheKeptFile) {
   }
   EXPECT_NE(log_.find("Shared 8 bytes (8 bytes) with the kept files"), std::string::npos) << log_;
   EXPECT_EQ(Names(), "keep.txt | ");  // the linked names left the results
+  // The kept file's record knows the file as the links left it: a later action still finds it
+  // the file the scan saw.
+  FileInfo now;
+  ASSERT_EQ(env_.Stat(tree_.Path("src/keep.txt"), false, now), 0);
+  EXPECT_TRUE(ActionChecks::Unchanged(*results_.groups.front()->items.front(), now));
 }
 
 // Whatever stops a hard link, the marked file is back under its name with its own content and
