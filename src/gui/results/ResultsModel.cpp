@@ -234,6 +234,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       if (column == kCheckColumn) return {};
+      if (role == Qt::ToolTipRole && column == kSizeColumn && record->shares_blocks)
+        return QStringLiteral(
+            "Shares its disk blocks with another file of its group: removing it frees nothing.");
       if (role == Qt::ToolTipRole && column != kNameColumn && column != kFolderColumn) return {};
       return Text(*record, column);
     case Qt::CheckStateRole:
@@ -250,14 +253,17 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ForegroundRole:
       return appearance_.text;
-    case Qt::FontRole:
-      if (appearance_.user_marks_bold && user_mark && column != kCheckColumn &&
-          column != kAccessedColumn) {
-        QFont font;
-        font.setBold(true);
-        return font;
-      }
-      return {};
+    case Qt::FontRole: {
+      // A file on another's blocks shows its size in italics: it frees nothing.
+      const bool bold = appearance_.user_marks_bold && user_mark && column != kCheckColumn &&
+                        column != kAccessedColumn;
+      const bool italic = column == kSizeColumn && record->shares_blocks;
+      if (!bold && !italic) return {};
+      QFont font;
+      font.setBold(bold);
+      font.setItalic(italic);
+      return font;
+    }
     case Qt::TextAlignmentRole:
       switch (column) {
         case kNameColumn:

@@ -50,6 +50,20 @@ class ResultsModelTest : public QObject {
     QCOMPARE(model.index(1, ResultsModel::kSizeColumn).data().toString(), QString("5 bytes"));
   }
 
+  // A copy on another member's blocks says so on its size, which shows in italics.
+  void AFileOnAnothersBlocksSaysItFreesNothing() {
+    Results r({2});
+    ResultsModel model(Env::Default());
+    model.SetResult(&r.result);
+    const QModelIndex size = model.index(1, ResultsModel::kSizeColumn);
+    QVERIFY(size.data(Qt::ToolTipRole).isNull());
+    QVERIFY(!size.data(Qt::FontRole).value<QFont>().italic());
+    model.RecordAt(1)->shares_blocks = true;
+    QVERIFY(size.data(Qt::ToolTipRole).toString().contains("frees nothing"));
+    QVERIFY(size.data(Qt::FontRole).value<QFont>().italic());
+    QVERIFY(!model.index(0, ResultsModel::kSizeColumn).data(Qt::FontRole).value<QFont>().italic());
+  }
+
   void SimilarityShowsTruncatedPercent() {
     QCOMPARE(SimilarityPercent(0.0f), 100);
     QCOMPARE(SimilarityPercent(0.95f), 94);  // 0.95f is just below 0.95
