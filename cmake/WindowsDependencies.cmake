@@ -30,11 +30,16 @@ set(EXPAT_BUILD_PKGCONFIG OFF CACHE BOOL "" FORCE)
 set(EXPAT_SHARED_LIBS OFF CACHE BOOL "" FORCE)
 add_subdirectory("${expat_dir}/expat" "${CMAKE_BINARY_DIR}/third_party/expat" EXCLUDE_FROM_ALL)
 # Debian's security patches test "XML_DTD == 1", which its own build defines and expat's CMake
-# build defines empty.
-set(expat_config "${CMAKE_BINARY_DIR}/third_party/expat/expat_config.h")
-file(READ "${expat_config}" expat_config_text)
+# build defines empty: expat compiles with a copy of its configuration that says 1, found
+# before its own. The copy is only rewritten when it changes, so that a new configure rebuilds
+# nothing.
+set(expat_config_dir "${CMAKE_BINARY_DIR}/third_party/expat-config")
+file(READ "${CMAKE_BINARY_DIR}/third_party/expat/expat_config.h" expat_config_text)
 string(REPLACE "#define XML_DTD\n" "#define XML_DTD 1\n" expat_config_text "${expat_config_text}")
-file(WRITE "${expat_config}" "${expat_config_text}")
+file(WRITE "${expat_config_dir}/expat_config.h.new" "${expat_config_text}")
+configure_file("${expat_config_dir}/expat_config.h.new" "${expat_config_dir}/expat_config.h"
+               COPYONLY)
+target_include_directories(expat BEFORE PRIVATE "${expat_config_dir}")
 set(EXPAT_LIBRARY expat)
 set(EXPAT_INCLUDE_DIR "${expat_dir}/expat/lib")
 
