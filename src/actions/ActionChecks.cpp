@@ -159,7 +159,8 @@ bool ActionChecks::KeptUnchanged(const FileRecord& kept, const FileInfo& now) {
   {
     MutexLock guard(&relinked_lock_);
     auto found = relinked_.find(&kept);
-    if (found != relinked_.end()) return now.kind == EntryKind::File && SameState(now, found->second);
+    if (found != relinked_.end())
+      return now.kind == EntryKind::File && SameState(now, found->second);
   }
   return Unchanged(kept, now);
 }
@@ -250,9 +251,8 @@ CheckedFile ActionChecks::Check(const ActionStep& step) {
   }
   // A delete and a link compare once the file is set aside (ProveKept); a trash or move of
   // identical files the cache vouched for compares here.
-  const KeptSearch found =
-      FindKept(step, c, step.compare_bytes ? Compare::Bytes : Compare::Nothing, c.kept_path,
-               &c.kept_info);
+  const KeptSearch found = FindKept(step, c, step.compare_bytes ? Compare::Bytes : Compare::Nothing,
+                                    c.kept_path, &c.kept_info);
   if (found == KeptSearch::Found) {
     c.verdict = Verdict::Go;
     return c;

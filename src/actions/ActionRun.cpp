@@ -112,12 +112,12 @@ constexpr const char* kErrorCodesPage = "https://man7.org/linux/man-pages/man3/e
 struct StepResult {
   enum class State : uint8_t {
     Pending,
-    Done,     // dealt with
-    Missing,  // the file was gone
-    Failed,   // a system call failed: Code
-    Refused,  // a check left it alone: Line says why
-    Skipped,  // the plan left it alone
-    NotReached,  // the run ended before this file (a target folder replaced)
+    Done,           // dealt with
+    Missing,        // the file was gone
+    Failed,         // a system call failed: Code
+    Refused,        // a check left it alone: Line says why
+    Skipped,        // the plan left it alone
+    NotReached,     // the run ended before this file (a target folder replaced)
     AlreadyShared,  // a hard link or clone found it one with the kept file already: no line
   };
   State state = State::Pending;
@@ -169,12 +169,11 @@ class Reporter {
 };
 
 std::string StatusText(ActionKind action, size_t done, size_t total) {
-  const char* verb = action == ActionKind::Move   ? "Moving"
-                     : action == ActionKind::Copy ? "Copying"
-                     : action == ActionKind::Link || action == ActionKind::HardLink
-                         ? "Linking"
-                     : action == ActionKind::Clone ? "Sharing"
-                                                   : "Deleting";
+  const char* verb = action == ActionKind::Move                                     ? "Moving"
+                     : action == ActionKind::Copy                                   ? "Copying"
+                     : action == ActionKind::Link || action == ActionKind::HardLink ? "Linking"
+                     : action == ActionKind::Clone                                  ? "Sharing"
+                                                                                    : "Deleting";
   char status[96];
   std::snprintf(status, sizeof status, "%s file... (%zu/%zu)", verb, done, total);
   return status;
@@ -324,12 +323,11 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
                        " cannot share blocks between files: nothing was changed there.");
       }
       if (err == 0 && shared.differed)
-        return refused(
-            "Left alone, its content is no longer that of the file its group keeps: " +
-            step.source +
-            (shared.bytes > 0 ? " (its first " + std::to_string(shared.bytes) +
-                                    " bytes, equal to that file's, share its blocks now)"
-                              : std::string()));
+        return refused("Left alone, its content is no longer that of the file its group keeps: " +
+                       step.source +
+                       (shared.bytes > 0 ? " (its first " + std::to_string(shared.bytes) +
+                                               " bytes, equal to that file's, share its blocks now)"
+                                         : std::string()));
       if (err != 0 && err != kFileChanged && shared.bytes > 0) {
         result.state = StepResult::State::Failed;
         result.code = err;
@@ -406,8 +404,7 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
       lines.push_back(file.code != 0
                           ? "Cannot " + lower_word + " file: " + step.source + ErrorLine(file.code)
                           : file.message);
-    } else if (std::string refusal = step.kind == StepKind::Delete ||
-                                             step.kind == StepKind::Link ||
+    } else if (std::string refusal = step.kind == StepKind::Delete || step.kind == StepKind::Link ||
                                              step.kind == StepKind::HardLink
                                          ? checks.ProveKept(step, file)
                                          : std::string();

@@ -229,12 +229,12 @@ int HardLinkCheckedFile(CheckedFile& file, FileReach& reach, const KeptProof& pr
     // The new name must hold the very file proven, its content untouched meanwhile (a link of
     // its own changes only its change time).
     FileInfo linked, after;
-    const bool same =
-        aside.folder->StatEntry(name, linked) == 0 &&
-        kept_folder->StatEntry(kept_name, after) == 0 && linked.device == kept.device &&
-        linked.inode == kept.inode && after.inode == kept.inode && after.size == kept.size &&
-        after.modified_utc == kept.modified_utc &&
-        after.modified_nanoseconds == kept.modified_nanoseconds;
+    const bool same = aside.folder->StatEntry(name, linked) == 0 &&
+                      kept_folder->StatEntry(kept_name, after) == 0 &&
+                      linked.device == kept.device && linked.inode == kept.inode &&
+                      after.inode == kept.inode && after.size == kept.size &&
+                      after.modified_utc == kept.modified_utc &&
+                      after.modified_nanoseconds == kept.modified_nanoseconds;
     if (!same) {
       aside.folder->RemoveEntry(name);
       return kFileChanged;

@@ -568,7 +568,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(const std::vector<std::string>
         {"--action", true,
          [&](const std::string& v) {
            // In the order of ActionKind.
-           static const char* const kNames[] = {"trash", "delete", "move", "copy",
+           static const char* const kNames[] = {"trash", "delete",   "move", "copy",
                                                 "link",  "hardlink", "clone"};
            ActionKind action = ActionKind::Trash;
            if (!ParseName(kNames, v, action))

@@ -206,11 +206,11 @@ void PrintJson(const ScanResult& results, const ListingFilter& filter, std::FILE
     for (size_t i = 0; i < group->Count(); ++i) {
       if (!Shown(*group, i, filter)) continue;
       const FileRecord* r = group->items[i];
-      std::string file =
-          "{\"path\":" + JsonString(r->FullPath()) + ",\"size\":" + std::to_string(r->size) +
-          ",\"marked\":" + (r->Marked() ? "true" : "false") + ",\"mark\":\"" + MarkName(r->mark) +
-          "\",\"similarity\":" + FormatFloatDot(r->similarity) +
-          (r->shares_blocks ? ",\"shared\":true}" : "}");
+      std::string file = "{\"path\":" + JsonString(r->FullPath()) +
+                         ",\"size\":" + std::to_string(r->size) +
+                         ",\"marked\":" + (r->Marked() ? "true" : "false") + ",\"mark\":\"" +
+                         MarkName(r->mark) + "\",\"similarity\":" + FormatFloatDot(r->similarity) +
+                         (r->shares_blocks ? ",\"shared\":true}" : "}");
       if (!first_file) std::fputc(',', out);
       first_file = false;
       std::fputs(file.c_str(), out);

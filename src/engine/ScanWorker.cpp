@@ -266,9 +266,8 @@ void ScanWorker::Execute() {
       std::vector<FileExtent> unused;
       const bool may_share =
           walker_.several_devices ||
-          std::any_of(walker_.folders.begin(), walker_.folders.end(), [&](const std::string& f) {
-            return env_.FileExtents(f, unused) != ENOTSUP;
-          });
+          std::any_of(walker_.folders.begin(), walker_.folders.end(),
+                      [&](const std::string& f) { return env_.FileExtents(f, unused) != ENOTSUP; });
       if (may_share) FindSharedBlocks(results_, env_, processors);
     }
   }

@@ -28,7 +28,8 @@ std::vector<FileExtent> Joined(const std::vector<FileExtent>& extents) {
 
 }  // namespace
 
-bool SameBlocks(const std::vector<FileExtent>& extents_a, const std::vector<FileExtent>& extents_b) {
+bool SameBlocks(const std::vector<FileExtent>& extents_a,
+                const std::vector<FileExtent>& extents_b) {
   const std::vector<FileExtent> a = Joined(extents_a), b = Joined(extents_b);
   if (a.empty() || a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -57,8 +58,9 @@ void FindSharedBlocks(ScanResult& results, Env& env, unsigned threads) {
       if (err != 0 || std::none_of(extents.begin(), extents.end(),
                                    [](const FileExtent& e) { return e.shared; }))
         continue;
-      r->shares_blocks = std::any_of(maps.begin(), maps.end(),
-                                     [&](const auto& earlier) { return SameBlocks(earlier, extents); });
+      r->shares_blocks = std::any_of(maps.begin(), maps.end(), [&](const auto& earlier) {
+        return SameBlocks(earlier, extents);
+      });
       if (!r->shares_blocks) maps.push_back(std::move(extents));
     }
   });

@@ -239,7 +239,7 @@ class FolderHandle {
   // (EEXIST); EXDEV across file systems or mounts, EMLINK when the file has as many links as
   // its file system allows, ENOTSUP where the system has no hard links.
   virtual int MakeHardLink(const std::string& name, FolderHandle& from,
-                             const std::string& from_name) {
+                           const std::string& from_name) {
     (void)name;
     (void)from;
     (void)from_name;

@@ -233,7 +233,8 @@ TEST_F(ActionRunTest, AHardLinkThatFailsLeavesTheFileAsItWas) {
        "Left alone, " + tree_.Path("src/keep.txt") +
            " has as many hard links as its file system allows: " + tree_.Path("src/m1.txt")},
       {"two mounts", "hardlink", EXDEV, " lie on different mounts, which no hard link joins."},
-      {"a failed link", "hardlink", EIO, "Cannot create hard links file: " + tree_.Path("src/m1.txt")},
+      {"a failed link", "hardlink", EIO,
+       "Cannot create hard links file: " + tree_.Path("src/m1.txt")},
       {"the kept file rewritten meanwhile", "rewrite", 0,
        "File changed while it was being handled: " + tree_.Path("src/m1.txt")},
       {"the set-aside name not removed", "delete", EACCES,
@@ -287,7 +288,8 @@ TEST_F(ActionRunTest, OnlyIdenticalFilesAreJoined) {
   EXPECT_EQ(plan.steps[0].kind, StepKind::Skip);
   EXPECT_EQ(SkipLogLine(plan.steps[0]),
             "Left alone, the files of group 1 are alike, not identical, and cannot share one "
-            "content: " + tree_.Path("src/m1.txt"));
+            "content: " +
+                tree_.Path("src/m1.txt"));
 }
 
 TEST_F(ActionRunTest, AVanishedFileLeavesTheResultsAfterCopyToo) {

@@ -188,7 +188,7 @@ class FaultEnv::FaultFolder : public FolderHandle {
     return inner_->CreateSymlink(name, target);
   }
   int MakeHardLink(const std::string& name, FolderHandle& from,
-                     const std::string& from_name) override {
+                   const std::string& from_name) override {
     if (int e = Guard("hardlink", name); e != 0) return e;
     auto* source = dynamic_cast<FaultFolder*>(&from);
     return inner_->MakeHardLink(name, source != nullptr ? *source->inner_ : from, from_name);

@@ -24,8 +24,8 @@ ActionPanel::ActionPanel(AppSettings& settings, Prompter& prompter, const QStrin
   action_box_ = new QComboBox(this);
   action_box_->setObjectName(QStringLiteral("PerformActionComboBox"));
   action_box_->addItems({QStringLiteral("Delete Checked Files To ") + trash_name,
-                         QStringLiteral("Delete Checked Files"), QStringLiteral("Move Checked Files"),
-                         QStringLiteral("Copy Checked Files"),
+                         QStringLiteral("Delete Checked Files"),
+                         QStringLiteral("Move Checked Files"), QStringLiteral("Copy Checked Files"),
                          QStringLiteral("Create Symbolic Links"),
                          QStringLiteral("Replace Checked Files By Hard Links"),
                          QStringLiteral("Share Disk Blocks Of Checked Files")});

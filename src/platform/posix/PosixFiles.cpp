@@ -94,7 +94,8 @@ int PosixReadableFile::ShareBlocksWith(ReadableFile& source, uint64_t length,
   // Btrfs takes at most 16 MiB a call; other file systems take as much or more.
   constexpr uint64_t kPiece = 16 << 20;
   // The request and its one target, laid out as the call reads them.
-  alignas(file_dedupe_range) char buffer[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)];
+  alignas(
+      file_dedupe_range) char buffer[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)];
   auto* range = reinterpret_cast<file_dedupe_range*>(buffer);
   auto* target = reinterpret_cast<file_dedupe_range_info*>(buffer + sizeof(file_dedupe_range));
   while (shared.bytes < length) {
@@ -109,7 +110,7 @@ int PosixReadableFile::ShareBlocksWith(ReadableFile& source, uint64_t length,
     // blocks. Later, a failure is only that.
     auto refused = [&](int err) {
       return shared.bytes == 0 && (err == ENOTTY || err == EOPNOTSUPP || err == EINVAL) ? ENOTSUP
-                                                                                         : err;
+                                                                                        : err;
     };
     if (ioctl(from->fd_, FIDEDUPERANGE, range) != 0) return refused(errno);
     if (target->status == FILE_DEDUPE_RANGE_DIFFERS) {
@@ -341,7 +342,7 @@ class PosixFolderHandle : public FolderHandle {
   }
 
   int MakeHardLink(const std::string& name, FolderHandle& from,
-                     const std::string& from_name) override {
+                   const std::string& from_name) override {
     if (BadName(name) || BadName(from_name)) return EINVAL;
     auto* source = dynamic_cast<PosixFolderHandle*>(&from);
     if (source == nullptr) return EXDEV;

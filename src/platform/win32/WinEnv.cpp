@@ -1,5 +1,7 @@
 // Env on Windows: wide-character calls only, UTF-8 inside the program, long paths everywhere.
+// windows.h first: the other system headers need its types.
 #include <windows.h>
+
 #include <io.h>
 #include <shellapi.h>
 #include <shlobj.h>

@@ -214,7 +214,7 @@ class WinFolderHandle : public FolderHandle {
   }
 
   int MakeHardLink(const std::string& name, FolderHandle& from,
-                     const std::string& from_name) override {
+                   const std::string& from_name) override {
     if (BadName(name) || BadName(from_name)) return EINVAL;
     const std::wstring link = LongPath(JoinPath(path_, name));
     const std::wstring existing = LongPath(JoinPath(from.Path(), from_name));

@@ -45,8 +45,8 @@ int Spawn(std::vector<std::string> args) {
 // Where that cannot be done (no root, no loop devices, no mkfs), Reason() says why.
 class LoopFileSystem {
  public:
-  LoopFileSystem(const test::TempTree& tree, const std::string& name,
-                 std::vector<std::string> mkfs, off_t size)
+  LoopFileSystem(const test::TempTree& tree, const std::string& name, std::vector<std::string> mkfs,
+                 off_t size)
       : point_(tree.Path(name)) {
     if (geteuid() != 0) {
       reason_ = "mounting needs root";
@@ -149,8 +149,8 @@ TEST_F(SharedSpaceTest, ClonesShareTheKeptFilesBlocksAndKeepEverythingElse) {
   const std::string keep = tree_.Path("xfs/keep/a.bin"), one = tree_.Path("xfs/copies/one.bin"),
                     two = tree_.Path("xfs/copies/two.bin"),
                     changed = tree_.Path("xfs/copies/changed.bin");
-  for (const char* name : {"xfs/keep/a.bin", "xfs/copies/one.bin", "xfs/copies/two.bin",
-                           "xfs/copies/changed.bin"})
+  for (const char* name :
+       {"xfs/keep/a.bin", "xfs/copies/one.bin", "xfs/copies/two.bin", "xfs/copies/changed.bin"})
     tree_.Write(name, data);
   ASSERT_EQ(chmod(one.c_str(), 0600), 0);
   ASSERT_EQ(chown(one.c_str(), 1234, 4321), 0);
@@ -178,10 +178,12 @@ TEST_F(SharedSpaceTest, ClonesShareTheKeptFilesBlocksAndKeepEverythingElse) {
   CliRun act = Act("clone");
   const int64_t freed = xfs.FreeBytes() - free_before;
   EXPECT_EQ(act.status, 1) << act.out << act.err;
-  EXPECT_TRUE(Has(act.err, "Left alone, its content is no longer that of the file its group "
-                           "keeps: " + changed +
-                               " (its first 16777216 bytes, equal to that file's, share its "
-                               "blocks now)"))
+  EXPECT_TRUE(Has(act.err,
+                  "Left alone, its content is no longer that of the file its group "
+                  "keeps: " +
+                      changed +
+                      " (its first 16777216 bytes, equal to that file's, share its "
+                      "blocks now)"))
       << act.err;
   // Both copies, and the first piece of the changed one, which was equal.
   EXPECT_TRUE(Has(act.out + act.err,
@@ -219,8 +221,8 @@ TEST_F(SharedSpaceTest, AnInterruptedCloneLeavesEveryFileWhole) {
   env_.clone_stops_after = 4 << 20;
   CliRun act = Act("clone");
   EXPECT_EQ(act.status, 1);
-  EXPECT_TRUE(Has(act.err, "Partly shared, 4194304 of " + std::to_string(kSize) + " bytes: " +
-                               tree_.Path("xfs/b.bin")))
+  EXPECT_TRUE(Has(act.err, "Partly shared, 4194304 of " + std::to_string(kSize) +
+                               " bytes: " + tree_.Path("xfs/b.bin")))
       << act.err;
   EXPECT_EQ(tree_.Read("xfs/a.bin"), data);
   EXPECT_EQ(tree_.Read("xfs/b.bin"), data);
@@ -242,8 +244,7 @@ TEST_F(SharedSpaceTest, OnExt4HardLinksFreeTheSpaceAndClonesAreRefusedOnce) {
 
   CliRun clone = Act("clone");
   EXPECT_EQ(clone.status, 1);
-  EXPECT_EQ(Count(clone.err, "cannot share blocks between files: nothing was changed there."),
-            1u)
+  EXPECT_EQ(Count(clone.err, "cannot share blocks between files: nothing was changed there."), 1u)
       << clone.err;
   ExpectSameIdentity(IdentityOf(one), one_before);
   ExpectSameIdentity(IdentityOf(two), two_before);
