@@ -400,6 +400,11 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
     } else if (file.verdict == Verdict::Refused && file.one_file &&
                (step.kind == StepKind::HardLink || step.kind == StepKind::Clone)) {
       lines.push_back("skip " + step.source + " (it is one file with " + step.target + " already)");
+    } else if (file.verdict == Verdict::Go &&
+               (step.kind == StepKind::HardLink || step.kind == StepKind::Clone) &&
+               OnKeptBlocks(file, checks.Reach())) {
+      lines.push_back("skip " + step.source + " (it lies on the blocks of " + step.target +
+                      " already)");
     } else if (file.verdict == Verdict::Refused) {
       lines.push_back(file.code != 0
                           ? "Cannot " + lower_word + " file: " + step.source + ErrorLine(file.code)

@@ -201,9 +201,6 @@ int LinkCheckedFile(CheckedFile& file, const std::string& target, const KeptProo
                          });
 }
 
-namespace {
-
-// Whether the checked file lies on the very blocks of the file its group keeps (as checked).
 bool OnKeptBlocks(CheckedFile& file, FileReach& reach) {
   std::unique_ptr<FolderHandle> kept_folder;
   std::string kept_name;
@@ -212,8 +209,6 @@ bool OnKeptBlocks(CheckedFile& file, FileReach& reach) {
          reach.OpenParent(file.kept_path, kept_folder, kept_name) == 0 &&
          kept_folder->OpenEntryForReading(kept_name, kept) == 0 && SameBlocks(*marked, *kept);
 }
-
-}  // namespace
 
 int HardLinkCheckedFile(CheckedFile& file, FileReach& reach, const KeptProof& prove,
                         std::string& refusal) {

@@ -61,6 +61,10 @@ class FileReach;
 // value.
 inline constexpr int kAlreadyShared = -3;
 
+// Whether the checked file lies on the very blocks of the file its group keeps (file.kept_path,
+// as checked): a hard link or clone of it would give nothing back.
+bool OnKeptBlocks(CheckedFile& file, FileReach& reach);
+
 // Replaces the file by one more hard link of the file its group keeps, through the same
 // set-aside step: once the proof passed (the kept file there, unchanged, of the same bytes),
 // the kept file, reached through reach, takes the file's name as a new link (never replacing)

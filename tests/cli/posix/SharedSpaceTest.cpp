@@ -203,6 +203,10 @@ TEST_F(SharedSpaceTest, ClonesShareTheKeptFilesBlocksAndKeepEverythingElse) {
   EXPECT_EQ(Count(again.out, "\"shared\":true"), 2u) << again.out;
   EXPECT_TRUE(Has(again.err, "keeping one file per group would free 0 bytes.")) << again.err;
   WriteGroup(keep, {one, two}, tree_.Path("xfs/"));
+  CliRun plan = Run({"act", tree_.Path("p.qwpj"), "--action", "clone", "--dry-run"});
+  for (const std::string& path : {one, two})
+    EXPECT_TRUE(Has(plan.out, "skip " + path + " (it lies on the blocks of " + keep + " already)"))
+        << plan.out;
   CliRun second = Act("clone");
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_TRUE(Has(second.out + second.err, "Shared 0 bytes")) << second.out << second.err;
