@@ -23,6 +23,10 @@ enum class StepKind : uint8_t { Trash, Delete, Move, Copy, Link, HardLink, Clone
 inline bool PointsAtTarget(StepKind kind) {
   return kind == StepKind::Link || kind == StepKind::HardLink || kind == StepKind::Clone;
 }
+// The steps that join a file to the kept one: a hard link, shared blocks.
+inline bool SharesContent(StepKind kind) {
+  return kind == StepKind::HardLink || kind == StepKind::Clone;
+}
 
 // Why a Skip step leaves its file alone.
 enum class SkipCause : uint8_t {

@@ -226,7 +226,7 @@ StepResult TakeStep(const ActionStep& step, const ActionPlan& plan, ActionChecks
     result.line = "File not found: " + step.source;
     return result;
   }
-  const bool sharing = step.kind == StepKind::HardLink || step.kind == StepKind::Clone;
+  const bool sharing = SharesContent(step.kind);
   if (file.verdict == Verdict::Refused) {
     if (sharing && file.one_file) {
       result.state = StepResult::State::AlreadyShared;
@@ -397,11 +397,9 @@ std::vector<std::string> DryRun(const ScanResult& results, const ActionPlan& pla
     CheckedFile file = checks.Check(step);
     if (file.verdict == Verdict::Missing) {
       lines.push_back("File not found: " + step.source);
-    } else if (file.verdict == Verdict::Refused && file.one_file &&
-               (step.kind == StepKind::HardLink || step.kind == StepKind::Clone)) {
+    } else if (file.verdict == Verdict::Refused && file.one_file && SharesContent(step.kind)) {
       lines.push_back("skip " + step.source + " (it is one file with " + step.target + " already)");
-    } else if (file.verdict == Verdict::Go &&
-               (step.kind == StepKind::HardLink || step.kind == StepKind::Clone) &&
+    } else if (file.verdict == Verdict::Go && SharesContent(step.kind) &&
                OnKeptBlocks(file, checks.Reach())) {
       lines.push_back("skip " + step.source + " (it lies on the blocks of " + step.target +
                       " already)");

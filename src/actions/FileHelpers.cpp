@@ -201,13 +201,23 @@ int LinkCheckedFile(CheckedFile& file, const std::string& target, const KeptProo
                          });
 }
 
-bool OnKeptBlocks(CheckedFile& file, FileReach& reach) {
+namespace {
+
+// Opens the checked file and the file its group keeps (as the checks found it) for reading.
+int OpenWithKept(CheckedFile& file, FileReach& reach, std::unique_ptr<ReadableFile>& marked,
+                 std::unique_ptr<ReadableFile>& kept) {
   std::unique_ptr<FolderHandle> kept_folder;
   std::string kept_name;
+  if (int err = file.folder->OpenEntryForReading(file.name, marked); err != 0) return err;
+  if (int err = reach.OpenParent(file.kept_path, kept_folder, kept_name); err != 0) return err;
+  return kept_folder->OpenEntryForReading(kept_name, kept);
+}
+
+}  // namespace
+
+bool OnKeptBlocks(CheckedFile& file, FileReach& reach) {
   std::unique_ptr<ReadableFile> marked, kept;
-  return file.folder->OpenEntryForReading(file.name, marked) == 0 &&
-         reach.OpenParent(file.kept_path, kept_folder, kept_name) == 0 &&
-         kept_folder->OpenEntryForReading(kept_name, kept) == 0 && SameBlocks(*marked, *kept);
+  return OpenWithKept(file, reach, marked, kept) == 0 && SameBlocks(*marked, *kept);
 }
 
 int HardLinkCheckedFile(CheckedFile& file, FileReach& reach, const KeptProof& prove,
@@ -241,13 +251,9 @@ int HardLinkCheckedFile(CheckedFile& file, FileReach& reach, const KeptProof& pr
 
 int CloneCheckedFile(CheckedFile& file, FileReach& reach, SharedBlocks& shared) {
   shared = {};
-  std::unique_ptr<FolderHandle> kept_folder;
-  std::string kept_name;
   std::unique_ptr<ReadableFile> marked, kept;
   FileInfo marked_now, kept_now;
-  if (int err = file.folder->OpenEntryForReading(file.name, marked); err != 0) return err;
-  if (int err = reach.OpenParent(file.kept_path, kept_folder, kept_name); err != 0) return err;
-  if (int err = kept_folder->OpenEntryForReading(kept_name, kept); err != 0) return err;
+  if (int err = OpenWithKept(file, reach, marked, kept); err != 0) return err;
   if (int err = marked->Info(marked_now); err != 0) return err;
   if (int err = kept->Info(kept_now); err != 0) return err;
   if (!ActionChecks::SameState(marked_now, file.info) ||

@@ -32,6 +32,31 @@ class LauncherListener : public QObject {
 // The task bar's progress goes out as the launcher entry's "Update" signal, and the power
 // actions go to systemd-logind: tested on a private bus started for the test (never the
 // machine's own), logind played by python3-dbusmock's stand-in.
+// The calls a dbusmock object took, as (method, arguments), its arguments' variants unwrapped.
+QList<QPair<QString, QVariantList>> MockCalls(QDBusConnection& bus, const QString& service,
+                                              const QString& object) {
+  QList<QPair<QString, QVariantList>> taken;
+  const QDBusMessage reply = bus.call(
+      QDBusMessage::createMethodCall(service, object, "org.freedesktop.DBus.Mock", "GetCalls"));
+  if (reply.type() != QDBusMessage::ReplyMessage) return taken;
+  // (timestamp, method, arguments) for each call.
+  const QDBusArgument calls = reply.arguments().front().value<QDBusArgument>();
+  calls.beginArray();
+  while (!calls.atEnd()) {
+    qulonglong when = 0;
+    QString method;
+    QVariantList arguments;
+    calls.beginStructure();
+    calls >> when >> method >> arguments;
+    calls.endStructure();
+    for (QVariant& argument : arguments)
+      if (argument.canConvert<QDBusVariant>()) argument = argument.value<QDBusVariant>().variant();
+    taken.append({method, arguments});
+  }
+  calls.endArray();
+  return taken;
+}
+
 class FreedesktopServicesTest : public QObject {
   Q_OBJECT
 
@@ -116,32 +141,16 @@ class FreedesktopServicesTest : public QObject {
     qputenv("XDG_SESSION_ID", "c7");
     for (Power action : {Power::LogOff, Power::StandBy, Power::Hibernate, Power::PowerOff})
       QVERIFY(desktop->RequestPowerAction(action));
-    QDBusMessage get_calls = QDBusMessage::createMethodCall(
-        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "GetCalls");
-    const QDBusMessage reply = bus.call(get_calls);
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    // (timestamp, method, arguments) for each call, the questions asked above among them.
+    // The questions asked above are among the calls.
     QStringList asked;
-    const QDBusArgument calls = reply.arguments().front().value<QDBusArgument>();
-    calls.beginArray();
-    while (!calls.atEnd()) {
-      qulonglong when = 0;
-      QString method;
-      QVariantList arguments;
-      calls.beginStructure();
-      calls >> when >> method >> arguments;
-      calls.endStructure();
+    for (const auto& [method, arguments] :
+         MockCalls(bus, "org.freedesktop.login1", "/org/freedesktop/login1")) {
       if (method.startsWith("Can")) continue;
       QStringList shown;
-      for (const QVariant& argument : arguments) {
-        const QVariant plain = argument.canConvert<QDBusVariant>()
-                                   ? argument.value<QDBusVariant>().variant()
-                                   : argument;
-        shown << plain.toString();
-      }
+      for (const QVariant& argument : arguments)
+        shown << argument.toString();
       asked << method + "(" + shown.join(",") + ")";
     }
-    calls.endArray();
     QCOMPARE(asked, QStringList({"TerminateSession(c7)", "Suspend(false)", "Hibernate(false)",
                                  "PowerOff(false)"}));
     logind.terminate();
@@ -182,28 +191,14 @@ class FreedesktopServicesTest : public QObject {
 
     QVERIFY(desktop->ShowInFolder(path));
     QVERIFY(desktop->ShowProperties(path));
-    QDBusMessage get_calls =
-        QDBusMessage::createMethodCall(service, object, "org.freedesktop.DBus.Mock", "GetCalls");
-    const QDBusMessage reply = bus.call(get_calls);
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QStringList asked;
-    const QDBusArgument calls = reply.arguments().front().value<QDBusArgument>();
-    calls.beginArray();
-    while (!calls.atEnd()) {
-      qulonglong when = 0;
-      QString method;
-      QVariantList arguments;
-      calls.beginStructure();
-      calls >> when >> method >> arguments;
-      calls.endStructure();
-      QVariant uris = arguments.value(0);
-      if (uris.canConvert<QDBusVariant>()) uris = uris.value<QDBusVariant>().variant();
-      QStringList list = uris.canConvert<QDBusArgument>()
-                             ? qdbus_cast<QStringList>(uris.value<QDBusArgument>())
-                             : uris.toStringList();
+    for (const auto& [method, arguments] : MockCalls(bus, service, object)) {
+      const QVariant uris = arguments.value(0);
+      const QStringList list = uris.canConvert<QDBusArgument>()
+                                   ? qdbus_cast<QStringList>(uris.value<QDBusArgument>())
+                                   : uris.toStringList();
       asked << method + "(" + list.join(",") + ")";
     }
-    calls.endArray();
     const QString url = "file:///tmp/odd%20%22name%22%FF.txt";
     QCOMPARE(asked, QStringList({"ShowItems(" + url + ")", "ShowItemProperties(" + url + ")"}));
     manager.terminate();
